@@ -1,0 +1,11 @@
+// Dimensions written with one of TeX's nine units.
+#pragma once
+
+#include <string_view>
+
+namespace ninepin {
+
+// The length in inches; a string that does not end in one of the units ends the run.
+double inch(std::string_view dimension);
+
+}  // namespace ninepin

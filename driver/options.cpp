@@ -1,0 +1,233 @@
+#include "driver/options.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "driver/dimensions.h"
+#include "driver/messages.h"
+#include "driver/settings.h"
+#include "platform/stream.h"
+
+namespace ninepin {
+
+magnification_state magnifications;
+
+namespace {
+
+int upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+std::uint32_t rounded_thousandths(double factor) { return static_cast<std::uint32_t>(1000.0 * factor + 0.5); }
+
+// Reads a decimal integer as the C library's atoi does on the machines ninepin grew up on: leading blanks, an
+// optional sign, digits up to the first other character; no digits give 0. Overflow wraps.
+std::int32_t read_integer(std::string_view text, std::size_t* end = nullptr) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::uint32_t value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10u + static_cast<unsigned>(text[i++] - '0');
+  if (end != nullptr) *end = i;
+  return static_cast<std::int32_t>(negative ? 0u - value : value);
+}
+
+// Like read_integer, but saturating, for magnifications whose size matters.
+long long read_wide_integer(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long value = 0;
+  constexpr long long limit = 1LL << 40;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i++] - '0');
+    if (value > limit) value = limit;
+  }
+  return negative ? -value : value;
+}
+
+std::int32_t clamp_to_int32(double x) {
+  if (!(x > -2147483648.0)) return INT32_MIN;  // also NaN
+  if (x >= 2147483647.0) return INT32_MAX;
+  return static_cast<std::int32_t>(x);
+}
+
+[[noreturn]] void refuse(const std::string& message) {
+  print_usage();
+  report_fatal(message);
+}
+
+void set_environment_setting(std::string_view argument) {
+  std::size_t equals = argument.rfind('=');
+  std::string whole(argument);
+  if (equals == std::string_view::npos)
+    refuse(format_text("option():  Bad switch [%s]--expected -eENVNAME=value", whole.c_str()));
+  std::string_view name = argument.substr(2, equals - 2);
+  std::string value(argument.substr(equals + 1));
+  struct setting_name {
+    const char* name;
+    std::string* setting;
+  };
+  const setting_name names[] = {{"DVIHELP", &settings.help_command},
+                                {"FONTLIST", &settings.font_formats},
+                                {"TEXFONTS", &settings.font_directory},
+                                {"TEXINPUTS", &settings.input_directory}};
+  for (const auto& candidate : names) {
+    if (compare_nocase(name, candidate.name) == 0) {
+      *candidate.setting = value;
+      return;
+    }
+  }
+  std::string cut(argument.substr(0, equals));
+  refuse(format_text("option():  Bad switch [%s]--expected one of: DVIHELP FONTLIST TEXFONTS TEXINPUTS", cut.c_str()));
+}
+
+void set_magnification(std::string_view value) {
+  std::string text(value);
+  double x;
+  if (text.find('.') != std::string::npos)
+    x = 2.0 * std::atof(text.c_str());
+  else
+    x = 2.0 * static_cast<double>(read_wide_integer(text));
+  if (x != 0.0 && x >= -30.0 && x <= 30.0) {
+    double q = std::pow(std::sqrt(1.2), std::fabs(x));
+    settings.run_magnification = clamp_to_int32(x > 0 ? 603.0 * q + 0.5 : 603.0 / q + 0.5);
+  } else {
+    settings.run_magnification = clamp_to_int32(x / 2.0 + 0.5);
+  }
+  double factor = nearest_magstep(settings.run_magnification);
+  auto legal = static_cast<std::int32_t>(rounded_thousandths(factor));
+  if (legal == settings.run_magnification) return;
+  report_warning(compose_message("option():  Requested magnification %d not available.", settings.run_magnification));
+  settings.run_magnification = legal;
+  int i = magnifications.magnification_index;
+  if (i < 1) i = 1;
+  if (i > 97) i = 97;
+  report_warning(compose_message("  Magnification reset to nearest legal value %d in family ..%d..%d..%d..", legal,
+                                 legal_magnification(i), legal_magnification(i + 1), legal_magnification(i + 2)));
+}
+
+bool is_page_number_character(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; }
+
+void add_page_range(std::string_view argument) {
+  std::string whole(argument);
+  std::string_view value = argument.substr(2);
+  if (static_cast<int>(settings.page_ranges.size()) >= max_page_ranges) {
+    refuse(format_text("option():  %s is one page range too many: at most %d -o switches are allowed", whole.c_str(),
+                       max_page_ranges));
+  }
+  std::string text(value);
+  int first = 0, last = 0, step = 0;
+  int fields = std::sscanf(text.c_str(), "%d:%d:%d", &first, &last, &step);
+  page_range range;
+  if (fields == 3) {
+    step = std::abs(step);
+    if (step == 0) step = 1;
+  } else if (fields == 2) {
+    step = 1;
+  } else if (fields == 1) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (!is_page_number_character(value[i])) {
+        std::string rest(value.substr(i));
+        refuse(format_text("option():  %s is not a legal page number switch", rest.c_str()));
+      }
+    }
+    last = first;
+    step = 1;
+  } else {
+    refuse(format_text("option():  %s is not a legal page number switch", whole.c_str()));
+  }
+  range.first = static_cast<std::int16_t>(first);
+  range.last = static_cast<std::int16_t>(last);
+  range.step = static_cast<std::int16_t>(step);
+  settings.page_ranges.push_back(range);
+}
+
+}  // namespace
+
+void build_magnification_family() {
+  auto& family = magnifications.magnification_family;
+  std::array<double, magnification_members> members{};
+  int n = 0;
+  for (int j = -16; j <= 16; ++j) members[n++] = std::pow(1.2, j / 2.0);
+  for (int j = -16; j <= 16; ++j) members[n++] = 0.71999999 * std::pow(1.2, j / 2.0);
+  for (int j = -14; j <= 18; ++j) members[n++] = 1.25 * std::pow(1.2, j / 2.0);
+  std::sort(members.begin(), members.end());
+  family[0] = 0.0;
+  for (int i = 0; i < magnification_members; ++i) family[i + 1] = members[i];
+}
+
+std::int32_t legal_magnification(int entry) {
+  return static_cast<std::int32_t>(rounded_thousandths(magnifications.magnification_family[entry]));
+}
+
+double nearest_magstep(std::int32_t m) {
+  const auto& family = magnifications.magnification_family;
+  auto wanted = static_cast<std::uint32_t>(m);
+  int chosen = magnification_members;
+  for (int i = 1; i < magnification_members; ++i) {
+    std::uint32_t next = rounded_thousandths(family[i + 1]);
+    if (wanted < next) {
+      std::uint32_t midpoint = rounded_thousandths((family[i] + family[i + 1]) / 2.0);
+      chosen = midpoint > wanted ? i : i + 1;
+      break;
+    }
+    if (wanted == next) {
+      chosen = i + 1;
+      break;
+    }
+  }
+  magnifications.magnification_index = static_cast<std::int16_t>(chosen - 1);
+  return family[chosen];
+}
+
+int compare_nocase(std::string_view a, std::string_view b) {
+  for (std::size_t i = 0;; ++i) {
+    int ca = i < a.size() ? upper(static_cast<unsigned char>(a[i])) : 0;
+    int cb = i < b.size() ? upper(static_cast<unsigned char>(b[i])) : 0;
+    if (ca != cb) return ca - cb;
+    if (ca == 0) return 0;
+  }
+}
+
+void print_usage() {
+  std::string text = format_text("[TeX82 DVI Translator Version %s]\r\n", version_text);
+  text += format_text("[%s]\r\n", device_text);
+  text += "Usage: " + settings.program_name +
+          " {-a} {-b} {-c#} {-d#} {-eENVNAME=value} {-ffontsubfile} {-l} {-m#} {-o#:#:#} {-o#:#} {-o#} {-p} {-r} "
+          "{-t} {-x#{units}} {-y#{units}} {-z} dvifile(s)\r\n";
+  text += "For documentation on this program, try the operating command(s):\r\n";
+  text += settings.help_command + "\r\n";
+  text += "\r\n";
+  write_error_text(text);
+}
+
+void option(std::string_view argument) {
+  if (argument.empty() || argument[0] != '-') return;
+  char letter = argument.size() > 1 ? static_cast<char>(upper(static_cast<unsigned char>(argument[1]))) : '\0';
+  std::string_view value = argument.size() > 2 ? argument.substr(2) : std::string_view{};
+  switch (letter) {
+    case 'A': settings.buffer_font_files = true; return;
+    case 'B': settings.backwards = true; return;
+    case 'C': return;  // every page is written once
+    case 'D': settings.debug_flags |= static_cast<std::uint16_t>(read_integer(value) & 255); return;
+    case 'E': set_environment_setting(argument); return;
+    case 'F': settings.substitution_file_name = std::string(value); return;
+    case 'L': settings.log_enabled = false; return;
+    case 'M': set_magnification(value); return;
+    case 'O': add_page_range(argument); return;
+    case 'P': settings.preload_fonts = false; return;
+    case 'Q': settings.quiet = true; return;
+    case 'R': settings.run_length_encoding = true; return;
+    case 'T': return;
+    case 'X': settings.x_offset_inches = inch(value); return;
+    case 'Y': settings.y_offset_inches = inch(value); return;
+    default: break;
+  }
+  std::string whole(argument);
+  refuse(format_text("option():  %s is not a legal switch", whole.c_str()));
+}
+
+}  // namespace ninepin

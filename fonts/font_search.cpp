@@ -1,0 +1,185 @@
+#include "fonts/font_search.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "fonts/font_files.h"
+#include "fonts/font_table.h"
+#include "platform/stream.h"
+
+namespace ninepin {
+
+substitution_state substitution;
+
+namespace {
+
+constexpr int last_family_index = magnification_members - 1;
+
+std::int32_t tmag(int index) { return legal_magnification(index + 1); }
+
+// The directory in front of a candidate name: a font defined with an area carries its own.
+std::string directory_text(const font_entry& font) {
+  return font.area_length == 0 ? settings.font_directory : std::string();
+}
+
+bool open_first_candidate(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    stream* file = open_stream(name, "rb");
+    trace_open(file, name, "rb");
+    if (file != nullptr) {
+      font_files.font_file = file;
+      fonts.current_font->file_name = name;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool open_substitution_file() {
+  const std::string places[] = {
+      settings.substitution_file_name,
+      settings.substitution_base_name + settings.substitution_extension,
+      settings.input_directory + settings.substitution_base_name + settings.substitution_extension};
+  for (const std::string& place : places) {
+    substitution.substitution_path = place;
+    substitution.substitution_file = open_stream(place, "r");
+    trace_open(substitution.substitution_file, place, "r");
+    if (substitution.substitution_file != nullptr) return true;
+  }
+  return false;
+}
+
+// Cuts a line at its first "%", carriage return or line feed and turns its dots into spaces.
+std::string cut_line(const std::string& line) {
+  std::string cut = line.substr(0, line.find_first_of("%\r\n"));
+  for (char& c : cut)
+    if (c == '.') c = ' ';
+  return cut;
+}
+
+bool only_blanks(const std::string& text) {
+  for (unsigned char c : text)
+    if (!std::isspace(c)) return false;
+  return true;
+}
+
+struct substitution_line {
+  int fields = 0;
+  std::string old_name, new_name;
+  int old_mag = 0, new_mag = 0;
+};
+
+// Parses both line forms; names are as long as the line allows.
+substitution_line parse_with_magnifications(const std::string& cut) {
+  substitution_line parsed;
+  std::vector<char> old_name(cut.size() + 1), new_name(cut.size() + 1);
+  std::string format = format_text(" %%%zus %%d -> %%%zus %%d", cut.size(), cut.size());
+  parsed.fields = std::sscanf(cut.c_str(), format.c_str(), old_name.data(), &parsed.old_mag, new_name.data(),
+                              &parsed.new_mag);
+  parsed.old_name = old_name.data();
+  parsed.new_name = new_name.data();
+  return parsed;
+}
+
+substitution_line parse_without_magnifications(const std::string& cut) {
+  substitution_line parsed;
+  std::vector<char> old_name(cut.size() + 1), new_name(cut.size() + 1);
+  std::string format = format_text(" %%%zus -> %%%zus", cut.size(), cut.size());
+  parsed.fields = std::sscanf(cut.c_str(), format.c_str(), old_name.data(), new_name.data());
+  parsed.old_name = old_name.data();
+  parsed.new_name = new_name.data();
+  return parsed;
+}
+
+}  // namespace
+
+void reset_substitution() {
+  close_stream(substitution.substitution_file);
+  substitution = substitution_state{};
+}
+
+std::vector<std::string> build_font_file_names(std::string_view directory, std::string_view name, std::int16_t mag) {
+  int g = (mag + 2) / 5;
+  std::string dir(directory), font(name);
+  std::vector<std::string> names;
+  for (int r = 0; r < 3; ++r) {
+    if (r == preferences.gf_preference) names.push_back(format_text("%s%d\\%s.gf", dir.c_str(), g, font.c_str()));
+    if (r == preferences.pk_preference) names.push_back(format_text("%s%d\\%s.pk", dir.c_str(), g, font.c_str()));
+    if (r == preferences.pxl_preference) names.push_back(format_text("%s%d\\%s.pxl", dir.c_str(), mag, font.c_str()));
+  }
+  return names;
+}
+
+substitution_result fontsub(std::string_view name, std::int16_t mag) {
+  substitution_result result;
+  if (!substitution.substitution_enabled) return result;
+  if (substitution.substitution_file == nullptr && !open_substitution_file()) {
+    substitution.substitution_enabled = false;
+    return result;
+  }
+  stream& file = *substitution.substitution_file;
+  seek_stream(file, 0, seek_origin::start);
+  int line_number = 0;
+  std::string line;
+  while (read_line(file, line)) {
+    ++line_number;
+    std::string cut = cut_line(line);
+    substitution_line parsed = parse_with_magnifications(cut);
+    if (parsed.fields == 4) {
+      if (parsed.old_mag == mag && compare_nocase(parsed.old_name, name) == 0) {
+        result = {true, parsed.new_name, static_cast<std::int16_t>(parsed.new_mag)};
+        return result;
+      }
+      continue;
+    }
+    parsed = parse_without_magnifications(cut);
+    if (parsed.fields == 2) {
+      if (compare_nocase(parsed.old_name, name) == 0) {
+        result = {true, parsed.new_name, 0};
+        return result;
+      }
+      continue;
+    }
+    if (!only_blanks(cut))
+      report_warning(compose_message("fontsub():  Bad font substitution at line %d in file [%s]: [%s]", line_number,
+                                     substitution.substitution_path.c_str(), cut.c_str()));
+  }
+  return result;
+}
+
+void search_font_file(std::string_view name) {
+  font_entry& font = *fonts.current_font;
+  nearest_magstep(font.font_mag);
+  const int wanted_index = magnifications.magnification_index;
+  const std::int32_t wanted = tmag(wanted_index);
+  const std::string directory = directory_text(font);
+  const std::string font_name(name);
+  for (int d = 0; d <= last_family_index && font_files.font_file == nullptr; ++d) {
+    const int offsets[2] = {-d, d};
+    for (int t = d == 0 ? 1 : 0; t < 2 && font_files.font_file == nullptr; ++t) {
+      int i = wanted_index + offsets[t];
+      if (i < 0 || i > last_family_index) continue;
+      auto m = static_cast<std::int16_t>(tmag(i));
+      if (open_first_candidate(build_font_file_names(directory, font_name, m))) {
+        if (d > 0)
+          report_warning(compose_message(
+              "Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s [mag %d]] instead.",
+              font_name.c_str(), wanted, font.file_name.c_str(), m));
+        break;
+      }
+      substitution_result sub = fontsub(font_name, m);
+      if (!sub.found) continue;
+      auto m2 = sub.new_mag != 0 ? sub.new_mag : m;
+      if (open_first_candidate(build_font_file_names(directory, sub.new_name, m2)))
+        report_warning(compose_message("Substituting font file [%s [mag %d]] by [%s [mag %d]]", font_name.c_str(),
+                                       wanted, font.file_name.c_str(), m2));
+    }
+  }
+  magnifications.magnification_index = static_cast<std::int16_t>(wanted_index);
+}
+
+}  // namespace ninepin

@@ -1,0 +1,45 @@
+#include "fonts/raster.h"
+
+#include <algorithm>
+#include <new>
+
+#include "driver/messages.h"
+#include "fonts/font_files.h"
+#include "fonts/font_table.h"
+
+namespace ninepin {
+
+raster_state rasters;
+
+void clear_row_buffer() {
+  int words = std::clamp<int>(rasters.row_words, 0, row_buffer_words);
+  std::fill_n(rasters.row_buffer.begin(), words, 0u);
+}
+
+void loadchar(std::uint8_t c) {
+  font_entry& font = *fonts.current_font;
+  char_entry& ch = font.chars[c];
+  if (ch.wp <= 0 || ch.hp <= 0) return;
+  // Held in full: a raster of more than 16383 words is not cut to a 16-bit size.
+  std::int32_t words = raster_row_words(ch.wp) * ch.hp;
+  ch.raster.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(words)]());
+  if (!ch.raster)
+    report_fatal(compose_message("loadchar():  Could not allocate %ld words of raster space--used %ld words so far",
+                                 static_cast<long>(words), static_cast<long>(rasters.raster_words_used)));
+  ch.use_count = 0;
+  rasters.raster_words_used += words;
+  if (font_files.font_file_owner != &font) openfont(font.font_name);
+  if (font_files.font_file == nullptr || font.decoder == nullptr) return;
+  font.decoder(c, store_raster_row);
+}
+
+void store_raster_row(std::uint8_t c, std::int16_t r) {
+  char_entry& ch = fonts.current_font->chars[c];
+  if (!ch.raster) return;
+  int n = raster_row_words(ch.wp);
+  // A row outside the raster, or wider than the row buffer, is never stored.
+  if (r < 0 || r >= ch.hp || n > row_buffer_words) return;
+  std::copy_n(rasters.row_buffer.begin(), n, ch.raster.get() + static_cast<std::ptrdiff_t>(r) * n);
+}
+
+}  // namespace ninepin

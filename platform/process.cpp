@@ -1,0 +1,15 @@
+#include "platform/process.h"
+
+#include <cstdlib>
+
+namespace ninepin {
+
+void exit_process(int status) { throw process_exit{status}; }
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace ninepin

@@ -1,0 +1,126 @@
+#include "platform/stream.h"
+
+#include <cerrno>
+#include <climits>
+
+namespace ninepin {
+
+std::string system_file_name(std::string_view name) {
+  std::string mapped(name);
+  for (char& c : mapped)
+    if (c == '\\') c = '/';
+  return mapped;
+}
+
+stream* open_stream(std::string_view name, const char* mode) {
+  std::FILE* file = std::fopen(system_file_name(name).c_str(), mode);
+  if (file == nullptr) return nullptr;
+  auto* s = new stream;
+  s->file = file;
+  return s;
+}
+
+void close_stream(stream* s) {
+  if (s == nullptr) return;
+  if (s->file != nullptr) std::fclose(s->file);
+  delete s;
+}
+
+int read_byte(stream& s) {
+  if (!s.in_memory) {
+    int c = std::getc(s.file);
+    return c == EOF ? end_of_file : c;
+  }
+  if (s.copy_position < 0 || s.copy_position >= static_cast<long>(s.copy.size())) return end_of_file;
+  return s.copy[static_cast<std::size_t>(s.copy_position++)];
+}
+
+void unread_byte(stream& s, int byte) {
+  if (byte == end_of_file) return;
+  if (!s.in_memory) {
+    std::ungetc(byte, s.file);
+    return;
+  }
+  if (s.copy_position > 0) --s.copy_position;
+}
+
+bool seek_stream(stream& s, long offset, seek_origin origin) {
+  if (!s.in_memory) {
+    int whence = origin == seek_origin::start ? SEEK_SET : origin == seek_origin::current ? SEEK_CUR : SEEK_END;
+    return std::fseek(s.file, offset, whence) == 0;
+  }
+  long base = origin == seek_origin::start ? 0 : origin == seek_origin::current ? s.copy_position
+                                                                                 : static_cast<long>(s.copy.size());
+  // As with a file, a position before the start cannot be taken; one past the end can, and reads nothing.
+  if ((offset < 0 && base < -offset) || (offset > 0 && base > LONG_MAX - offset)) return false;
+  s.copy_position = base + offset;
+  return true;
+}
+
+long tell_stream(stream& s) { return s.in_memory ? s.copy_position : std::ftell(s.file); }
+
+long stream_length(stream& s) {
+  if (s.in_memory) return static_cast<long>(s.copy.size());
+  long here = std::ftell(s.file);
+  if (here < 0 || std::fseek(s.file, 0, SEEK_END) != 0) return -1;
+  long length = std::ftell(s.file);
+  std::fseek(s.file, here, SEEK_SET);
+  return length;
+}
+
+int stream_handle(const stream& s) { return s.file == nullptr ? -1 : fileno(s.file); }
+
+bool read_line(stream& s, std::string& line) {
+  line.clear();
+  int c = read_byte(s);
+  if (c == end_of_file) return false;
+  while (c != end_of_file && c != '\n') {
+    line.push_back(static_cast<char>(c));
+    c = read_byte(s);
+  }
+  return true;
+}
+
+void write_bytes(stream& s, const void* data, std::size_t count) {
+  if (count == 0) return;
+  if (std::fwrite(data, 1, count, s.file) != count && s.error_code == 0) s.error_code = errno ? errno : EIO;
+}
+
+void write_text(stream& s, std::string_view text) { write_bytes(s, text.data(), text.size()); }
+
+bool flush_stream(stream& s) {
+  if (std::fflush(s.file) != 0 && s.error_code == 0) s.error_code = errno ? errno : EIO;
+  return s.error_code == 0 && !std::ferror(s.file);
+}
+
+bool device_full(const stream& s) { return s.error_code == ENOSPC; }
+
+bool read_whole_file(stream& s, std::vector<std::uint8_t>& into) {
+  long length = stream_length(s);
+  if (length < 0) return false;
+  into.assign(static_cast<std::size_t>(length), 0);
+  if (std::fseek(s.file, 0, SEEK_SET) != 0) return false;
+  return std::fread(into.data(), 1, into.size(), s.file) == into.size();
+}
+
+void serve_from_copy(stream& s, std::vector<std::uint8_t> copy) {
+  s.copy = std::move(copy);
+  s.copy_position = 0;
+  s.in_memory = true;
+}
+
+void stop_serving_from_copy(stream& s) {
+  s.copy.clear();
+  s.copy.shrink_to_fit();
+  s.copy_position = 0;
+  s.in_memory = false;
+}
+
+void write_error_text(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+void write_output_text(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace ninepin

@@ -1,0 +1,59 @@
+// Byte streams over files, the one door through which ninepin reaches the file system.
+//
+// Names are given as the user and the program build them, with "\" as a directory separator; every "\" is
+// mapped to "/" only when the file is opened, so messages keep showing the names as they were built.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ninepin {
+
+// What the byte reader gives at the end of a file: all bits set.
+constexpr int end_of_file = -1;
+
+enum class seek_origin { start, current, end };
+
+struct stream {
+  std::FILE* file = nullptr;           // the open file; its buffer is the stream's own buffer
+  std::vector<std::uint8_t> copy;      // whole-file copy that reading is served from, when in_memory
+  bool in_memory = false;              // reads, seeks and tells go to `copy` instead of `file`
+  long copy_position = 0;              // bytes from the start of `copy`
+  int error_code = 0;                  // errno of the first failed write or flush, 0 while all went well
+};
+
+// The file name as the operating system sees it: every "\" turned into "/".
+std::string system_file_name(std::string_view name);
+
+// Opens with a C mode text ("rb", "wb", "w+", "r"); nullptr when the file cannot be opened.
+stream* open_stream(std::string_view name, const char* mode);
+void close_stream(stream* s);
+
+int read_byte(stream& s);              // 0..255, or end_of_file
+void unread_byte(stream& s, int byte); // pushes back the byte just read
+bool seek_stream(stream& s, long offset, seek_origin origin);  // false when the position cannot be taken
+long tell_stream(stream& s);
+long stream_length(stream& s);         // -1 when the length cannot be taken
+int stream_handle(const stream& s);    // the operating system's handle number, for traces
+
+// Reads one text line without its line end into `line`; false at the end of the file.
+bool read_line(stream& s, std::string& line);
+
+void write_bytes(stream& s, const void* data, std::size_t count);
+void write_text(stream& s, std::string_view text);
+bool flush_stream(stream& s);          // false when the stream is in error
+bool device_full(const stream& s);     // the stream's error says that the device has no room left
+
+// Whole-file reading: the file is read directly, bypassing the stream's buffer, and then served from memory.
+bool read_whole_file(stream& s, std::vector<std::uint8_t>& into);
+void serve_from_copy(stream& s, std::vector<std::uint8_t> copy);
+void stop_serving_from_copy(stream& s);
+
+// The console streams.
+void write_error_text(std::string_view text);   // standard error
+void write_output_text(std::string_view text);  // standard output
+
+}  // namespace ninepin
