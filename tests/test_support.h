@@ -1,0 +1,142 @@
+// Shared test support: temporary directories, running the built binary, and files as bytes.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ninepin::testing {
+
+namespace fs = std::filesystem;
+
+inline const fs::path fixtures_dir = NINEPIN_FIXTURES;
+inline const fs::path binary_path = NINEPIN_BINARY;
+
+// A fresh directory under the system's temporary directory, removed with everything in it at the end.
+class temp_dir {
+ public:
+  temp_dir() {
+    std::string pattern = (fs::temp_directory_path() / "ninepin-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~temp_dir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+struct run_result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The environment variables that ninepin reads; a run starts with none of them unless the test sets one.
+inline const char* const ninepin_variables[] = {"DVIHELP", "TEXINPUTS", "TEXFONTS", "FONTLIST"};
+
+// Runs the built ninepin in `cwd` with the given arguments (argv[0] is "ninepin") and environment additions.
+inline run_result run_ninepin(const fs::path& cwd, const std::vector<std::string>& args,
+                              const std::map<std::string, std::string>& env = {},
+                              const std::string& program_name = "ninepin") {
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    for (const char* name : ninepin_variables) unsetenv(name);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program_name.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary_path.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  run_result result;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_count = 2;
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[65536];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// Lines joined with CR LF, each line ended by one: the way ninepin writes text.
+inline std::string crlf(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+inline const std::string banner =
+    "[TeX82 DVI Translator Version 2.10 [experimental]]\r\n[Epson 9-pin family 60/72-dpi matrix printer]\r\n";
+
+inline std::string usage(const std::string& program = "ninepin", const std::string& help = "type d:\\tex\\dvi.hlp") {
+  return banner + "Usage: " + program +
+         " {-a} {-b} {-c#} {-d#} {-eENVNAME=value} {-ffontsubfile} {-l} {-m#} {-o#:#:#} {-o#:#} {-o#} {-p} {-r} "
+         "{-t} {-x#{units}} {-y#{units}} {-z} dvifile(s)\r\n"
+         "For documentation on this program, try the operating command(s):\r\n" +
+         help + "\r\n\r\n";
+}
+
+// The standard error text of a fatal error before any DVI file is open.
+inline std::string fatal_text(const std::string& message, const std::string& counters = "0",
+                              const std::string& program = "ninepin") {
+  return "\r\n" + program + ": FATAL--" + message + "\r\nCurrent TeX page counters: [" + counters + "]\r\n\r\n";
+}
+
+}  // namespace ninepin::testing
