@@ -77,8 +77,8 @@ void read_special(int command) {
   std::uint32_t k = unsigned_parameter(command, xxx1);
   if (k > special_capacity)
     report_warning(compose_message(
-        "prtpage():  \\special{} string of %d characters longer than DVI driver limit of %d -- truncated.",
-        static_cast<int>(k), special_capacity));
+        "prtpage():  \\special{} string of %ld characters longer than DVI driver limit of %d -- truncated.",
+        static_cast<long>(k), special_capacity));
   std::string kept;
   for (std::uint32_t i = 0; i < k; ++i) {
     int byte = read_byte(file());

@@ -4,17 +4,21 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ninepin::testing {
 
 struct font_def {
-  std::uint32_t k = 0;          // font number
-  std::uint32_t checksum = 0;
-  std::uint32_t scaled = 655360;   // 10pt
-  std::uint32_t design = 655360;
+  font_def(std::uint32_t k_ = 0, std::uint32_t checksum_ = 0, std::uint32_t scaled_ = 655360,
+           std::uint32_t design_ = 655360, std::string area_ = "", std::string name_ = "cmr10")
+      : k(k_), checksum(checksum_), scaled(scaled_), design(design_), area(std::move(area_)), name(std::move(name_)) {}
+  std::uint32_t k;         // font number
+  std::uint32_t checksum;
+  std::uint32_t scaled;    // DVI units; 655360 is 10pt
+  std::uint32_t design;
   std::string area;
-  std::string name = "cmr10";
+  std::string name;
 };
 
 // TeX's units: 10^-7 metre per DVI unit written as num / den.
@@ -84,17 +88,25 @@ class dvi_builder {
     return text(f.area).text(f.name);
   }
 
-  // The postamble with these font definitions, then the trailer. total_pages < 0 writes the real count.
-  std::vector<std::uint8_t> finish(const std::vector<font_def>& fonts = {}, std::uint16_t max_stack = 10,
-                                   int total_pages = -1, std::uint32_t mag = 1000, int trailer_fill = 4,
-                                   std::uint8_t id = 2) {
-    std::uint32_t post = static_cast<std::uint32_t>(bytes_.size());
+  // The postamble's parameters up to its font definitions; gives the postamble's offset for the trailer.
+  std::uint32_t postamble_head(std::uint16_t max_stack = 10, int total_pages = -1, std::uint32_t mag = 1000) {
+    auto post = static_cast<std::uint32_t>(bytes_.size());
     op(248).s(4, last_bop_).u(4, tex_num).u(4, tex_den).u(4, mag).u(4, 0).u(4, 0);
     u(2, max_stack).u(2, static_cast<std::uint32_t>(total_pages < 0 ? pages_ : total_pages));
-    for (const font_def& f : fonts) define(f);
+    return post;
+  }
+  // post_post, the postamble's offset, the identification byte and the filler.
+  std::vector<std::uint8_t> trailer(std::uint32_t post, int fill = 4, std::uint8_t id = 2) {
     op(249).u(4, post).op(id);
-    for (int i = 0; i < trailer_fill; ++i) op(223);
+    for (int i = 0; i < fill; ++i) op(223);
     return bytes_;
+  }
+  // The postamble with these font definitions, then the trailer. total_pages < 0 writes the real count.
+  std::vector<std::uint8_t> finish(const std::vector<font_def>& fonts = {}, std::uint16_t max_stack = 10,
+                                   int total_pages = -1, std::uint32_t mag = 1000) {
+    std::uint32_t post = postamble_head(max_stack, total_pages, mag);
+    for (const font_def& f : fonts) define(f);
+    return trailer(post);
   }
 
   std::vector<std::uint8_t>& bytes() { return bytes_; }

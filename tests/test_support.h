@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -138,5 +140,13 @@ inline std::string fatal_text(const std::string& message, const std::string& cou
                               const std::string& program = "ninepin") {
   return "\r\n" + program + ": FATAL--" + message + "\r\nCurrent TeX page counters: [" + counters + "]\r\n\r\n";
 }
+
+// Names parameterised cases after the `name` field of their parameter.
+struct case_name {
+  template <class T>
+  std::string operator()(const ::testing::TestParamInfo<T>& param_info) const {
+    return param_info.param.name;
+  }
+};
 
 }  // namespace ninepin::testing

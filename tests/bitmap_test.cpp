@@ -1,0 +1,179 @@
+// Painting the page image: rules as rectangles and characters as rasters, clipped at the edges.
+#include <gtest/gtest.h>
+
+#include "page_support.h"
+
+namespace ninepin {
+namespace {
+
+using testing::draw_character;
+using testing::ink_count;
+using testing::page_picture;
+
+class bitmap_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::reset_page_state();
+    fonts.current_font = &font;
+  }
+  // Columns set in bitmap row r, as a list.
+  std::vector<int> columns_in_row(int r) {
+    std::vector<int> xs;
+    for (int x = 0; x < bitmap_columns; ++x)
+      if (bitmap_pixel(x, r)) xs.push_back(x);
+    return xs;
+  }
+  std::vector<int> span(int from, int to) {
+    std::vector<int> xs;
+    for (int x = from; x <= to; ++x) xs.push_back(x);
+    return xs;
+  }
+  void paint(std::uint8_t code, int xcp, int ycp) {
+    page_image.xcp = static_cast<std::int16_t>(xcp);
+    page_image.ycp = static_cast<std::int16_t>(ycp);
+    dispchar(code);
+  }
+  font_entry font;
+};
+
+struct rectangle_case {
+  const char* name;
+  int x, w;
+  int first, last;  // columns expected in row 100
+};
+
+class rectangle_test : public bitmap_test, public ::testing::WithParamInterface<rectangle_case> {};
+
+TEST_P(rectangle_test, FillsExactlyTheColumnsInside) {
+  const auto& c = GetParam();
+  fill_rectangle(static_cast<std::int16_t>(c.x), 100, static_cast<std::int16_t>(c.w), 1);
+  EXPECT_EQ(columns_in_row(100), span(c.first, c.last));
+  EXPECT_EQ(ink_count(), c.last - c.first + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    columns, rectangle_test,
+    ::testing::Values(rectangle_case{"InsideOneWord", 35, 3, 35, 37}, rectangle_case{"CutAtTheRightEdge", 500, 40, 500, 511},
+                      rectangle_case{"CutAtTheLeftEdge", -10, 20, 0, 9}, rectangle_case{"WholeWords", 32, 64, 32, 95},
+                      rectangle_case{"AcrossWords", 30, 40, 30, 69}, rectangle_case{"WholeRow", -5, 600, 0, 511},
+                      rectangle_case{"LastColumn", 511, 1, 511, 511}, rectangle_case{"WordStartToEnd", 0, 32, 0, 31}),
+    testing::case_name());
+
+TEST_F(bitmap_test, RectanglesOutsideThePagePaintNothing) {
+  fill_rectangle(-10, 100, 10, 5);
+  fill_rectangle(512, 100, 10, 5);
+  fill_rectangle(0, 792, 10, 5);
+  fill_rectangle(0, -5, 10, 5);
+  EXPECT_EQ(ink_count(), 0);
+}
+
+TEST_F(bitmap_test, RectangleRowsAreClippedTopAndBottom) {
+  fill_rectangle(0, -2, 1, 4);  // rows -2..1
+  fill_rectangle(1, 790, 1, 4); // rows 790..793
+  EXPECT_TRUE(bitmap_pixel(0, 0) && bitmap_pixel(0, 1) && !bitmap_pixel(0, 2));
+  EXPECT_TRUE(bitmap_pixel(1, 790) && bitmap_pixel(1, 791));
+  EXPECT_EQ(ink_count(), 4);
+}
+
+// The reference point of the character is marked "+" in the comments: column xoffp of row yoffp.
+const std::vector<std::string> glyph = {
+    "XX..X",
+    ".XXX.",
+    "X...X",  // reference row (yoffp 2)
+    "..X..",  // descender
+};
+
+TEST_F(bitmap_test, CharacterLandsWithItsReferencePointOnXcpYcp) {
+  draw_character(font, 'a', glyph, 1, 2);
+  paint('a', 101, 792 - 50);  // page row 50
+  EXPECT_EQ(page_picture(100, 105, 48, 52), glyph);
+  EXPECT_EQ(font.chars['a'].use_count, 1);
+  paint('a', 200, 792 - 50);
+  EXPECT_EQ(font.chars['a'].use_count, 2);
+}
+
+TEST_F(bitmap_test, CharacterIsCutAtTheLeftEdge) {
+  std::vector<std::string> wide = {std::string(40, 'X')};
+  wide[0][5] = '.';
+  draw_character(font, 'w', wide, 0, 0);
+  paint('w', -5, 400);
+  std::vector<int> expected = span(1, 34);
+  EXPECT_EQ(columns_in_row(400), expected);
+}
+
+TEST_F(bitmap_test, CharacterIsCutAtTheRightEdge) {
+  draw_character(font, 'w', {std::string(40, 'X')}, 0, 0);
+  paint('w', 500, 400);
+  EXPECT_EQ(columns_in_row(400), span(500, 511));
+  EXPECT_EQ(ink_count(), 12);
+}
+
+TEST_F(bitmap_test, DescenderBelowTheBottomRowIsDropped) {
+  draw_character(font, 'a', glyph, 1, 2);
+  paint('a', 101, 0);
+  EXPECT_EQ(columns_in_row(0), (std::vector<int>{100, 104}));
+  EXPECT_EQ(columns_in_row(1), (std::vector<int>{101, 102, 103}));
+  EXPECT_EQ(ink_count(), 3 + 2 + 3);
+}
+
+TEST_F(bitmap_test, CharacterWithoutPixelsPaintsNothing) {
+  font.chars['e'].wp = 0;
+  font.chars['e'].hp = 7;
+  paint('e', 100, 100);
+  EXPECT_EQ(ink_count(), 0);
+  EXPECT_EQ(font.chars['e'].use_count, 0);
+  EXPECT_FALSE(font.chars['e'].raster);
+}
+
+TEST_F(bitmap_test, RasterWordsShiftAcrossBitmapWords) {
+  std::vector<std::string> rows = {"X" + std::string(31, '.') + "X" + std::string(6, '.') + "X"};
+  draw_character(font, 'k', rows, 0, 0);
+  for (int start : {0, 1, 31, 32, 33, 470}) {
+    clear_bitmap();
+    paint('k', start, 300);
+    EXPECT_EQ(columns_in_row(300), (std::vector<int>{start, start + 32, start + 39})) << start;
+  }
+}
+
+TEST_F(bitmap_test, PlacementTraceGoesToStandardOutput) {
+  settings.debug_flags = debug_placement;
+  draw_character(font, 'a', glyph, 1, 2);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  paint('a', 101, 742);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(out,
+            "\r\n"
+            "dispchar(): (xcp,ycp) = (101,742) (xcorner,ycorner) = (100,741)\r\n"
+            "            (wp,hp) = (5,4)  (xoffp,yoffp) = (1,2)\r\n"
+            " c8000000\r\n 70000000\r\n 88000000\r\n 20000000\r\n");
+}
+
+TEST_F(bitmap_test, ImageIsAllocatedOncePerRun) {
+  bitmap_row* first = page_image.page_bitmap[0].get();
+  prepare_page_image();
+  EXPECT_EQ(page_image.page_bitmap[0].get(), first);
+}
+
+struct notice_case {
+  bool run_length, quiet;
+  const char* expected;
+};
+
+TEST(page_image_notice, RunLengthNoticeUnlessQuiet) {
+  const notice_case cases[] = {{true, false, "[Run-length encoding of output file]\r\n"},
+                               {true, true, ""},
+                               {false, false, ""}};
+  for (const auto& c : cases) {
+    testing::reset_page_state();
+    settings.run_length_encoding = c.run_length;
+    settings.quiet = c.quiet;
+    ::testing::internal::CaptureStderr();
+    prepare_page_image();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace ninepin

@@ -1,0 +1,154 @@
+// The Epson stream of a page: bands from the top down to the last band with ink, trimmed lines, -r spaces.
+#include <gtest/gtest.h>
+
+#include "driver/messages.h"
+#include "driver/settings.h"
+#include "dvi/dvi_file.h"
+#include "page/bitmap.h"
+#include "platform/process.h"
+#include "platform/stream.h"
+#include "printer/epson.h"
+#include "test_support.h"
+
+namespace ninepin {
+namespace {
+
+using testing::read_file;
+using testing::temp_dir;
+
+std::string bytes(std::initializer_list<int> list) {
+  std::string s;
+  for (int b : list) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+const std::string page_start = bytes({0x1b, 0x33, 0x18});
+const std::string page_end = bytes({0x1b, 0x32, 0x0c});
+const std::string line_end = "\r\n";
+
+std::string graphics(const std::string& data) {
+  return bytes({0x1b, 0x2a, 0x00, static_cast<int>(data.size() % 256), static_cast<int>(data.size() / 256)}) + data;
+}
+
+class printer_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_defaults();
+    reset_messages();
+    getbmap();
+    clear_bitmap();
+    dvi.output_file = open_stream((dir / "page.e72").string(), "wb");
+    ASSERT_NE(dvi.output_file, nullptr);
+  }
+  void TearDown() override { close_dvi_streams(); }
+
+  void set_pixel(int column, int bitmap_row) {
+    (*page_image.page_bitmap[bitmap_row])[column / 32] |= 0x80000000u >> (column % 32);
+  }
+  // Sets the column bits of a band line: bit 7 of `byte` is the band's top row.
+  void set_column(int column, int band_top, std::uint8_t byte) {
+    for (int i = 0; i < 8; ++i)
+      if (byte & (0x80 >> i)) set_pixel(column, band_top - i);
+  }
+  std::string printed() {
+    prtbmap();
+    close_dvi_streams();
+    return read_file(dir / "page.e72");
+  }
+
+  temp_dir dir;
+};
+
+TEST_F(printer_test, BlankPageIsTheTopBandAlone) { EXPECT_EQ(printed(), page_start + line_end + page_end); }
+
+TEST_F(printer_test, DotAtTheTopLeftIsOneColumnOfTheTopBand) {
+  set_pixel(0, 791);
+  EXPECT_EQ(printed(), page_start + graphics(bytes({0x80})) + line_end + page_end);
+}
+
+TEST_F(printer_test, DotAtTheRightEdgeOfTheTopBandsBottomRow) {
+  set_pixel(511, 784);
+  EXPECT_EQ(printed(), page_start + graphics(std::string(511, '\0') + bytes({0x01})) + line_end + page_end);
+}
+
+TEST_F(printer_test, ColumnBytesTakeTheTopRowAsBitSeven) {
+  set_column(3, 791, 0xa5);
+  set_column(40, 791, 0x3c);
+  std::string data(41, '\0');
+  data[3] = static_cast<char>(0xa5);
+  data[40] = static_cast<char>(0x3c);
+  EXPECT_EQ(printed(), page_start + graphics(data) + line_end + page_end);
+}
+
+TEST_F(printer_test, BandsGoDownToTheBandOfTheLowestInk) {
+  set_pixel(7, 15);  // the top row of band 15
+  std::string out = printed();
+  std::string blank_bands;
+  for (int band = 791; band > 15; band -= 8) blank_bands += line_end;
+  EXPECT_EQ(out, page_start + blank_bands + graphics(std::string(7, '\0') + bytes({0x80})) + line_end + page_end);
+}
+
+TEST_F(printer_test, BottomRowOfThePageIsPrintedWithTheLastBand) {
+  set_pixel(0, 0);
+  std::string out = printed();
+  EXPECT_EQ(out.size(), page_start.size() + 98 * line_end.size() + graphics(bytes({0x01})).size() +
+                            line_end.size() + page_end.size());
+  EXPECT_EQ(out.substr(out.size() - 11), graphics(bytes({0x01})) + line_end + page_end);
+}
+
+TEST_F(printer_test, BlankBandBetweenInkedBandsKeepsItsPlace) {
+  set_pixel(0, 791);
+  set_pixel(0, 775);
+  EXPECT_EQ(printed(), page_start + graphics(bytes({0x80})) + line_end + line_end + graphics(bytes({0x80})) +
+                           line_end + page_end);
+}
+
+struct encoded_line {
+  const char* name;
+  std::vector<int> columns;  // column bytes of the top band, from column 0
+  std::string expected;      // the band line as written with -r
+};
+
+class run_length_test : public printer_test, public ::testing::WithParamInterface<encoded_line> {};
+
+TEST_P(run_length_test, BlankRunsOfSixColumnsBecomeSpaces) {
+  settings.run_length_encoding = true;
+  const auto& c = GetParam();
+  for (std::size_t x = 0; x < c.columns.size(); ++x) set_column(static_cast<int>(x), 791, static_cast<std::uint8_t>(c.columns[x]));
+  EXPECT_EQ(printed(), page_start + c.expected + line_end + page_end);
+}
+
+const int A = 0x11, B = 0x22, C = 0x33;
+
+INSTANTIATE_TEST_SUITE_P(
+    lines, run_length_test,
+    ::testing::Values(
+        encoded_line{"SevenBlanksBetween", {A, B, 0, 0, 0, 0, 0, 0, 0, C},
+                     graphics(bytes({A, B})) + " " + graphics(bytes({0, C}))},
+        encoded_line{"TwelveLeadingBlanks", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, A, B, C},
+                     "  " + graphics(bytes({A, B, C}))},
+        encoded_line{"FiveBlanksStayGraphics", {A, 0, 0, 0, 0, 0, B}, graphics(bytes({A, 0, 0, 0, 0, 0, B}))},
+        encoded_line{"ShortLineIsPlain", {0, 0, 0, 0, A}, graphics(bytes({0, 0, 0, 0, A}))},
+        encoded_line{"ExactlySixBlanks", {A, 0, 0, 0, 0, 0, 0, B}, graphics(bytes({A})) + " " + graphics(bytes({B}))},
+        encoded_line{"ThirteenBlanks", {A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, B},
+                     graphics(bytes({A})) + "  " + graphics(bytes({0, B}))}),
+    testing::case_name());
+
+TEST_F(printer_test, FullDeviceEndsTheRun) {
+  close_dvi_streams();
+  dvi.output_file = open_stream("/dev/full", "wb");
+  ASSERT_NE(dvi.output_file, nullptr);
+  set_pixel(0, 791);
+  ::testing::internal::CaptureStderr();
+  try {
+    prtbmap();
+    ADD_FAILURE() << "prtbmap returned";
+  } catch (const process_exit& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("prtbmap(): Output error -- disk storage probably full\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace ninepin
