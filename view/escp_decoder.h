@@ -1,0 +1,85 @@
+// Decoder of 9-pin ESC/P printer streams: turns the bytes a printer would receive into pages of dots at the
+// places the print head would put them. Pure computation: no files, no streams, no output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ninepin_view {
+
+// Head positions are kept in 1/720 inch, the least common multiple of every 9-pin density (60, 72, 80, 90,
+// 120, 240 dots per inch), so that every dot of every density has an exact position.
+inline constexpr int64_t units_per_inch_across = 720;
+// Paper positions are kept in 1/216 inch, the finest paper step (ESC J and ESC 3 count in 1/216 inch).
+inline constexpr int64_t units_per_inch_down = 216;
+// The graphics pins are 1/72 inch apart: 3 paper units.
+inline constexpr int64_t pin_pitch = 3;
+// A character cell and a space are 1/10 inch wide (pica, 10 characters per inch).
+inline constexpr int64_t character_width = 72;
+// A character cell is 9 pins tall, the height of the 9-pin character matrix.
+inline constexpr int64_t character_height = 9 * pin_pitch;
+// Line spacing at power-on and after ESC @: 1/6 inch.
+inline constexpr int64_t default_line_spacing = 36;
+
+// One fired pin.
+struct dot {
+  int64_t x;  // 1/720 inch from the left edge of the paper to the left edge of the dot's cell
+  int64_t y;  // 1/216 inch from the top of the page to the pin's row
+  int dpi;    // density across at which it was printed: its cell is 720/dpi units wide
+  friend bool operator==(const dot&, const dot&) = default;
+};
+
+// A printable character: the viewer does not render fonts, it marks the cell the character fills.
+struct text_cell {
+  int64_t x;           // 1/720 inch, left edge of the cell
+  int64_t y;           // 1/216 inch, top of the cell (the top pin's row)
+  uint8_t code;        // the byte received
+  std::size_t offset;  // its byte offset in the stream
+};
+
+struct view_page {
+  int number = 0;                        // 1 for the first page of the stream
+  std::vector<dot> dots;                 // sorted by (y, x, dpi), each at most once
+  std::vector<text_cell> text;           // in stream order
+  std::map<std::string, long> commands;  // command name ("CR", "ESC * 0", "text", ...) -> times seen
+  int grid_x = 60;  // dots per inch across of the page's grid: fine enough for every dot and cell edge
+  int grid_y = 72;  // dots per inch down: 72, or 216 when a pin row falls between 1/72 inch rows
+  std::size_t first_offset = 0;  // byte offset of the page's first command
+  std::size_t end_offset = 0;    // byte offset just past the page's last command (its FF, if any)
+
+  // Number of distinct places where ink landed (two dots struck at the same place count once).
+  std::size_t ink_count() const;
+  // Whether a dot was struck with its left edge at grid column `column` and its pin at grid row `row` (the
+  // page's grid: on a page printed in one density with 1/72 inch line steps, printer dots themselves).
+  bool ink_at(int64_t column, int64_t row) const;
+  // The same question in exact units (1/720 inch across, 1/216 inch down).
+  bool ink_at_units(int64_t x, int64_t y) const;
+};
+
+struct diagnostic {
+  std::size_t
+      offset;  // byte offset of the first byte that is wrong, or the end of the stream if one is missing
+  std::string message;  // what was found and what was expected
+};
+
+struct decode_result {
+  std::vector<view_page> pages;       // the finished pages, in stream order
+  std::optional<diagnostic> error;    // set when the stream is malformed; decoding stops there
+  bool unfinished_page = false;       // a page was in progress when the error was met (it is not in `pages`)
+  std::size_t text_characters = 0;    // printable characters met in the whole stream
+  std::size_t first_text_offset = 0;  // offset of the first of them, when there is one
+};
+
+// Decodes a whole stream. A page ends at a form feed; the bytes after the last form feed make one more page
+// when there is at least one of them, so an empty stream has no pages.
+decode_result decode(std::span<const uint8_t> stream);
+
+// The horizontal density in dots per inch of ESC * m, or 0 when m is not a 9-pin density.
+int density_of_mode(int mode);
+
+}  // namespace ninepin_view

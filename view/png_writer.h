@@ -1,0 +1,17 @@
+// Writes a raster as a one-bit greyscale PNG through libpng, with its resolution in the pHYs chunk.
+#pragma once
+
+#include <string>
+
+#include "view/page_raster.h"
+
+namespace ninepin_view {
+
+// Pixels per metre recorded for a density in dots per inch (rounded to the nearest whole number).
+unsigned pixels_per_metre(int dpi);
+
+// Writes `image` to `path`: white paper, black ink. Returns an empty string on success, otherwise what went
+// wrong (the file may then be left incomplete).
+std::string write_png(const std::string& path, const raster& image);
+
+}  // namespace ninepin_view

@@ -1,0 +1,137 @@
+#include "view/viewer.h"
+
+#include <gtest/gtest.h>
+
+#include "view/tests/test_streams.h"
+
+namespace ninepin_view {
+namespace {
+
+using namespace ninepin_view::testing;
+
+parsed_arguments parse(std::vector<std::string> arguments) {
+  return parse_arguments(arguments);
+}
+
+TEST(Arguments, OptionsAreRecognisedInAnyOrder) {
+  parsed_arguments p = parse({"--square", "-o", "out/p%d.png", "doc.e72", "--pages", "2,4-", "--info"});
+  ASSERT_TRUE(p.result) << p.error;
+  EXPECT_EQ(p.result->input, "doc.e72");
+  EXPECT_EQ(p.result->pattern, "out/p%d.png");
+  EXPECT_TRUE(p.result->square);
+  EXPECT_TRUE(p.result->info);
+  EXPECT_EQ(p.result->pages, (std::vector<page_span>{{2, 2}, {4, 0}}));
+
+  p = parse({"-opage%d.png", "--pages=3", "x.prn"});
+  ASSERT_TRUE(p.result) << p.error;
+  EXPECT_EQ(p.result->pattern, "page%d.png");
+  EXPECT_EQ(p.result->pages, (std::vector<page_span>{{3, 3}}));
+  EXPECT_FALSE(p.result->square);
+
+  p = parse({"--", "-odd.e72"});
+  ASSERT_TRUE(p.result) << p.error;
+  EXPECT_EQ(p.result->input, "-odd.e72");
+  EXPECT_EQ(p.result->pattern, "-odd-%d.png");
+
+  p = parse({"--help"});
+  ASSERT_TRUE(p.result);
+  EXPECT_TRUE(p.result->help);
+}
+
+TEST(Arguments, UsageErrorsSayWhatIsWrong) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "no input file given"},
+      {{"--square"}, "no input file given"},
+      {{"a.e72", "b.e72"}, "only one input file can be given ('a.e72' and 'b.e72')"},
+      {{"--colour", "a.e72"}, "unknown option '--colour'"},
+      {{"-q", "a.e72"}, "unknown option '-q'"},
+      {{"a.e72", "-o"}, "option '-o' needs a name pattern"},
+      {{"a.e72", "--pages"}, "option '--pages' needs a page list"},
+      {{"a.e72", "--pages", "0"},
+       "bad page list '0': expected page numbers from 1 and ranges, as in 1,3-5,8-"},
+      {{"a.e72", "--pages=5-3"},
+       "bad page list '5-3': expected page numbers from 1 and ranges, as in 1,3-5,8-"},
+      {{"a.e72", "-o", "page.png"},
+       "output pattern 'page.png' must hold exactly one %d (and %% for a percent sign)"},
+      {{"a.e72", "-o", "%d-%d.png"},
+       "output pattern '%d-%d.png' must hold exactly one %d (and %% for a percent sign)"},
+      {{"a.e72", "-o", "%s.png"},
+       "output pattern '%s.png' must hold exactly one %d (and %% for a percent sign)"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    parsed_arguments p = parse(arguments);
+    EXPECT_FALSE(p.result) << message;
+    EXPECT_EQ(p.error, message);
+  }
+}
+
+TEST(PageList, ParsesNumbersAndRanges) {
+  EXPECT_EQ(parse_page_list("1,3-5"), (std::vector<page_span>{{1, 1}, {3, 5}}));
+  EXPECT_EQ(parse_page_list("7-"), (std::vector<page_span>{{7, 0}}));
+  EXPECT_EQ(parse_page_list("2-2,10"), (std::vector<page_span>{{2, 2}, {10, 10}}));
+  for (const char* bad : {"", "0", "-3", "1,", ",1", "1,,2", "a", "1-b", "3-1", "1 ,2", "+1", "99999999999"})
+    EXPECT_FALSE(parse_page_list(bad)) << bad;
+}
+
+TEST(PageList, SelectsThePagesItNames) {
+  auto spans = *parse_page_list("1,3-5,9-");
+  std::vector<int> selected;
+  for (int n = 1; n <= 12; ++n)
+    if (page_selected(spans, n)) selected.push_back(n);
+  EXPECT_EQ(selected, (std::vector<int>{1, 3, 4, 5, 9, 10, 11, 12}));
+  EXPECT_TRUE(page_selected({}, 42));
+}
+
+TEST(Naming, DefaultIsTheBaseNameWithPageNumbersInTheCurrentFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"doc.e72", "doc-%d.png"},  {"papers/doc.e72", "doc-%d.png"}, {"/tmp/a.b.e72", "a.b-%d.png"},
+      {"noext", "noext-%d.png"},  {"dir.d/noext", "noext-%d.png"},  {".hidden", ".hidden-%d.png"},
+      {"50%.e72", "50%%-%d.png"},
+  };
+  for (const auto& [input, pattern] : cases) EXPECT_EQ(default_pattern(input), pattern) << input;
+  EXPECT_EQ(output_name(default_pattern("50%.e72"), 3), "50%-3.png");
+  EXPECT_EQ(output_name("out/p%d.png", 12), "out/p12.png");
+  EXPECT_EQ(output_name("%d", 1), "1");
+  EXPECT_EQ(output_name("100%%-%d", 2), "100%-2");
+  EXPECT_TRUE(valid_pattern("100%%-%d"));
+  EXPECT_FALSE(valid_pattern("trailing%d%"));
+}
+
+TEST(Report, NamesInkBoxAndCommandsOfThePage) {
+  decode_result r = decode(page_start + esc_star(0, zeros(5) + bytes{0x80, 0x01}) + cr_lf + text("ok") +
+                           cr_lf + esc_star(0, {0xFF}) + page_end);
+  ASSERT_EQ(r.pages.size(), 1u);
+  EXPECT_EQ(page_report(r.pages[0], false),
+            "page 1 (bytes 0..30)\n"
+            "  grid: 60 x 72 dots per inch\n"
+            "  image: 510 x 792 pixels at 60 x 72 dots per inch\n"
+            "  ink: 10 dots\n"
+            "  bounding box: columns 0..6, rows 0..23 (dots); 0.000..0.117 in across, 0.000..0.333 in down\n"
+            "  text cells: 2\n"
+            "  commands:\n"
+            "    CR         2\n"
+            "    ESC * 0    2\n"
+            "    ESC 2      1\n"
+            "    ESC 3      1\n"
+            "    FF         1\n"
+            "    LF         2\n"
+            "    text       2\n");
+  EXPECT_NE(page_report(r.pages[0], true).find("\n  image: 612 x 792 pixels at 72 x 72 dots per inch\n"),
+            std::string::npos);
+}
+
+TEST(Report, PageWithoutInkHasNoBox) {
+  decode_result r = decode(form_feed);
+  EXPECT_EQ(page_report(r.pages[0], false),
+            "page 1 (bytes 0..1)\n"
+            "  grid: 60 x 72 dots per inch\n"
+            "  image: 510 x 792 pixels at 60 x 72 dots per inch\n"
+            "  ink: 0 dots\n"
+            "  bounding box: none\n"
+            "  text cells: 0\n"
+            "  commands:\n"
+            "    FF         1\n");
+}
+
+}  // namespace
+}  // namespace ninepin_view

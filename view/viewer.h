@@ -1,0 +1,58 @@
+// The command line of ninepin-view: options, page selection, output names, the --info report and the run.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "view/escp_decoder.h"
+
+namespace ninepin_view {
+
+// Exit statuses.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_bad_input = 1;    // the stream is malformed, or a page is too large to draw
+inline constexpr int exit_usage_or_io = 2;  // bad command line, unreadable input, unwritable image
+
+// Pages first..last; last is 0 for a range open to the end ("3-").
+struct page_span {
+  int first;
+  int last;
+  friend bool operator==(const page_span&, const page_span&) = default;
+};
+
+struct options {
+  std::string input;
+  std::string pattern;           // output names, one %d for the page number
+  std::vector<page_span> pages;  // empty: every page
+  bool square = false;
+  bool info = false;
+  bool help = false;
+};
+
+// Either options, or the message of a usage error.
+struct parsed_arguments {
+  std::optional<options> result;
+  std::string error;
+};
+
+parsed_arguments parse_arguments(std::span<const std::string> arguments);
+// "1,3-5,8-" into spans; nothing on a malformed list.
+std::optional<std::vector<page_span>> parse_page_list(const std::string& list);
+bool page_selected(const std::vector<page_span>& pages, int number);
+// The input's base name without its extension and without its folder, followed by "-%d.png": images land
+// in the current folder.
+std::string default_pattern(const std::string& input);
+// Whether the pattern holds exactly one %d (a literal percent sign is written %%).
+bool valid_pattern(const std::string& pattern);
+std::string output_name(const std::string& pattern, int page);
+std::string usage_text();
+// The --info report of one page.
+std::string page_report(const view_page& page, bool square);
+
+// The whole program: arguments without the program name; the report goes to `out`, messages to `err`.
+int run(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace ninepin_view
