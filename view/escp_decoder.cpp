@@ -361,6 +361,10 @@ bool view_page::ink_at(int64_t column, int64_t row) const {
   return ink_at_units(column * units_per_inch_across / grid_x, row * units_per_inch_down / grid_y);
 }
 
+decode_result decode(std::string_view stream) {
+  return decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
+}
+
 decode_result decode(std::span<const uint8_t> stream) {
   return decoder(stream).run();
 }

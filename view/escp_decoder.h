@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ninepin_view {
@@ -78,6 +79,8 @@ struct decode_result {
 // Decodes a whole stream. A page ends at a form feed; the bytes after the last form feed make one more page
 // when there is at least one of them, so an empty stream has no pages.
 decode_result decode(std::span<const uint8_t> stream);
+// The same for a stream held in a string, as read from a file in binary mode.
+decode_result decode(std::string_view stream);
 
 // The horizontal density in dots per inch of ESC * m, or 0 when m is not a 9-pin density.
 int density_of_mode(int mode);

@@ -42,6 +42,13 @@ TEST(PrinterOutputExamples, BlankPageHasNoInkAndCountsItsCommands) {
   EXPECT_EQ(page.commands, expected);
 }
 
+TEST(PrinterOutputExamples, StreamsHeldInStringsDecodeTheSame) {
+  decode_result r = decode(std::string_view("\x1b\x33\x18\x1b\x2a\x00\x01\x00\x80\x0d\x0a\x1b\x32\x0c", 14));
+  ASSERT_FALSE(r.error);
+  ASSERT_EQ(r.pages.size(), 1u);
+  EXPECT_EQ(r.pages[0].dots, (std::vector<dot>{{0, 0, 60}}));
+}
+
 TEST(PrinterOutputExamples, DotAtColumnZeroOfTopRow) {
   view_page page = only_page(page_start + bytes{0x1B, 0x2A, 0x00, 0x01, 0x00, 0x80} + cr_lf + page_end);
   EXPECT_EQ(inked(page), (std::set<cell>{{0, 0}}));

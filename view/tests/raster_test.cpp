@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,43 @@ TEST(Square, AnAlreadySquareImageIsUnchanged) {
   EXPECT_EQ(square.width, source.width);
   EXPECT_EQ(square.height, source.height);
   EXPECT_EQ(square.ink, source.ink);
+}
+
+TEST(Robustness, RandomStreamsDecodeAndDrawWithoutHarm) {
+  // Bytes drawn mostly from the command alphabet, so that commands, counts and data interleave in every way.
+  const uint8_t alphabet[] = {0x1B, '*', 'K',  'L',  'Y',  'Z',  'J',  '3', 'A',  'D',  'l',
+                              'Q',  'P', '@',  '0',  '1',  '2',  0,    1,   2,    3,    4,
+                              5,    6,   0x0D, 0x0A, 0x0C, 0x09, 0x20, 'a', 0x80, 0xA0, 0xFF};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet), length(0, 400);
+  std::uniform_int_distribution<int> any(0, 255);
+  std::size_t faults = 0, pages = 0;
+  for (int i = 0; i < 3000; ++i) {
+    bytes stream(length(random));
+    for (uint8_t& b : stream) {
+      std::size_t k = pick(random);
+      b = k == sizeof alphabet ? static_cast<uint8_t>(any(random)) : alphabet[k];
+    }
+    decode_result r = decode(stream);
+    if (r.error) {
+      ++faults;
+      EXPECT_LE(r.error->offset, stream.size());
+      EXPECT_FALSE(r.error->message.empty());
+    }
+    for (const view_page& page : r.pages) {
+      ++pages;
+      raster_size size = page_size(page);
+      if (size.width * size.height > max_raster_pixels)
+        continue;  // refused before drawing, as the program does
+      raster image = render(page);
+      raster square = make_square(image);
+      EXPECT_EQ(square.width * square.height, static_cast<int64_t>(square.ink.size()));
+      for (const dot& d : page.dots) EXPECT_TRUE(image.at(dot_cell(page, d).left, dot_cell(page, d).top));
+    }
+  }
+  // The mix must exercise both outcomes to mean anything.
+  EXPECT_GT(faults, 100u);
+  EXPECT_GT(pages, 100u);
 }
 
 }  // namespace
