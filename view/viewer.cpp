@@ -151,7 +151,6 @@ parsed_arguments parse_arguments(std::span<const std::string> arguments) {
   options o;
   bool have_input = false;
   bool only_files = false;
-  std::string page_list;
   bool have_pattern = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
@@ -180,21 +179,13 @@ parsed_arguments parse_arguments(std::span<const std::string> arguments) {
     } else if (a.rfind("-o", 0) == 0 && a.rfind("--", 0) != 0) {
       o.pattern = a.substr(2);
       have_pattern = true;
-    } else if (a == "--pages") {
-      auto v = value();
-      if (!v) return {std::nullopt, "option '--pages' needs a page list"};
-      page_list = *v;
-      auto spans = parse_page_list(page_list);
+    } else if (a == "--pages" || a.rfind("--pages=", 0) == 0) {
+      std::optional<std::string> list = a == "--pages" ? value() : a.substr(8);
+      if (!list) return {std::nullopt, "option '--pages' needs a page list"};
+      auto spans = parse_page_list(*list);
       if (!spans)
         return {std::nullopt,
-                "bad page list '" + page_list + "': expected page numbers from 1 and ranges, as in 1,3-5,8-"};
-      o.pages = *spans;
-    } else if (a.rfind("--pages=", 0) == 0) {
-      page_list = a.substr(8);
-      auto spans = parse_page_list(page_list);
-      if (!spans)
-        return {std::nullopt,
-                "bad page list '" + page_list + "': expected page numbers from 1 and ranges, as in 1,3-5,8-"};
+                "bad page list '" + *list + "': expected page numbers from 1 and ranges, as in 1,3-5,8-"};
       o.pages = *spans;
     } else {
       return {std::nullopt, "unknown option '" + a + "'"};
