@@ -81,6 +81,7 @@ inline run_result run_ninepin(const fs::path& cwd, const std::vector<std::string
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (chdir(cwd.c_str()) != 0) _exit(127);
+    alarm(60);  // a run that hangs ends with SIGALRM and fails its test instead of the whole suite
     for (const char* name : ninepin_variables) unsetenv(name);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
