@@ -22,6 +22,7 @@ namespace ninepin::testing {
 namespace fs = std::filesystem;
 
 inline const fs::path fixtures_dir = NINEPIN_FIXTURES;
+inline const fs::path examples_dir = NINEPIN_EXAMPLES;
 inline const fs::path binary_path = NINEPIN_BINARY;
 
 // A fresh directory under the system's temporary directory, removed with everything in it at the end.
