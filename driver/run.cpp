@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "dvi/postamble.h"
 #include "fonts/font_files.h"
 #include "fonts/font_search.h"
+#include "fonts/font_table.h"
 #include "page/bitmap.h"
 #include "platform/process.h"
 #include "platform/stream.h"
@@ -73,17 +75,17 @@ void copy_log_to_standard_error() {
 
 }  // namespace
 
-std::int16_t string_position(std::string_view text, std::string_view pattern) {
-  if (pattern.size() > text.size()) return -1;
+std::int32_t string_position(std::string_view text, std::string_view pattern) {
+  if (pattern.size() > text.size() || text.size() > static_cast<std::size_t>(INT32_MAX)) return -1;
   for (std::size_t at = 0; at + pattern.size() <= text.size(); ++at) {
-    if (compare_nocase(text.substr(at, pattern.size()), pattern) == 0) return static_cast<std::int16_t>(at);
+    if (compare_nocase(text.substr(at, pattern.size()), pattern) == 0) return static_cast<std::int32_t>(at);
   }
   return -1;
 }
 
 void number_font_formats(std::string_view formats) {
   struct found {
-    std::int16_t position;
+    std::int32_t position;
     std::int16_t* preference;
   };
   std::array<found, 3> places = {{{string_position(formats, "GF"), &preferences.gf_preference},
@@ -113,6 +115,7 @@ void finish_run() {
 
 void close_all_and_exit(int status) {
   close_font_files();
+  release_fonts();  // the memory goes with the process, but a caller inside the process may go on
   close_dvi_streams();
   if (settings.log_enabled && messages.log_file != nullptr) {
     close_stream(messages.log_file);
