@@ -184,12 +184,13 @@ double nearest_magstep(std::int32_t m) {
 }
 
 int compare_nocase(std::string_view a, std::string_view b) {
-  for (std::size_t i = 0;; ++i) {
+  // The shorter text counts as ending in a 0 character; a 0 inside a text does not end it.
+  for (std::size_t i = 0; i < a.size() || i < b.size(); ++i) {
     int ca = i < a.size() ? upper(static_cast<unsigned char>(a[i])) : 0;
     int cb = i < b.size() ? upper(static_cast<unsigned char>(b[i])) : 0;
     if (ca != cb) return ca - cb;
-    if (ca == 0) return 0;
   }
+  return 0;
 }
 
 void print_usage() {

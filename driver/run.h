@@ -24,7 +24,8 @@ void dvifile(std::string_view name);
 [[noreturn]] void close_all_and_exit(int status);
 
 // The first index at which pattern occurs in text, letters compared without regard to case; -1 if none.
-std::int16_t string_position(std::string_view text, std::string_view pattern);
+// Texts are held whole however long they are, so the index is wider than the 16 bits that short texts need.
+std::int32_t string_position(std::string_view text, std::string_view pattern);
 
 // Sets the preference numbers from the order in which the formats first occur in the given text.
 void number_font_formats(std::string_view formats);

@@ -1,0 +1,575 @@
+// The driver's pure routines, called directly: the magnification family, dimension strings, the case-blind
+// comparison and search, the page counter text, the byte readers, the numbering of the font formats and the
+// tables and defaults set at start-up.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/dimensions.h"
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "dvi/dvi_file.h"
+#include "platform/process.h"
+#include "platform/stream.h"
+#include "test_support.h"
+
+namespace ninepin {
+namespace {
+
+using namespace ninepin::testing;
+
+// The 99 legal magnification numbers, as the users' documentation lists them.
+const std::vector<std::int32_t> legal_numbers = {
+    167,  183,  201,  220,  233,  241,  255,  264,  279,  289,  306,  317,  335,  347,  349,  367,  380,
+    382,  402,  417,  419,  440,  456,  459,  482,  500,  502,  528,  548,  550,  579,  600,  603,  634,
+    657,  660,  694,  720,  723,  761,  789,  792,  833,  864,  868,  913,  946,  951,  1000, 1037, 1042,
+    1095, 1136, 1141, 1200, 1244, 1250, 1315, 1363, 1369, 1440, 1493, 1500, 1577, 1635, 1643, 1728, 1792,
+    1800, 1893, 1963, 1972, 2074, 2150, 2160, 2272, 2355, 2366, 2488, 2580, 2592, 2726, 2826, 2839, 2986,
+    3096, 3110, 3271, 3407, 3583, 3732, 3925, 4089, 4300, 4479, 4906, 5375, 5888, 6450};
+
+// The run state as it is at the start of a run, before any switch.
+void fresh_run() {
+  reset_messages();
+  init_defaults();
+  build_magnification_family();
+}
+
+// The magnification number that nearest_magstep chose for m.
+std::int32_t snapped(std::int32_t m) { return static_cast<std::int32_t>(1000.0 * nearest_magstep(m) + 0.5); }
+
+class magnification_family_test : public ::testing::Test {
+ protected:
+  void SetUp() override { fresh_run(); }
+};
+
+TEST_F(magnification_family_test, HoldsTheNinetyNineLegalNumbersInOrder) {
+  ASSERT_EQ(legal_numbers.size(), 99u);
+  EXPECT_EQ(magnifications.magnification_family[0], 0.0);
+  for (int entry = 1; entry <= 99; ++entry)
+    EXPECT_EQ(legal_magnification(entry), legal_numbers[static_cast<std::size_t>(entry - 1)]) << "entry " << entry;
+}
+
+TEST_F(magnification_family_test, EveryLegalNumberSnapsToItself) {
+  for (int entry = 1; entry <= 99; ++entry) {
+    std::int32_t m = legal_numbers[static_cast<std::size_t>(entry - 1)];
+    EXPECT_EQ(snapped(m), m);
+    EXPECT_EQ(magnifications.magnification_index, entry - 1) << m;
+  }
+}
+
+TEST_F(magnification_family_test, TheDefaultAndUnityHaveTheirPlaces) {
+  EXPECT_EQ(snapped(603), 603);
+  EXPECT_EQ(magnifications.magnification_index, 32);
+  EXPECT_EQ(snapped(1000), 1000);
+  EXPECT_EQ(magnifications.magnification_index, 48);
+}
+
+struct snap_case {
+  std::int32_t m;
+  std::int32_t expected;
+  std::int16_t index;
+};
+
+TEST_F(magnification_family_test, NumbersBetweenAndBeyondMembers) {
+  const snap_case cases[] = {
+      {1017, 1000, 48},  // below the rounded midpoint 1018 of 1000 and 1037
+      {1018, 1037, 49},  // at it
+      {1020, 1037, 49},  // above it
+      {1036, 1037, 49},  {1001, 1000, 48}, {0, 167, 0},        {1, 167, 0},     {174, 167, 0},
+      {175, 183, 1},  // the rounded midpoint of the first two members
+      {100, 167, 0},     {6450, 6450, 98}, {6451, 6450, 98},   {7000, 6450, 98}, {7067, 6450, 98},
+      {6168, 5888, 97},  {6169, 6450, 98}, {INT32_MAX, 6450, 98},
+      // compared as unsigned numbers: a negative number is larger than every member
+      {-1, 6450, 98},    {-6999, 6450, 98}, {INT32_MIN, 6450, 98},
+  };
+  for (const snap_case& c : cases) {
+    EXPECT_EQ(snapped(c.m), c.expected) << c.m;
+    EXPECT_EQ(magnifications.magnification_index, c.index) << c.m;
+  }
+}
+
+// Between two neighbours a number goes to the lower one below their midpoint and to the upper one from it on;
+// the midpoint is rounded from the exact factors, so it lies within one of the midpoint of the rounded numbers.
+TEST_F(magnification_family_test, EveryNumberUpToBeyondTheLastGoesToANeighbour) {
+  std::size_t below = 0;  // legal_numbers[below] <= m < legal_numbers[below + 1]
+  std::int32_t previous = 0;
+  for (std::int32_t m = 167; m <= 7000; ++m) {
+    while (below + 1 < legal_numbers.size() && legal_numbers[below + 1] <= m) ++below;
+    std::int32_t chosen = snapped(m);
+    EXPECT_GE(chosen, previous) << m;  // never goes back down
+    previous = chosen;
+    std::int32_t low = legal_numbers[below];
+    if (m == low || below + 1 == legal_numbers.size()) {
+      EXPECT_EQ(chosen, low) << m;
+      continue;
+    }
+    std::int32_t high = legal_numbers[below + 1];
+    double middle = (low + high) / 2.0;
+    if (m < middle - 1.0) EXPECT_EQ(chosen, low) << m;
+    else if (m > middle + 1.0) EXPECT_EQ(chosen, high) << m;
+    else EXPECT_TRUE(chosen == low || chosen == high) << m;
+  }
+}
+
+// --- dimension strings ---
+
+struct inch_case {
+  const char* text;
+  double inches;
+};
+
+TEST(dimensions, NineUnitsInAnyCase) {
+  const inch_case cases[] = {
+      {"1in", 1.0},
+      {"2.54cm", 1.0},
+      {"72.27pt", 1.0},
+      {"72bp", 1.0},
+      {"1cc", 0.1776685169020093},
+      {"12dd", 12 * 0.014805709741834108},
+      {"1157dd", 1157 * 0.014805709741834108},
+      {"25.4mm", 1.0},
+      {"6pc", 72.0 / 72.27},
+      {"4736286.72sp", 1.0},
+      {"65536sp", 1.0 / 72.27},
+      {"25.4MM", 1.0},
+      {"1IN", 1.0},
+      {"1In", 1.0},
+      {"3Cm", 3.0 / 2.54},
+      {"10PT", 10.0 / 72.27},
+      {"36Bp", 0.5},
+      {"2CC", 2 * 0.1776685169020093},
+      {"1Dd", 0.014805709741834108},
+      {"1PC", 12.0 / 72.27},
+      {"1SP", 1.0 / 4736286.72},
+      {"-0.5in", -0.5},
+      {"+3cm", 3.0 / 2.54},
+      {"-72bp", -1.0},
+      {"1.in", 1.0},
+      {".5in", 0.5},
+      {"in", 0.0},
+      {"-in", 0.0},
+      {"0.125in", 0.125},
+      {"007in", 7.0},
+      {"1.01in", 1.01},
+  };
+  for (const inch_case& c : cases) EXPECT_DOUBLE_EQ(inch(c.text), c.inches) << c.text;
+}
+
+std::string dimension_message(const std::string& text) {
+  return "inch():  Unrecognized dimension string [" + text +
+         "];\nexpected one of bp, cc, cm, dd, in, mm, pc, pt or sp\n";
+}
+
+TEST(dimensions, AnythingButOneOfTheUnitsEndsTheRun) {
+  const char* refused[] = {"1",     "1 in",   "1inch", "1e2in", "",      "in ",    " 1in",  "--1in", "1.5.in",
+                           "1,5in", "1i n",   "1km",   "1px",   "1ex",   "1em",    "1true", "+-1in", "1 ",
+                           "1i",    "1.0e0cm", "cmcm", "1in\t", "1\xe9n", "1inin"};
+  for (const char* text : refused) {
+    fresh_run();
+    settings.program_name = "ninepin";
+    ::testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+      inch(text);
+    } catch (const process_exit& e) {
+      status = e.status;
+    }
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1) << text;
+    EXPECT_EQ(err, fatal_text(dimension_message(text))) << text;
+  }
+}
+
+// --- case-blind comparison and search ---
+
+struct compare_case {
+  const char* a;
+  const char* b;
+  int result;
+};
+
+TEST(compare_nocase, DifferenceOfTheFirstPairInUpperCase) {
+  const compare_case cases[] = {
+      {"DVIHELP", "dvihelp", 0},
+      {"texFonts", "TEXFONTS", 0},
+      {"", "", 0},
+      {"a", "b", 'A' - 'B'},
+      {"b", "A", 'B' - 'A'},
+      {"abc", "ab", 'C'},   // the shorter one ends first
+      {"ab", "abc", -'C'},
+      {"", "x", -'X'},
+      {"TEXFONTS", "texinputs", 'F' - 'I'},
+      {"[", "{", '[' - '{'},  // only letters change: "{" is not "[" in another case
+      {"@", "`", '@' - '`'},
+      {"a", "[", 'A' - '['},
+      {"~", "^", '~' - '^'},
+      {"_", "_", 0},
+      {"z", "Z", 0},
+      {"1in", "1IN", 0},
+      {"\xe9", "\xc9", 0xe9 - 0xc9},  // letters beyond ASCII keep their case
+  };
+  for (const compare_case& c : cases) EXPECT_EQ(compare_nocase(c.a, c.b), c.result) << c.a << " / " << c.b;
+}
+
+TEST(compare_nocase, AZeroCharacterInsideATextDoesNotEndIt) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(compare_nocase("a\0x"sv, "A\0y"sv), 'X' - 'Y');
+  EXPECT_EQ(compare_nocase("a\0x"sv, "A\0X"sv), 0);
+  EXPECT_EQ(compare_nocase("ab\0"sv, "AB"sv), 0);
+  EXPECT_EQ(string_position("pk\0gf"sv, "GF"), 3);
+}
+
+struct position_case {
+  std::string text;
+  std::string pattern;
+  int position;
+};
+
+TEST(string_position, FirstPlaceIgnoringCase) {
+  const position_case cases[] = {
+      {"PK-GF-PXL", "GF", 3},
+      {"PK-GF-PXL", "PXL", 6},
+      {"PK-GF-PXL", "PK", 0},
+      {"pk-gf", "PK", 0},
+      {"pk-gf", "GF", 3},
+      {"xxpxl", "PXL", 2},
+      {"xyzPk", "pk", 3},  // the last candidate place
+      {"abab", "BA", 1},
+      {"gf gf", "GF", 0},
+      {"aaa", "aa", 0},
+      {"PXL", "PK", -1},
+      {"ab", "abc", -1},  // a pattern longer than the text
+      {"", "a", -1},
+      {"abc", "", 0},  // an empty pattern
+      {"", "", 0},
+      {"a[b", "A{B", -1},  // "[" and "{" are different characters
+      {"x@y", "X`Y", -1},
+      {"g", "GF", -1},
+      {std::string(40000, 'x') + "PK", "pk", 40000},  // far beyond a short text
+  };
+  for (const position_case& c : cases)
+    EXPECT_EQ(string_position(c.text, c.pattern), c.position)
+        << c.text.substr(0, 20) << " / " << c.pattern;
+}
+
+struct formats_case {
+  std::string text;
+  int gf, pk, pxl;
+};
+
+TEST(number_font_formats, OrderOfFirstOccurrence) {
+  const formats_case cases[] = {
+      {"PK-GF-PXL", 1, 0, 2},
+      {"GF-PK", 1, 2, -1},
+      {"pk", -1, 2, -1},
+      {"pk-gf", 2, 1, -1},
+      {"gf", 2, -1, -1},
+      {"PXL", -1, -1, 2},
+      {"pxl,gf,pk", 1, 2, 0},
+      {"pxlpkgf", 2, 1, 0},
+      {"PKPXL", -1, 1, 2},
+      {"gf gf pk", 1, 2, -1},
+      {"GFPXLPK", 0, 2, 1},
+      {"xyz", -1, -1, -1},
+      {"", -1, -1, -1},
+      {"P K G F", -1, -1, -1},
+      {std::string(40000, '-') + "PK", -1, 2, -1},
+      {std::string(40000, '-') + "PK" + std::string(40000, '-') + "GF", 2, 1, -1},
+  };
+  for (const formats_case& c : cases) {
+    preferences = format_preferences{};
+    number_font_formats(c.text);
+    EXPECT_EQ(preferences.gf_preference, c.gf) << c.text.substr(0, 20);
+    EXPECT_EQ(preferences.pk_preference, c.pk) << c.text.substr(0, 20);
+    EXPECT_EQ(preferences.pxl_preference, c.pxl) << c.text.substr(0, 20);
+  }
+}
+
+// --- the TeX page counters ---
+
+struct counters_case {
+  std::array<std::int32_t, 10> counters;
+  std::string text;
+};
+
+TEST(format_page_counters, CountZeroThenUpToTheLastNonZero) {
+  const counters_case cases[] = {
+      {{5}, "5"},
+      {{1, 0, 3}, "1.0.3"},
+      {{-2, 4}, "-2.4"},
+      {{}, "0"},
+      {{0, 1}, "0.1"},
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, "0.0.0.0.0.0.0.0.0.7"},
+      {{-1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "-1"},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "1.2.3.4.5.6.7.8.9.10"},
+      {{INT32_MAX, -1}, "2147483647.-1"},
+  };
+  for (const counters_case& c : cases) {
+    reset_messages();
+    messages.tex_counters = c.counters;
+    EXPECT_EQ(format_page_counters(), c.text);
+  }
+}
+
+TEST(format_page_counters, TheLongestTextHasAHundredAndNineteenCharacters) {
+  reset_messages();
+  messages.tex_counters.fill(INT32_MIN);
+  std::string text = format_page_counters();
+  EXPECT_EQ(text.size(), 119u);
+  std::string expected = "-2147483648";
+  for (int k = 1; k < 10; ++k) expected += ".-2147483648";
+  EXPECT_EQ(text, expected);
+}
+
+// --- the byte readers ---
+
+// A stream over the given bytes, either an open file or a whole-file copy in memory.
+class byte_source {
+ public:
+  byte_source(const std::vector<std::uint8_t>& bytes, bool in_memory) {
+    write_file(dir_ / "bytes", bytes);
+    s_ = open_stream((dir_ / "bytes").string(), "rb");
+    if (in_memory && s_ != nullptr) {
+      std::vector<std::uint8_t> copy;
+      read_whole_file(*s_, copy);
+      serve_from_copy(*s_, std::move(copy));
+    }
+  }
+  ~byte_source() { close_stream(s_); }
+  byte_source(const byte_source&) = delete;
+  byte_source& operator=(const byte_source&) = delete;
+  stream& get() { return *s_; }
+  bool ok() const { return s_ != nullptr; }
+
+ private:
+  temp_dir dir_;
+  stream* s_ = nullptr;
+};
+
+struct number_case {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  int n;
+  std::uint32_t as_unsigned;
+  std::int32_t as_signed;
+  int next;  // the byte that the next read gives
+};
+
+const number_case number_cases[] = {
+    {"TwoBytes", {255, 254}, 2, 65534u, -2, end_of_file},
+    {"OneByteTop", {0x80}, 1, 128u, -128, end_of_file},
+    {"OneBytePositive", {0x7f, 9}, 1, 127u, 127, 9},
+    {"FourBytes", {0x12, 0x34, 0x56, 0x78, 0x9a}, 4, 0x12345678u, 0x12345678, 0x9a},
+    {"FourBytesNegative", {0xff, 0xff, 0xff, 0xfe}, 4, 4294967294u, -2, end_of_file},
+    {"ThreeBytesNegative", {0x80, 0, 0}, 3, 8388608u, -8388608, end_of_file},
+    {"ThreeBytesPositive", {0x7f, 0xff, 0xff, 1}, 3, 8388607u, 8388607, 1},
+    {"TwoBytesTopClear", {0x7f, 0xff}, 2, 32767u, 32767, end_of_file},
+    {"AtTheEnd", {}, 1, 0xffffffffu, -1, end_of_file},
+    {"FourAtTheEnd", {}, 4, 0xffffffffu, -1, end_of_file},
+    {"RunsIntoTheEnd", {0x01}, 2, 0xffffffffu, -1, end_of_file},
+    {"ZeroRunsIntoTheEnd", {0x00, 0x00}, 4, 0xffffffffu, -1, end_of_file},
+    {"CountZero", {7}, 0, 0u, 0, 7},
+    {"CountModulo256", {0x81, 2}, 257, 0x81u, -127, 2},
+    {"Count260IsFour", {0, 0, 1, 2, 3}, 260, 0x0102u, 0x0102, 3},
+    {"Count256IsNothing", {5}, 256, 0u, 0, 5},
+};
+
+class byte_reader_test : public ::testing::TestWithParam<number_case> {};
+
+TEST_P(byte_reader_test, UnsignedAndSignedFromFileAndMemory) {
+  const number_case& c = GetParam();
+  for (bool in_memory : {false, true}) {
+    {
+      byte_source source(c.bytes, in_memory);
+      ASSERT_TRUE(source.ok());
+      EXPECT_EQ(read_unsigned(source.get(), c.n), c.as_unsigned) << (in_memory ? "memory" : "file");
+      EXPECT_EQ(read_byte(source.get()), c.next);
+    }
+    {
+      byte_source source(c.bytes, in_memory);
+      EXPECT_EQ(read_signed(source.get(), c.n), c.as_signed) << (in_memory ? "memory" : "file");
+      EXPECT_EQ(read_byte(source.get()), c.next);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(numbers, byte_reader_test, ::testing::ValuesIn(number_cases), case_name());
+
+TEST(read_bytes, CopiesInFileOrderAndFillsThePastEndWithAllOnes) {
+  for (bool in_memory : {false, true}) {
+    byte_source source({1, 2, 3}, in_memory);
+    std::uint8_t buffer[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    read_bytes(source.get(), buffer, 5);
+    const std::uint8_t expected[8] = {1, 2, 3, 255, 255, 9, 9, 9};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(buffer[i], expected[i]) << i;
+  }
+}
+
+TEST(read_bytes, CountIsTakenModulo256) {
+  byte_source source({1, 2, 3, 4}, false);
+  std::uint8_t buffer[4] = {9, 9, 9, 9};
+  read_bytes(source.get(), buffer, 256);  // nothing
+  EXPECT_EQ(buffer[0], 9);
+  read_bytes(source.get(), buffer, 258);  // two bytes
+  EXPECT_EQ(buffer[0], 1);
+  EXPECT_EQ(buffer[1], 2);
+  EXPECT_EQ(buffer[2], 9);
+  EXPECT_EQ(read_byte(source.get()), 3);
+}
+
+TEST(read_bytes, ReadsEveryByteValue) {
+  std::vector<std::uint8_t> all(255);
+  for (int i = 0; i < 255; ++i) all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(254 - i);
+  byte_source source(all, false);
+  std::vector<std::uint8_t> buffer(255);
+  read_bytes(source.get(), buffer.data(), 255);
+  EXPECT_EQ(buffer, all);
+}
+
+// --- the platform streams under the readers ---
+
+TEST(streams, BackslashesInANameAreDirectorySeparators) {
+  temp_dir dir;
+  write_file(dir / "sub" / "f.dvi", std::string("x"));
+  stream* s = open_stream((dir.path() / "sub").string() + "\\f.dvi", "rb");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(read_byte(*s), 'x');
+  close_stream(s);
+  EXPECT_EQ(system_file_name("a\\b/c\\d"), "a/b/c/d");
+}
+
+TEST(streams, SeekTellUnreadAndLength) {
+  for (bool in_memory : {false, true}) {
+    byte_source source({10, 11, 12, 13, 14}, in_memory);
+    stream& s = source.get();
+    EXPECT_EQ(stream_length(s), 5);
+    EXPECT_TRUE(seek_stream(s, -2, seek_origin::end));
+    EXPECT_EQ(tell_stream(s), 3);
+    EXPECT_EQ(read_byte(s), 13);
+    unread_byte(s, 13);
+    EXPECT_EQ(read_byte(s), 13);
+    EXPECT_TRUE(seek_stream(s, -3, seek_origin::current));
+    EXPECT_EQ(read_byte(s), 11);
+    EXPECT_TRUE(seek_stream(s, 1, seek_origin::start));
+    EXPECT_EQ(read_unsigned(s, 2), 0x0b0cu);
+    EXPECT_FALSE(seek_stream(s, -1, seek_origin::start));
+    EXPECT_TRUE(seek_stream(s, 9, seek_origin::start));  // past the end reads nothing
+    EXPECT_EQ(read_byte(s), end_of_file);
+  }
+}
+
+TEST(streams, AFullDeviceIsToldApart) {
+  stream* s = open_stream("/dev/full", "wb");
+  if (s == nullptr) GTEST_SKIP() << "no /dev/full here";
+  std::string block(70000, 'x');
+  write_text(*s, block);
+  EXPECT_FALSE(flush_stream(*s));
+  EXPECT_TRUE(device_full(*s));
+  close_stream(s);
+
+  temp_dir dir;
+  stream* fine = open_stream((dir / "out").string(), "wb");
+  ASSERT_NE(fine, nullptr);
+  write_text(*fine, block);
+  EXPECT_TRUE(flush_stream(*fine));
+  EXPECT_FALSE(device_full(*fine));
+  close_stream(fine);
+  EXPECT_EQ(read_file(dir / "out"), block);
+}
+
+// --- start-up tables and defaults ---
+
+TEST(init_defaults, FillsTheFourBitTables) {
+  bits = bit_tables{};
+  fresh_run();
+  for (int n = 0; n < 32; ++n) {
+    EXPECT_EQ(bits.fill_masks[static_cast<std::size_t>(n)], 0xffffffffu >> n) << n;
+    EXPECT_EQ(bits.single_bit_masks[static_cast<std::size_t>(n)], 0x80000000u >> n) << n;
+    EXPECT_EQ(bits.powers_of_two[static_cast<std::size_t>(n)], 1u << n) << n;
+    EXPECT_EQ(bits.low_bit_masks[static_cast<std::size_t>(n)], (1u << n) - 1u) << n;
+  }
+  EXPECT_EQ(bits.low_bit_masks[32], 0xffffffffu);
+}
+
+// Sets the environment variables for one test and restores them afterwards.
+class environment_guard {
+ public:
+  explicit environment_guard(const std::map<std::string, const char*>& values) {
+    for (const char* name : ninepin_variables) {
+      const char* old = std::getenv(name);
+      saved_[name] = old == nullptr ? std::nullopt : std::optional<std::string>(old);
+      unsetenv(name);
+    }
+    for (const auto& [name, value] : values)
+      if (value != nullptr) setenv(name.c_str(), value, 1);
+  }
+  ~environment_guard() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+  environment_guard(const environment_guard&) = delete;
+  environment_guard& operator=(const environment_guard&) = delete;
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(init_defaults, BuiltInDefaultsWithoutEnvironment) {
+  environment_guard none({});
+  settings.quiet = true;
+  settings.page_ranges.push_back(page_range{1, 2, 1});
+  fresh_run();
+  EXPECT_EQ(settings.help_command, "type d:\\tex\\dvi.hlp");
+  EXPECT_EQ(settings.input_directory, "d:\\tex\\inputs\\");
+  EXPECT_EQ(settings.font_directory, "d:\\tex\\fonts\\");
+  EXPECT_EQ(settings.font_formats, "PK-GF-PXL");
+  EXPECT_EQ(settings.substitution_base_name, "texfonts");
+  EXPECT_EQ(settings.substitution_extension, ".sub");
+  EXPECT_EQ(settings.substitution_file_name, "");
+  EXPECT_EQ(settings.debug_flags, 0);
+  EXPECT_EQ(settings.run_magnification, 603);
+  EXPECT_TRUE(settings.page_ranges.empty());
+  EXPECT_EQ(settings.x_offset_inches, 1.0);
+  EXPECT_EQ(settings.y_offset_inches, 1.0);
+  EXPECT_FALSE(settings.buffer_font_files);
+  EXPECT_TRUE(settings.log_enabled);
+  EXPECT_TRUE(settings.preload_fonts);
+  EXPECT_FALSE(settings.quiet);
+  EXPECT_FALSE(settings.backwards);
+  EXPECT_FALSE(settings.run_length_encoding);
+  EXPECT_EQ(messages.exit_status, 0);
+}
+
+TEST(init_defaults, EnvironmentValuesReplaceTheDefaultsWhole) {
+  const std::string long_directory = std::string(300, 'd') + "\\";  // far beyond a directory's 63 characters
+  const std::string long_help = "help " + std::string(1000, 'h');
+  environment_guard env({{"DVIHELP", long_help.c_str()},
+                         {"TEXINPUTS", "c:\\in\\"},
+                         {"TEXFONTS", long_directory.c_str()},
+                         {"FONTLIST", "gf"}});
+  fresh_run();
+  EXPECT_EQ(settings.help_command, long_help);
+  EXPECT_EQ(settings.input_directory, "c:\\in\\");
+  EXPECT_EQ(settings.font_directory, long_directory);
+  EXPECT_EQ(settings.font_formats, "gf");
+}
+
+TEST(init_defaults, AnEmptyVariableEmptiesItsSetting) {
+  environment_guard env({{"TEXFONTS", ""}, {"FONTLIST", ""}});
+  fresh_run();
+  EXPECT_EQ(settings.font_directory, "");
+  EXPECT_EQ(settings.font_formats, "");
+  EXPECT_EQ(settings.input_directory, "d:\\tex\\inputs\\");
+}
+
+}  // namespace
+}  // namespace ninepin
