@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -124,6 +126,115 @@ TEST(real_documents, RulesLandWhereDvitypePutsThem) {
                            << " rule at hh=" << r.hh << " vv=" << r.vv;
   }
   EXPECT_GT(exact, rounded) << "most rules follow no small negative move";
+}
+
+// Where dvitype has each character of a document: its code, its font's size and (hh, vv) before it is set,
+// with what dvitype and ninepin do differently since the last position that both take from the exact one.
+struct dvitype_character {
+  int line;
+  int code;
+  int hh, vv;
+  // Across, the two part after a character (dvitype rounds the TFM width, ninepin uses the font's escapement),
+  // after a small negative move (rounded to the nearest by dvitype, half up and toward zero by ninepin), and after
+  // a move between -4 and -1 font spaces (small for dvitype, large for ninepin).
+  bool across_may_differ;
+  // Down, they part only after a small negative move.
+  bool down_may_differ;
+};
+
+std::vector<dvitype_character> characters_of(const fs::path& listing) {
+  std::istringstream in(read_file(listing));
+  const std::regex font_size(R"(^Font (\d+): .*loaded at size (\d+) DVI units)");
+  const std::regex select(R"(^\d+: fnt(?:num)?(\d+) )");
+  const std::regex set(R"(^\d+: setchar(\d+) )");
+  const std::regex move(R"(^\d+: (right|w|x|down|y|z)\d? (-?\d+) )");
+  const std::regex assign_hh(R"(hh:=(-?\d+))"), assign_vv(R"(vv:=(-?\d+))");
+  const std::regex level(R"(level \d+:\(.*hh=(-?\d+),vv=(-?\d+)\))");
+  std::map<int, long> sizes;
+  std::vector<dvitype_character> characters;
+  std::vector<std::pair<bool, bool>> saved;
+  std::string text;
+  int hh = 0, vv = 0, number = 0;
+  long space = 0;  // the font space of the current font; 0 makes every move large, as before any font
+  bool across = false, down = false;
+  std::smatch m;
+  while (std::getline(in, text)) {
+    ++number;
+    if (std::regex_search(text, m, font_size)) sizes[std::stoi(m[1])] = std::stol(m[2]);
+    if (text.find("beginning of page") != std::string::npos) {
+      hh = vv = 0;
+      space = 0;
+      across = down = false;
+    }
+    if (std::regex_search(text, m, select)) space = sizes[std::stoi(m[1])] / 6;
+    if (std::regex_search(text, m, std::regex(R"(^\d+: push)"))) saved.emplace_back(across, down);
+    if (std::regex_search(text, m, std::regex(R"(^\d+: pop)")) && !saved.empty()) {
+      std::tie(across, down) = saved.back();
+      saved.pop_back();
+    }
+    if (std::regex_search(text, m, move)) {
+      long a = std::stol(m[2]);
+      if (m[1] == "down" || m[1] == "y" || m[1] == "z") {
+        down = std::labs(a) < 5 * space && (down || a < 0);
+      } else {
+        bool small_for_both = std::labs(a) < space;
+        bool small_for_dvitype_only = a < 0 && a > -4 * space && !small_for_both;
+        across = small_for_dvitype_only || (small_for_both && (across || a < 0));
+      }
+    }
+    if (std::regex_search(text, m, set)) {
+      characters.push_back({number, std::stoi(m[1]), hh, vv, across, down});
+      across = true;
+    }
+    if (std::regex_search(text, m, level)) {
+      hh = std::stoi(m[1]);
+      vv = std::stoi(m[2]);
+    }
+    if (std::regex_search(text, m, assign_hh)) hh = std::stoi(m[1]);
+    if (std::regex_search(text, m, assign_vv)) vv = std::stoi(m[1]);
+  }
+  return characters;
+}
+
+TEST(real_documents, CharacterPositionsAgreeWithDvitypeWhereTheirRulesDo) {
+  printed_document doc = print_fixture("text", {"-q", "-d128"});
+  ASSERT_EQ(doc.result.status, 0);
+  const std::regex trace(R"(setchar\('.*'<(\d+)>\) \(hh,vv\) = \((-?\d+),(-?\d+)\))");
+  std::vector<std::array<int, 3>> traced;  // code, hh, vv without the offsets
+  std::istringstream in(doc.result.err);
+  std::string text;
+  std::smatch m;
+  while (std::getline(in, text))
+    if (std::regex_search(text, m, trace)) traced.push_back({std::stoi(m[1]), std::stoi(m[2]) - 60, std::stoi(m[3]) - 72});
+  std::vector<dvitype_character> expected = characters_of(fixtures_dir / "oracle/dvitype/text.txt");
+  ASSERT_EQ(traced.size(), expected.size());
+  int exact_across = 0, exact_down = 0, named_across = 0, named_down = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const dvitype_character& e = expected[i];
+    const auto& [code, hh, vv] = traced[i];
+    ASSERT_EQ(code, e.code) << "dvitype line " << e.line;
+    if (e.across_may_differ) {
+      // Both hold the position within 2 pixels of the same exact one.
+      EXPECT_LE(std::abs(hh - e.hh), 4) << "dvitype line " << e.line;
+      named_across += hh != e.hh;
+    } else {
+      EXPECT_EQ(hh, e.hh) << "dvitype line " << e.line;
+      ++exact_across;
+    }
+    if (e.down_may_differ) {
+      EXPECT_LE(std::abs(vv - e.vv), 4) << "dvitype line " << e.line;
+      named_down += vv != e.vv;
+    } else {
+      EXPECT_EQ(vv, e.vv) << "dvitype line " << e.line;
+      ++exact_down;
+    }
+  }
+  EXPECT_GT(exact_across, 100);
+  EXPECT_GT(exact_down, 450);
+  RecordProperty("exact_across", exact_across);
+  RecordProperty("exact_down", exact_down);
+  RecordProperty("differing_across_where_named", named_across);
+  RecordProperty("differing_down_where_named", named_down);
 }
 
 struct gray_image {
