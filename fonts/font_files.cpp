@@ -1,5 +1,6 @@
 #include "fonts/font_files.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -55,10 +56,11 @@ void remove_slot(int k) {
   --font_files.open_font_count;
 }
 
-void trace_buffer(const stream& file, const void* old_buffer, const void* new_buffer, std::size_t length) {
+void trace_buffer(const stream& file, bool allocated, const void* old_buffer, const void* new_buffer,
+                  std::size_t length) {
   std::string line = format_text("\nopenfont(): Font file %d [%s] ", stream_handle(file),
                                  fonts.current_font->file_name.c_str());
-  if (new_buffer != nullptr)
+  if (allocated)
     line += format_text("buffer length 0x%zx\told buffer at 0x%lx\tnew buffer at 0x%lx\n", length,
                         reinterpret_cast<unsigned long>(old_buffer), reinterpret_cast<unsigned long>(new_buffer));
   else
@@ -66,25 +68,28 @@ void trace_buffer(const stream& file, const void* old_buffer, const void* new_bu
   write_error_text(line);
 }
 
-// Font files of any length are read whole; a short read gives the copy up and the stream is used as usual.
+// Font files of any length are read whole. A read that gives fewer bytes than the file's length gives the
+// copy up: the stream is used from its start through its own buffer, which the trace then names as the one
+// read from. A file whose length cannot be taken counts as such a short read of length 0.
 void read_font_file_whole(stream& file) {
+  const long length = stream_length(file);
   std::vector<std::uint8_t> copy;
   bool allocated = true;
   bool complete = false;
   try {
-    complete = read_whole_file(file, copy);
+    complete = length >= 0 && read_whole_file(file, copy);
   } catch (const std::bad_alloc&) {
     allocated = false;
   }
+  const bool trace = (settings.debug_flags & debug_font_buffers) != 0;
   if (allocated && complete) {
     const void* own_buffer = file.file;
-    std::size_t length = copy.size();
     serve_from_copy(file, std::move(copy));
-    if (settings.debug_flags & debug_font_buffers) trace_buffer(file, own_buffer, file.copy.data(), length);
+    if (trace) trace_buffer(file, true, own_buffer, file.copy.data(), file.copy.size());
     return;
   }
   seek_stream(file, 0, seek_origin::start);
-  if (!allocated && (settings.debug_flags & debug_font_buffers)) trace_buffer(file, nullptr, nullptr, 0);
+  if (trace) trace_buffer(file, allocated, nullptr, file.file, static_cast<std::size_t>(std::max(length, 0L)));
 }
 
 }  // namespace
