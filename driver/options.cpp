@@ -22,9 +22,11 @@ std::uint32_t rounded_thousandths(double factor) { return static_cast<std::uint3
 
 // Reads a decimal integer as the C library's atoi does on the machines ninepin grew up on: leading blanks, an
 // optional sign, digits up to the first other character; no digits give 0. Overflow wraps.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 std::int32_t read_integer(std::string_view text, std::size_t* end = nullptr) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && is_blank(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   std::uint32_t value = 0;
@@ -36,7 +38,7 @@ std::int32_t read_integer(std::string_view text, std::size_t* end = nullptr) {
 // Like read_integer, but saturating, for magnifications whose size matters.
 long long read_wide_integer(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && is_blank(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   long long value = 0;
@@ -111,6 +113,43 @@ void set_magnification(std::string_view value) {
 
 bool is_page_number_character(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; }
 
+constexpr long long page_number_limit = 32767;
+
+// One number of a page range as the scanner of "%d:%d:%d" takes it: blanks, an optional sign and at least one
+// digit. A page number cannot be beyond the 16 bits of a range field, so a longer one is held at the nearest end
+// of that range instead of wrapping into a small or negative number that would select pages.
+bool scan_page_number(std::string_view text, std::size_t& at, long long& number) {
+  std::size_t i = at;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+  long long value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i++] - '0');
+    if (value > page_number_limit + 1) value = page_number_limit + 1;
+  }
+  value = negative ? -value : value;
+  number = std::clamp(value, -page_number_limit - 1, page_number_limit);
+  at = i;
+  return true;
+}
+
+// Up to three numbers separated by ":"; gives how many were read.
+int scan_page_range(std::string_view text, long long (&numbers)[3]) {
+  std::size_t at = 0;
+  int fields = 0;
+  while (fields < 3) {
+    if (fields > 0) {
+      if (at >= text.size() || text[at] != ':') break;
+      ++at;
+    }
+    if (!scan_page_number(text, at, numbers[fields])) break;
+    ++fields;
+  }
+  return fields;
+}
+
 void add_page_range(std::string_view argument) {
   std::string whole(argument);
   std::string_view value = argument.substr(2);
@@ -118,12 +157,12 @@ void add_page_range(std::string_view argument) {
     refuse(format_text("option():  %s is one page range too many: at most %d -o switches are allowed", whole.c_str(),
                        max_page_ranges));
   }
-  std::string text(value);
-  int first = 0, last = 0, step = 0;
-  int fields = std::sscanf(text.c_str(), "%d:%d:%d", &first, &last, &step);
-  page_range range;
+  long long numbers[3] = {0, 0, 0};
+  int fields = scan_page_range(value, numbers);
+  long long first = numbers[0], last = numbers[1], step = numbers[2];
   if (fields == 3) {
-    step = std::abs(step);
+    // The magnitude of the most negative number does not fit the field: the largest step does as well.
+    step = std::min(std::llabs(step), page_number_limit);
     if (step == 0) step = 1;
   } else if (fields == 2) {
     step = 1;
@@ -139,10 +178,8 @@ void add_page_range(std::string_view argument) {
   } else {
     refuse(format_text("option():  %s is not a legal page number switch", whole.c_str()));
   }
-  range.first = static_cast<std::int16_t>(first);
-  range.last = static_cast<std::int16_t>(last);
-  range.step = static_cast<std::int16_t>(step);
-  settings.page_ranges.push_back(range);
+  settings.page_ranges.push_back(page_range{static_cast<std::int16_t>(first), static_cast<std::int16_t>(last),
+                                            static_cast<std::int16_t>(step)});
 }
 
 }  // namespace
