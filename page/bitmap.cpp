@@ -64,7 +64,8 @@ void clear_bitmap() {
 }
 
 void fill_rectangle(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
-  if (x + w <= 0 || x >= bitmap_columns || y + h <= 0 || y >= bitmap_rows) return;
+  // A rectangle without columns or rows covers nothing, also when its size wrapped around in 16 bits.
+  if (w <= 0 || h <= 0 || x + w <= 0 || x >= bitmap_columns || y + h <= 0 || y >= bitmap_rows) return;
   int x0 = x > 0 ? x : 0;
   int x1 = x + w < bitmap_columns ? x + w : bitmap_columns;
   int first_word = x0 / 32, end_word = x1 / 32;

@@ -64,6 +64,8 @@ TEST_F(bitmap_test, RectanglesOutsideThePagePaintNothing) {
   fill_rectangle(512, 100, 10, 5);
   fill_rectangle(0, 792, 10, 5);
   fill_rectangle(0, -5, 10, 5);
+  fill_rectangle(100, 100, -50, 5);  // a width that wrapped in 16 bits
+  fill_rectangle(100, 100, 5, -3);
   EXPECT_EQ(ink_count(), 0);
 }
 
