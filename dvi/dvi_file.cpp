@@ -1,5 +1,8 @@
 #include "dvi/dvi_file.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "driver/arithmetic.h"
 #include "driver/messages.h"
 #include "driver/settings.h"
@@ -44,7 +47,11 @@ void open_output_file() {
                                  dvi.output_file_name.c_str()));
 }
 
-std::int16_t dots(double inches, double per_inch) { return wrap16(truncate_to_int32(inches * per_inch)); }
+// An offset too large for its 16 bits is held at the nearest end of their range: wrapped around, an offset of
+// some thousand inches would come out as a few dots and print the page as if it were near the corner.
+std::int16_t dots(double inches, double per_inch) {
+  return static_cast<std::int16_t>(std::clamp(truncate_to_int32(inches * per_inch), INT16_MIN, INT16_MAX));
+}
 
 }  // namespace
 

@@ -578,6 +578,16 @@ TEST(output_switches, OffsetsThatMoveADotChangeTheOutput) {
   EXPECT_EQ(printed({"-q", "-x-0.5in", "-x1in"}), plain);  // the later switch wins
 }
 
+// Offsets of more dots than 16 bits hold put every mark off the page; wrapped around, they would come out as
+// an offset of a few dots.
+TEST(output_switches, OffsetsBeyondSixteenBitsLeaveThePageBlank) {
+  ASSERT_NE(printed({"-q", "-x0.0334in"}), blank_page);  // two dots across
+  ASSERT_NE(printed({"-q", "-y0.028in"}), blank_page);   // two dots down
+  for (const auto& s : std::vector<std::string>{"-x1092.3in", "-x-1092.3in", "-y910.25in", "-y-910.25in",
+                                                "-x" + std::string(400, '9') + "in"})
+    EXPECT_EQ(printed({"-q", s}), blank_page) << s.substr(0, 12);
+}
+
 // --- FONTLIST ---
 
 const std::string fontlist_message = "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts";

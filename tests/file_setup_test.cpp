@@ -603,6 +603,66 @@ TEST(real_pages, EveryPageOnceWithItsCounters) {
   EXPECT_EQ(doc.print({"-q", "-o-1"}), doc.print({"-q", "-o12"}));
 }
 
+// --- the page offsets in printer dots ---
+
+struct offset_case {
+  double x_inches, y_inches;
+  std::int16_t x_dots, y_dots;
+};
+
+TEST(dviinit, TurnsTheOffsetsIntoPrinterDotsTruncated) {
+  const offset_case cases[] = {
+      {1.0, 1.0, 60, 72},
+      {-0.5, 1.01, -30, 72},  // 72.72 dots down
+      {0.999, 0.999, 59, 71},
+      {1.02, 1.02, 61, 73},
+      {0.0, -0.01, 0, 0},  // -0.72 truncated toward zero
+      {-1.0 / 60.0 * 1.5, 0.5, -1, 36},
+      {546.1, 455.1, 32766, 32767},
+      // too far for 16 bits: held at their ends, never wrapped onto a few dots
+      {1092.3, 910.25, 32767, 32767},
+      {-1092.3, -910.25, -32768, -32768},
+      {1e300, -1e300, 32767, -32768},
+  };
+  temp_dir dir;
+  write_file(dir / "t.dvi", blank_pages(1));
+  for (const offset_case& c : cases) {
+    reset_messages();
+    init_defaults();
+    settings.quiet = true;
+    settings.x_offset_inches = c.x_inches;
+    settings.y_offset_inches = c.y_inches;
+    dviinit((dir / "t").string());
+    EXPECT_EQ(dvi.x_offset_pixels, c.x_dots) << c.x_inches;
+    EXPECT_EQ(dvi.y_offset_pixels, c.y_dots) << c.y_inches;
+    close_dvi_streams();
+  }
+}
+
+TEST(dviinit, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
+  temp_dir dir;
+  write_file(dir / "d" / "t.dvi", blank_pages(1));
+  reset_messages();
+  init_defaults();
+  settings.quiet = true;
+  messages.tex_counters = {4, 5};
+  const std::string stem = (dir.path() / "d" / "t").string();
+  dviinit(stem);
+  EXPECT_EQ(messages.tex_counters, (std::array<std::int32_t, 10>{}));
+  EXPECT_EQ(dvi.dvi_directory, (dir.path() / "d").string() + "/");
+  EXPECT_EQ(dvi.dvi_base_name, "t");
+  EXPECT_EQ(dvi.dvi_extension, "");
+  EXPECT_EQ(settings.substitution_file_name, stem + ".sub");
+  EXPECT_EQ(messages.log_file_name, stem + ".err");
+  close_dvi_streams();
+  // a later file of the run keeps the first one's substitution file
+  write_file(dir / "u.dvi", blank_pages(1));
+  dviinit((dir / "u.dvi").string());
+  EXPECT_EQ(settings.substitution_file_name, stem + ".sub");
+  EXPECT_EQ(dvi.dvi_extension, ".dvi");
+  close_dvi_streams();
+}
+
 // --- the end of a file: dviterm ---
 
 TEST(dviterm, AFailedFlushOfTheOutputEndsTheRun) {
