@@ -1,6 +1,6 @@
 // The command line: the switch table with its accepted and refused letters, the -e, -m, -o, -x and -y values
-// and their messages, the usage text, the banner, the environment variables and FONTLIST. The switches are read
-// both directly through option() and end to end through the built program.
+// and their messages, the usage text, the banner, the environment variables and FONTLIST. The switches are
+// read both directly through option() and end to end through the built program.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -76,51 +76,63 @@ INSTANTIATE_TEST_SUITE_P(
         setting_case{"DebugKeepsTheLowByte", {"-d264"}, [] { EXPECT_EQ(settings.debug_flags, 8); }},
         setting_case{"DebugMinusOne", {"-d-1"}, [] { EXPECT_EQ(settings.debug_flags, 255); }},
         setting_case{"DebugWithoutDigits", {"-d", "-dx"}, [] { EXPECT_EQ(settings.debug_flags, 0); }},
-        setting_case{"DebugLeadingBlanksAndSign", {"-D  +2", "-d4x"}, [] { EXPECT_EQ(settings.debug_flags, 6); }},
+        setting_case{
+            "DebugLeadingBlanksAndSign", {"-D  +2", "-d4x"}, [] { EXPECT_EQ(settings.debug_flags, 6); }},
         // only the low eight bits of the number count, and 10^20 - 1 ends in eight one bits
         setting_case{"DebugHuge", {"-d99999999999999999999"}, [] { EXPECT_EQ(settings.debug_flags, 255); }},
         setting_case{"EnvHelp", {"-eDVIHELP=help me"}, [] { EXPECT_EQ(settings.help_command, "help me"); }},
         setting_case{"EnvFontList", {"-eFONTLIST=gf"}, [] { EXPECT_EQ(settings.font_formats, "gf"); }},
-        setting_case{"EnvFontsAnyCase", {"-etexfonts=c:\\fonts\\"},
+        setting_case{"EnvFontsAnyCase",
+                     {"-etexfonts=c:\\fonts\\"},
                      [] { EXPECT_EQ(settings.font_directory, "c:\\fonts\\"); }},
-        setting_case{"EnvInputs", {"-ETeXInPuTs=e:\\in\\"}, [] { EXPECT_EQ(settings.input_directory, "e:\\in\\"); }},
+        setting_case{
+            "EnvInputs", {"-ETeXInPuTs=e:\\in\\"}, [] { EXPECT_EQ(settings.input_directory, "e:\\in\\"); }},
         setting_case{"EnvEmptyValue", {"-eTEXFONTS="}, [] { EXPECT_EQ(settings.font_directory, ""); }},
-        setting_case{"EnvLaterWins", {"-eTEXFONTS=a\\", "-eTEXFONTS=b\\"},
+        setting_case{"EnvLaterWins",
+                     {"-eTEXFONTS=a\\", "-eTEXFONTS=b\\"},
                      [] { EXPECT_EQ(settings.font_directory, "b\\"); }},
-        setting_case{"EnvLongValuesWhole", {"-eDVIHELP=" + long_text, "-eTEXINPUTS=" + long_text},
+        setting_case{"EnvLongValuesWhole",
+                     {"-eDVIHELP=" + long_text, "-eTEXINPUTS=" + long_text},
                      [] {
                        EXPECT_EQ(settings.help_command, long_text);
                        EXPECT_EQ(settings.input_directory, long_text);
                      }},
-        setting_case{"SubstitutionFile", {"-fmy.sub"}, [] { EXPECT_EQ(settings.substitution_file_name, "my.sub"); }},
-        setting_case{"SubstitutionFileLong", {"-F" + long_text},
+        setting_case{
+            "SubstitutionFile", {"-fmy.sub"}, [] { EXPECT_EQ(settings.substitution_file_name, "my.sub"); }},
+        setting_case{"SubstitutionFileLong",
+                     {"-F" + long_text},
                      [] { EXPECT_EQ(settings.substitution_file_name, long_text); }},
         setting_case{"NoLog", {"-l"}, [] { EXPECT_FALSE(settings.log_enabled); }},
         setting_case{"NoPreload", {"-P"}, [] { EXPECT_FALSE(settings.preload_fonts); }},
         setting_case{"Quiet", {"-Q"}, [] { EXPECT_TRUE(settings.quiet); }},
         setting_case{"RunLength", {"-r"}, [] { EXPECT_TRUE(settings.run_length_encoding); }},
-        setting_case{"TAnyValue", {"-t", "-Tx"},
+        setting_case{"TAnyValue",
+                     {"-t", "-Tx"},
                      [] {
                        EXPECT_FALSE(settings.quiet);
                        EXPECT_EQ(settings.debug_flags, 0);
                      }},
         setting_case{"OffsetX", {"-x-0.5in"}, [] { EXPECT_DOUBLE_EQ(settings.x_offset_inches, -0.5); }},
         setting_case{"OffsetY", {"-Y2.54cm"}, [] { EXPECT_DOUBLE_EQ(settings.y_offset_inches, 1.0); }},
-        setting_case{"OffsetsLaterWins", {"-x1in", "-X2in", "-y3in", "-y1.01in"},
+        setting_case{"OffsetsLaterWins",
+                     {"-x1in", "-X2in", "-y3in", "-y1.01in"},
                      [] {
                        EXPECT_DOUBLE_EQ(settings.x_offset_inches, 2.0);
                        EXPECT_DOUBLE_EQ(settings.y_offset_inches, 1.01);
                      }},
         setting_case{"MagnificationStep", {"-m2"}, [] { EXPECT_EQ(settings.run_magnification, 868); }},
-        setting_case{"MagnificationLaterWins", {"-m2", "-M1000"}, [] { EXPECT_EQ(settings.run_magnification, 1000); }},
-        setting_case{"TextAfterASwitchLetterIsIgnored", {"-bxyz", "-lq", "-pfoo"},
+        setting_case{
+            "MagnificationLaterWins", {"-m2", "-M1000"}, [] { EXPECT_EQ(settings.run_magnification, 1000); }},
+        setting_case{"TextAfterASwitchLetterIsIgnored",
+                     {"-bxyz", "-lq", "-pfoo"},
                      [] {
                        EXPECT_TRUE(settings.backwards);
                        EXPECT_FALSE(settings.log_enabled);
                        EXPECT_FALSE(settings.preload_fonts);
                        EXPECT_FALSE(settings.quiet);
                      }},
-        setting_case{"NotASwitchIsIgnored", {"paper", ""}, [] { EXPECT_TRUE(settings.page_ranges.empty()); }}),
+        setting_case{
+            "NotASwitchIsIgnored", {"paper", ""}, [] { EXPECT_TRUE(settings.page_ranges.empty()); }}),
     case_name());
 
 // --- page ranges as the -o switch reads them ---
@@ -192,8 +204,8 @@ std::string magnification_warnings(const magnification_case& c) {
   if (c.family.empty()) return "";
   return "\r\noption():  Requested magnification " + std::to_string(c.requested) + " not available.\r\n" +
          "\r\n  Magnification reset to nearest legal value " + std::to_string(c.legal) + " in family .." +
-         std::to_string(c.family[0]) + ".." + std::to_string(c.family[1]) + ".." + std::to_string(c.family[2]) +
-         "..\r\n";
+         std::to_string(c.family[0]) + ".." + std::to_string(c.family[1]) + ".." +
+         std::to_string(c.family[2]) + "..\r\n";
 }
 
 const magnification_case magnification_cases[] = {
@@ -260,7 +272,8 @@ struct run_place {
   }
   std::vector<std::string> files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -316,28 +329,31 @@ TEST_P(accepted_switch_test, ShowsOnlyTheBanner) {
 
 INSTANTIATE_TEST_SUITE_P(
     switches, accepted_switch_test,
-    ::testing::Values(
-        accepted_case{"a", {"-a"}, false}, accepted_case{"A", {"-A"}, false}, accepted_case{"b", {"-b"}, false},
-        accepted_case{"B", {"-B"}, false}, accepted_case{"c", {"-c"}, false}, accepted_case{"c0", {"-c0"}, false},
-        accepted_case{"c3", {"-c3"}, false}, accepted_case{"cMinus1", {"-c-1"}, false},
-        accepted_case{"C", {"-C2"}, false}, accepted_case{"d8", {"-d8"}, false},
-        accepted_case{"d24", {"-d24"}, false}, accepted_case{"D255", {"-D255"}, false},
-        accepted_case{"eDvihelp", {"-eDVIHELP=x"}, false}, accepted_case{"eFontlist", {"-eFONTLIST=xyz"}, false},
-        accepted_case{"eTexfonts", {"-eTEXFONTS=c:\\f\\"}, false},
-        accepted_case{"eTexinputs", {"-Etexinputs=c:\\i\\"}, false}, accepted_case{"f", {"-ffoo.sub"}, false},
-        accepted_case{"F", {"-F"}, false}, accepted_case{"l", {"-l"}, false}, accepted_case{"L", {"-L"}, false},
-        accepted_case{"m1000", {"-m1000"}, false}, accepted_case{"M2", {"-M2"}, false},
-        accepted_case{"o1", {"-o1"}, false}, accepted_case{"O1to5", {"-O1:5"}, false},
-        accepted_case{"o3numbers", {"-o1:10:2"}, false}, accepted_case{"p", {"-p"}, false},
-        accepted_case{"P", {"-P"}, false}, accepted_case{"q", {"-q"}, true}, accepted_case{"Q", {"-Q"}, true},
-        accepted_case{"QuietLast", {"-b", "-l", "-q"}, true}, accepted_case{"r", {"-r"}, false},
-        accepted_case{"R", {"-R"}, false}, accepted_case{"t", {"-t"}, false}, accepted_case{"T", {"-T"}, false},
-        accepted_case{"x", {"-x1in"}, false}, accepted_case{"X", {"-X2.54CM"}, false},
-        accepted_case{"y", {"-y0pt"}, false}, accepted_case{"Y", {"-Y-3sp"}, false},
-        accepted_case{"Every",
-                      {"-a", "-b", "-c", "-d8", "-eTEXFONTS=x\\", "-ff", "-l", "-m1000", "-o1", "-p", "-r", "-t",
-                       "-x1in", "-y1in"},
-                      false}),
+    ::testing::Values(accepted_case{"a", {"-a"}, false}, accepted_case{"A", {"-A"}, false},
+                      accepted_case{"b", {"-b"}, false}, accepted_case{"B", {"-B"}, false},
+                      accepted_case{"c", {"-c"}, false}, accepted_case{"c0", {"-c0"}, false},
+                      accepted_case{"c3", {"-c3"}, false}, accepted_case{"cMinus1", {"-c-1"}, false},
+                      accepted_case{"C", {"-C2"}, false}, accepted_case{"d8", {"-d8"}, false},
+                      accepted_case{"d24", {"-d24"}, false}, accepted_case{"D255", {"-D255"}, false},
+                      accepted_case{"eDvihelp", {"-eDVIHELP=x"}, false},
+                      accepted_case{"eFontlist", {"-eFONTLIST=xyz"}, false},
+                      accepted_case{"eTexfonts", {"-eTEXFONTS=c:\\f\\"}, false},
+                      accepted_case{"eTexinputs", {"-Etexinputs=c:\\i\\"}, false},
+                      accepted_case{"f", {"-ffoo.sub"}, false}, accepted_case{"F", {"-F"}, false},
+                      accepted_case{"l", {"-l"}, false}, accepted_case{"L", {"-L"}, false},
+                      accepted_case{"m1000", {"-m1000"}, false}, accepted_case{"M2", {"-M2"}, false},
+                      accepted_case{"o1", {"-o1"}, false}, accepted_case{"O1to5", {"-O1:5"}, false},
+                      accepted_case{"o3numbers", {"-o1:10:2"}, false}, accepted_case{"p", {"-p"}, false},
+                      accepted_case{"P", {"-P"}, false}, accepted_case{"q", {"-q"}, true},
+                      accepted_case{"Q", {"-Q"}, true}, accepted_case{"QuietLast", {"-b", "-l", "-q"}, true},
+                      accepted_case{"r", {"-r"}, false}, accepted_case{"R", {"-R"}, false},
+                      accepted_case{"t", {"-t"}, false}, accepted_case{"T", {"-T"}, false},
+                      accepted_case{"x", {"-x1in"}, false}, accepted_case{"X", {"-X2.54CM"}, false},
+                      accepted_case{"y", {"-y0pt"}, false}, accepted_case{"Y", {"-Y-3sp"}, false},
+                      accepted_case{"Every",
+                                    {"-a", "-b", "-c", "-d8", "-eTEXFONTS=x\\", "-ff", "-l", "-m1000", "-o1",
+                                     "-p", "-r", "-t", "-x1in", "-y1in"},
+                                    false}),
     case_name());
 
 struct refused_case {
@@ -365,20 +381,21 @@ refused_case letter(const char* name, const std::string& argument) {
 
 INSTANTIATE_TEST_SUITE_P(
     letters, refused_switch_test,
-    ::testing::Values(letter("z", "-z"), letter("Z", "-Z"), letter("Lone", "-"), letter("g", "-g"),
-                      letter("h", "-h"), letter("i", "-i"), letter("j", "-j"), letter("k", "-k"), letter("n", "-n"),
-                      letter("s", "-s"), letter("u", "-u"), letter("v", "-v"), letter("w", "-w"),
-                      letter("H", "-Help"), letter("Digit0", "-0"), letter("Digit5", "-5"),
-                      letter("Digits", "-12"), letter("Dash", "--"), letter("Question", "-?"),
-                      letter("Slash", "-/x"), letter("Equals", "-=1"), letter("Blank", "- q"),
-                      letter("Eight", "-\xe9"), letter("LongWhole", "-z" + std::string(1500, 'z')),
-                      refused_case{"AfterAFile", {"paper", "-z"}, "option():  -z is not a legal switch"},
-                      refused_case{"QuietDoesNotHideUsage", {"-q", "-k"}, "option():  -k is not a legal switch"},
-                      refused_case{"FirstBadOneEndsIt", {"-j", "-k"}, "option():  -j is not a legal switch"},
-                      refused_case{"HelpChangedBefore", {"-eDVIHELP=see the manual", "-w"},
-                                   "option():  -w is not a legal switch", "see the manual"},
-                      refused_case{"HelpEmptiedBefore", {"-eDVIHELP=", "-w"}, "option():  -w is not a legal switch",
-                                   ""}),
+    ::testing::Values(
+        letter("z", "-z"), letter("Z", "-Z"), letter("Lone", "-"), letter("g", "-g"), letter("h", "-h"),
+        letter("i", "-i"), letter("j", "-j"), letter("k", "-k"), letter("n", "-n"), letter("s", "-s"),
+        letter("u", "-u"), letter("v", "-v"), letter("w", "-w"), letter("H", "-Help"), letter("Digit0", "-0"),
+        letter("Digit5", "-5"), letter("Digits", "-12"), letter("Dash", "--"), letter("Question", "-?"),
+        letter("Slash", "-/x"), letter("Equals", "-=1"), letter("Blank", "- q"), letter("Eight", "-\xe9"),
+        letter("LongWhole", "-z" + std::string(1500, 'z')),
+        refused_case{"AfterAFile", {"paper", "-z"}, "option():  -z is not a legal switch"},
+        refused_case{"QuietDoesNotHideUsage", {"-q", "-k"}, "option():  -k is not a legal switch"},
+        refused_case{"FirstBadOneEndsIt", {"-j", "-k"}, "option():  -j is not a legal switch"},
+        refused_case{"HelpChangedBefore",
+                     {"-eDVIHELP=see the manual", "-w"},
+                     "option():  -w is not a legal switch",
+                     "see the manual"},
+        refused_case{"HelpEmptiedBefore", {"-eDVIHELP=", "-w"}, "option():  -w is not a legal switch", ""}),
     case_name());
 
 const std::string expected_names = " DVIHELP FONTLIST TEXFONTS TEXINPUTS";
@@ -386,20 +403,28 @@ const std::string expected_names = " DVIHELP FONTLIST TEXFONTS TEXINPUTS";
 INSTANTIATE_TEST_SUITE_P(
     environment_forms, refused_switch_test,
     ::testing::Values(
-        refused_case{"NoEquals", {"-eDVIHELP"}, "option():  Bad switch [-eDVIHELP]--expected -eENVNAME=value"},
+        refused_case{
+            "NoEquals", {"-eDVIHELP"}, "option():  Bad switch [-eDVIHELP]--expected -eENVNAME=value"},
         refused_case{"Bare", {"-e"}, "option():  Bad switch [-e]--expected -eENVNAME=value"},
         refused_case{"UpperBare", {"-E"}, "option():  Bad switch [-E]--expected -eENVNAME=value"},
-        refused_case{"UnknownName", {"-eFOO=1"}, "option():  Bad switch [-eFOO]--expected one of:" + expected_names},
-        refused_case{"EqualsInValue", {"-eTEXFONTS=a=b"},
+        refused_case{
+            "UnknownName", {"-eFOO=1"}, "option():  Bad switch [-eFOO]--expected one of:" + expected_names},
+        refused_case{"EqualsInValue",
+                     {"-eTEXFONTS=a=b"},
                      "option():  Bad switch [-eTEXFONTS=a]--expected one of:" + expected_names},
         refused_case{"NoName", {"-e=x"}, "option():  Bad switch [-e]--expected one of:" + expected_names},
-        refused_case{"NameTooLong", {"-eDVIHELPS=x"},
+        refused_case{"NameTooLong",
+                     {"-eDVIHELPS=x"},
                      "option():  Bad switch [-eDVIHELPS]--expected one of:" + expected_names},
-        refused_case{"NamePrefix", {"-eTEX=x"}, "option():  Bad switch [-eTEX]--expected one of:" + expected_names},
-        refused_case{"BlankInName", {"-e DVIHELP=x"},
+        refused_case{
+            "NamePrefix", {"-eTEX=x"}, "option():  Bad switch [-eTEX]--expected one of:" + expected_names},
+        refused_case{"BlankInName",
+                     {"-e DVIHELP=x"},
                      "option():  Bad switch [-e DVIHELP]--expected one of:" + expected_names},
-        refused_case{"LongName", {"-e" + std::string(900, 'N') + "=v"},
-                     "option():  Bad switch [-e" + std::string(900, 'N') + "]--expected one of:" + expected_names}),
+        refused_case{
+            "LongName",
+            {"-e" + std::string(900, 'N') + "=v"},
+            "option():  Bad switch [-e" + std::string(900, 'N') + "]--expected one of:" + expected_names}),
     case_name());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -417,7 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"ColonFirst", {"-o:5"}, "option():  -o:5 is not a legal page number switch"},
         refused_case{"SignOnly", {"-o-"}, "option():  -o- is not a legal page number switch"},
         refused_case{"TwoSigns", {"-o+-3"}, "option():  -o+-3 is not a legal page number switch"},
-        refused_case{"LongJunk", {"-o5" + std::string(800, 'j')},
+        refused_case{"LongJunk",
+                     {"-o5" + std::string(800, 'j')},
                      "option():  " + std::string(800, 'j') + " is not a legal page number switch"}),
     case_name());
 
@@ -440,8 +466,9 @@ TEST(page_ranges, TheTwoHundredFiftyEighthEndsTheRunNamingTheLimit) {
   switches.push_back("-o259");
   run_result r = place.run(switches);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, usage() + fatal_text("option():  -o258 is one page range too many: at most 257 -o switches "
-                                        "are allowed"));
+  EXPECT_EQ(r.err,
+            usage() + fatal_text("option():  -o258 is one page range too many: at most 257 -o switches "
+                                 "are allowed"));
 }
 
 // -m end to end: the warnings come before the banner, and the run prints at the snapped magnification.
@@ -467,9 +494,8 @@ TEST(magnification, EachSwitchWarnsAndTheLastOneWins) {
   run_place place;
   run_result r = place.run({"-m1", "-m1001", "-m2"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, magnification_warnings(magnification_cases[0]) + magnification_warnings({"", "", 1001, 1000,
-                                                                                           {951, 1000, 1037}}) +
-                       banner);
+  EXPECT_EQ(r.err, magnification_warnings(magnification_cases[0]) +
+                       magnification_warnings({"", "", 1001, 1000, {951, 1000, 1037}}) + banner);
 }
 
 // -x and -y: a value that does not end in a unit ends the run without the usage text.
@@ -494,14 +520,18 @@ INSTANTIATE_TEST_SUITE_P(
     dimensions, dimension_switch_test,
     ::testing::Values(dimension_case{"NoUnit", {"-x1"}, "1"}, dimension_case{"Blank", {"-y1 in"}, "1 in"},
                       dimension_case{"LongerWord", {"-x1inch"}, "1inch"}, dimension_case{"Empty", {"-y"}, ""},
-                      dimension_case{"Exponent", {"-X1e2in"}, "1e2in"}, dimension_case{"Pixels", {"-Y3px"}, "3px"},
+                      dimension_case{"Exponent", {"-X1e2in"}, "1e2in"},
+                      dimension_case{"Pixels", {"-Y3px"}, "3px"},
                       dimension_case{"QuietToo", {"-q", "-x2furlong"}, "2furlong"},
-                      dimension_case{"LongWhole", {"-x1" + std::string(700, 'u')}, "1" + std::string(700, 'u')}),
+                      dimension_case{
+                          "LongWhole", {"-x1" + std::string(700, 'u')}, "1" + std::string(700, 'u')}),
     case_name());
 
 // --- the banner and -q with a file ---
 
-std::vector<std::uint8_t> one_blank_page() { return dvi_builder().bop({1}).eop().finish(); }
+std::vector<std::uint8_t> one_blank_page() {
+  return dvi_builder().bop({1}).eop().finish();
+}
 
 TEST(banner, QuietAnywhereSuppressesEveryProgressLine) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"-q", "t"}, {"t", "-q"}, {"t", "-Q"}}) {
@@ -539,7 +569,12 @@ TEST(run_length, ItsNoticeFollowsTheFileLinesUnlessQuiet) {
 // A page with rules near the top left corner, so that any change of the offsets moves ink.
 std::vector<std::uint8_t> ruled_page() {
   dvi_builder b;
-  b.bop({1}).down(655360 * 3).put_rule(655360, 655360 * 20).right(655360 * 5).put_rule(655360 * 2, 65536 * 7).eop();
+  b.bop({1})
+      .down(655360 * 3)
+      .put_rule(655360, 655360 * 20)
+      .right(655360 * 5)
+      .put_rule(655360 * 2, 65536 * 7)
+      .eop();
   return b.finish();
 }
 
@@ -563,17 +598,17 @@ TEST(output_switches, CopiesTimeAndBufferingChangeNothing) {
 
 TEST(output_switches, OffsetsOfOneInchInEveryUnitPrintAsTheDefault) {
   const std::string plain = printed({"-q"});
-  for (const auto& s : std::vector<std::string>{"-x1in", "-x2.54cm", "-x72.27pt", "-x72bp", "-x25.4mm",
-                                                "-x4736286.72sp", "-x1.01in", "-x1.016in", "-y1in", "-y2.54CM",
-                                                "-y72BP", "-y1.01in", "-y1.0138in", "-x6.03pc", "-x5.63cc",
-                                                "-x67.55dd"})
+  for (const auto& s : std::vector<std::string>{
+           "-x1in", "-x2.54cm", "-x72.27pt", "-x72bp", "-x25.4mm", "-x4736286.72sp", "-x1.01in", "-x1.016in",
+           "-y1in", "-y2.54CM", "-y72BP", "-y1.01in", "-y1.0138in", "-x6.03pc", "-x5.63cc", "-x67.55dd"})
     EXPECT_EQ(printed({"-q", s}), plain) << s;
 }
 
 TEST(output_switches, OffsetsThatMoveADotChangeTheOutput) {
   const std::string plain = printed({"-q"});
   // 61.2 dots across, 73.4 dots down, none, and half an inch back
-  for (const auto& s : std::vector<std::string>{"-x1.02in", "-y1.02in", "-x0in", "-y0in", "-x-0.5in", "-y2in"})
+  for (const auto& s :
+       std::vector<std::string>{"-x1.02in", "-y1.02in", "-x0in", "-y0in", "-x-0.5in", "-y2in"})
     EXPECT_NE(printed({"-q", s}), plain) << s;
   EXPECT_EQ(printed({"-q", "-x-0.5in", "-x1in"}), plain);  // the later switch wins
 }
@@ -590,7 +625,8 @@ TEST(output_switches, OffsetsBeyondSixteenBitsLeaveThePageBlank) {
 
 // --- FONTLIST ---
 
-const std::string fontlist_message = "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts";
+const std::string fontlist_message =
+    "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts";
 
 struct fontlist_case {
   const char* name;
@@ -621,16 +657,16 @@ TEST_P(fontlist_test, IsCheckedAtTheFirstFileBeforeAnyFileIsOpened) {
 
 INSTANTIATE_TEST_SUITE_P(
     fontlists, fontlist_test,
-    ::testing::Values(fontlist_case{"Default", {}, {}, true},
-                      fontlist_case{"LowerPkGf", {{"FONTLIST", "pk-gf"}}, {}, true},
-                      fontlist_case{"GfOnly", {{"FONTLIST", "gf"}}, {}, true},
-                      fontlist_case{"PxlInsideAWord", {{"FONTLIST", "usepxlplease"}}, {}, true},
-                      fontlist_case{"Xyz", {{"FONTLIST", "xyz"}}, {}, false},
-                      fontlist_case{"Empty", {{"FONTLIST", ""}}, {}, false},
-                      fontlist_case{"SpacedLetters", {{"FONTLIST", "P K G F P X L"}}, {}, false},
-                      fontlist_case{"SwitchOverridesGoodVariable", {{"FONTLIST", "PK"}}, {"-eFONTLIST=xyz"}, false},
-                      fontlist_case{"SwitchOverridesBadVariable", {{"FONTLIST", "xyz"}}, {"-efontlist=gf"}, true},
-                      fontlist_case{"SwitchEmpties", {}, {"-eFONTLIST="}, false}),
+    ::testing::Values(
+        fontlist_case{"Default", {}, {}, true}, fontlist_case{"LowerPkGf", {{"FONTLIST", "pk-gf"}}, {}, true},
+        fontlist_case{"GfOnly", {{"FONTLIST", "gf"}}, {}, true},
+        fontlist_case{"PxlInsideAWord", {{"FONTLIST", "usepxlplease"}}, {}, true},
+        fontlist_case{"Xyz", {{"FONTLIST", "xyz"}}, {}, false},
+        fontlist_case{"Empty", {{"FONTLIST", ""}}, {}, false},
+        fontlist_case{"SpacedLetters", {{"FONTLIST", "P K G F P X L"}}, {}, false},
+        fontlist_case{"SwitchOverridesGoodVariable", {{"FONTLIST", "PK"}}, {"-eFONTLIST=xyz"}, false},
+        fontlist_case{"SwitchOverridesBadVariable", {{"FONTLIST", "xyz"}}, {"-efontlist=gf"}, true},
+        fontlist_case{"SwitchEmpties", {}, {"-eFONTLIST="}, false}),
     case_name());
 
 // --- the environment variables and -e, seen through the file opens they lead to ---
@@ -655,9 +691,7 @@ bool has_line(const std::string& text, const std::string& line) {
 
 // pages.dvi uses cmr10 at 120.6 dpi; its file is fonts/121/cmr10.pk under the font directory.
 struct font_place : run_place {
-  font_place() {
-    fs::copy_file(fixtures_dir / "dvi" / "pages.dvi", dir / "pages.dvi");
-  }
+  font_place() { fs::copy_file(fixtures_dir / "dvi" / "pages.dvi", dir / "pages.dvi"); }
 };
 
 const std::string fixture_fonts = (fixtures_dir / "fonts").string() + "/";
@@ -672,25 +706,28 @@ TEST(environment, TexfontsNamesTheFontDirectory) {
 
 TEST(environment, TheSwitchOverridesTexfonts) {
   font_place place;
-  run_result r = place.run({"-q", "-d8", "-o1", "-eTEXFONTS=" + fixture_fonts, "pages"},
-                           {{"TEXFONTS", "/nowhere/"}});
+  run_result r =
+      place.run({"-q", "-d8", "-o1", "-eTEXFONTS=" + fixture_fonts, "pages"}, {{"TEXFONTS", "/nowhere/"}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(has_line(r.err, "%Open [" + fixture_fonts + "121\\cmr10.pk] mode [rb]--[OK]")) << r.err;
 
-  run_result other = place.run({"-q", "-d16", "-o1", "-eTEXFONTS=/nowhere/", "pages"}, {{"TEXFONTS", fixture_fonts}});
+  run_result other =
+      place.run({"-q", "-d16", "-o1", "-eTEXFONTS=/nowhere/", "pages"}, {{"TEXFONTS", fixture_fonts}});
   EXPECT_TRUE(has_line(other.err, "%Open [/nowhere/121\\cmr10.pk] mode [rb]--[FAILED]")) << other.err;
   EXPECT_FALSE(has_line(other.err, "%Open [" + fixture_fonts + "121\\cmr10.pk] mode [rb]--[FAILED]"));
 }
 
 TEST(environment, FontlistOrdersTheFormatsTried) {
   font_place place;
-  run_result gf = place.run({"-q", "-d24", "-o1", "pages"}, {{"TEXFONTS", fixture_fonts}, {"FONTLIST", "gf-pk"}});
+  run_result gf =
+      place.run({"-q", "-d24", "-o1", "pages"}, {{"TEXFONTS", fixture_fonts}, {"FONTLIST", "gf-pk"}});
   EXPECT_EQ(gf.status, 0) << gf.err;
   EXPECT_TRUE(has_line(gf.err, "%Open [" + fixture_fonts + "121\\cmr10.gf] mode [rb]--[OK]")) << gf.err;
   EXPECT_FALSE(has_line(gf.err, "%Open [" + fixture_fonts + "121\\cmr10.pk] mode [rb]--[OK]"));
   const std::string from_gf = read_file(place.dir / "pages.e72");
 
-  run_result pk = place.run({"-q", "-d24", "-o1", "pages"}, {{"TEXFONTS", fixture_fonts}, {"FONTLIST", "pk-gf"}});
+  run_result pk =
+      place.run({"-q", "-d24", "-o1", "pages"}, {{"TEXFONTS", fixture_fonts}, {"FONTLIST", "pk-gf"}});
   EXPECT_EQ(pk.status, 0) << pk.err;
   EXPECT_TRUE(has_line(pk.err, "%Open [" + fixture_fonts + "121\\cmr10.pk] mode [rb]--[OK]")) << pk.err;
   EXPECT_FALSE(has_line(pk.err, "%Open [" + fixture_fonts + "121\\cmr10.gf] mode [rb]--[OK]"));
@@ -716,7 +753,8 @@ TEST(environment, TexinputsAndItsSwitchNameTheThirdSubstitutionPlace) {
   font_place place;
   run_result r = place.run({"-q", "-d16", "-o1", "pages"}, {{"TEXINPUTS", "/inputs/"}});
   EXPECT_TRUE(has_line(r.err, "%Open [/inputs/texfonts.sub] mode [r]--[FAILED]")) << r.err;
-  run_result s = place.run({"-q", "-d16", "-o1", "-eTEXINPUTS=/other/", "pages"}, {{"TEXINPUTS", "/inputs/"}});
+  run_result s =
+      place.run({"-q", "-d16", "-o1", "-eTEXINPUTS=/other/", "pages"}, {{"TEXINPUTS", "/inputs/"}});
   EXPECT_TRUE(has_line(s.err, "%Open [/other/texfonts.sub] mode [r]--[FAILED]")) << s.err;
   EXPECT_FALSE(has_line(s.err, "%Open [/inputs/texfonts.sub] mode [r]--[FAILED]"));
 }

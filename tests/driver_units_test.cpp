@@ -42,7 +42,9 @@ void fresh_run() {
 }
 
 // The magnification number that nearest_magstep chose for m.
-std::int32_t snapped(std::int32_t m) { return static_cast<std::int32_t>(1000.0 * nearest_magstep(m) + 0.5); }
+std::int32_t snapped(std::int32_t m) {
+  return static_cast<std::int32_t>(1000.0 * nearest_magstep(m) + 0.5);
+}
 
 class magnification_family_test : public ::testing::Test {
  protected:
@@ -53,7 +55,8 @@ TEST_F(magnification_family_test, HoldsTheNinetyNineLegalNumbersInOrder) {
   ASSERT_EQ(legal_numbers.size(), 99u);
   EXPECT_EQ(magnifications.magnification_family[0], 0.0);
   for (int entry = 1; entry <= 99; ++entry)
-    EXPECT_EQ(legal_magnification(entry), legal_numbers[static_cast<std::size_t>(entry - 1)]) << "entry " << entry;
+    EXPECT_EQ(legal_magnification(entry), legal_numbers[static_cast<std::size_t>(entry - 1)])
+        << "entry " << entry;
 }
 
 TEST_F(magnification_family_test, EveryLegalNumberSnapsToItself) {
@@ -82,12 +85,24 @@ TEST_F(magnification_family_test, NumbersBetweenAndBeyondMembers) {
       {1017, 1000, 48},  // below the rounded midpoint 1018 of 1000 and 1037
       {1018, 1037, 49},  // at it
       {1020, 1037, 49},  // above it
-      {1036, 1037, 49},  {1001, 1000, 48}, {0, 167, 0},        {1, 167, 0},     {174, 167, 0},
+      {1036, 1037, 49},
+      {1001, 1000, 48},
+      {0, 167, 0},
+      {1, 167, 0},
+      {174, 167, 0},
       {175, 183, 1},  // the rounded midpoint of the first two members
-      {100, 167, 0},     {6450, 6450, 98}, {6451, 6450, 98},   {7000, 6450, 98}, {7067, 6450, 98},
-      {6168, 5888, 97},  {6169, 6450, 98}, {INT32_MAX, 6450, 98},
+      {100, 167, 0},
+      {6450, 6450, 98},
+      {6451, 6450, 98},
+      {7000, 6450, 98},
+      {7067, 6450, 98},
+      {6168, 5888, 97},
+      {6169, 6450, 98},
+      {INT32_MAX, 6450, 98},
       // compared as unsigned numbers: a negative number is larger than every member
-      {-1, 6450, 98},    {-6999, 6450, 98}, {INT32_MIN, 6450, 98},
+      {-1, 6450, 98},
+      {-6999, 6450, 98},
+      {INT32_MIN, 6450, 98},
   };
   for (const snap_case& c : cases) {
     EXPECT_EQ(snapped(c.m), c.expected) << c.m;
@@ -96,7 +111,8 @@ TEST_F(magnification_family_test, NumbersBetweenAndBeyondMembers) {
 }
 
 // Between two neighbours a number goes to the lower one below their midpoint and to the upper one from it on;
-// the midpoint is rounded from the exact factors, so it lies within one of the midpoint of the rounded numbers.
+// the midpoint is rounded from the exact factors, so it lies within one of the midpoint of the rounded
+// numbers.
 TEST_F(magnification_family_test, EveryNumberUpToBeyondTheLastGoesToANeighbour) {
   std::size_t below = 0;  // legal_numbers[below] <= m < legal_numbers[below + 1]
   std::int32_t previous = 0;
@@ -112,9 +128,12 @@ TEST_F(magnification_family_test, EveryNumberUpToBeyondTheLastGoesToANeighbour) 
     }
     std::int32_t high = legal_numbers[below + 1];
     double middle = (low + high) / 2.0;
-    if (m < middle - 1.0) EXPECT_EQ(chosen, low) << m;
-    else if (m > middle + 1.0) EXPECT_EQ(chosen, high) << m;
-    else EXPECT_TRUE(chosen == low || chosen == high) << m;
+    if (m < middle - 1.0)
+      EXPECT_EQ(chosen, low) << m;
+    else if (m > middle + 1.0)
+      EXPECT_EQ(chosen, high) << m;
+    else
+      EXPECT_TRUE(chosen == low || chosen == high) << m;
   }
 }
 
@@ -168,9 +187,9 @@ std::string dimension_message(const std::string& text) {
 }
 
 TEST(dimensions, AnythingButOneOfTheUnitsEndsTheRun) {
-  const char* refused[] = {"1",     "1 in",   "1inch", "1e2in", "",      "in ",    " 1in",  "--1in", "1.5.in",
-                           "1,5in", "1i n",   "1km",   "1px",   "1ex",   "1em",    "1true", "+-1in", "1 ",
-                           "1i",    "1.0e0cm", "cmcm", "1in\t", "1\xe9n", "1inin"};
+  const char* refused[] = {"1",      "1 in",  "1inch", "1e2in",   "",     "in ",   " 1in",   "--1in",
+                           "1.5.in", "1,5in", "1i n",  "1km",     "1px",  "1ex",   "1em",    "1true",
+                           "+-1in",  "1 ",    "1i",    "1.0e0cm", "cmcm", "1in\t", "1\xe9n", "1inin"};
   for (const char* text : refused) {
     fresh_run();
     settings.program_name = "ninepin";
@@ -202,7 +221,7 @@ TEST(compare_nocase, DifferenceOfTheFirstPairInUpperCase) {
       {"", "", 0},
       {"a", "b", 'A' - 'B'},
       {"b", "A", 'B' - 'A'},
-      {"abc", "ab", 'C'},   // the shorter one ends first
+      {"abc", "ab", 'C'},  // the shorter one ends first
       {"ab", "abc", -'C'},
       {"", "x", -'X'},
       {"TEXFONTS", "texinputs", 'F' - 'I'},
@@ -255,8 +274,7 @@ TEST(string_position, FirstPlaceIgnoringCase) {
       {std::string(40000, 'x') + "PK", "pk", 40000},  // far beyond a short text
   };
   for (const position_case& c : cases)
-    EXPECT_EQ(string_position(c.text, c.pattern), c.position)
-        << c.text.substr(0, 20) << " / " << c.pattern;
+    EXPECT_EQ(string_position(c.text, c.pattern), c.position) << c.text.substr(0, 20) << " / " << c.pattern;
 }
 
 struct formats_case {
@@ -512,8 +530,10 @@ class environment_guard {
   }
   ~environment_guard() {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   environment_guard(const environment_guard&) = delete;

@@ -71,8 +71,8 @@ TEST_P(file_names_test, OpensWritesAndLogsBesideTheDviFile) {
   write_file(dir / c.dvi_on_disk, warning_page());
   run_result r = run_ninepin(dir.path(), {c.argument});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, banner + file_lines(c.input, c.output) + "[1{1}" + "[Log file [" + c.log + "] created]\r\n" +
-                       warning_entry(special_message("a"), "1") + "]  [OK]\r\n");
+  EXPECT_EQ(r.err, banner + file_lines(c.input, c.output) + "[1{1}" + "[Log file [" + c.log +
+                       "] created]\r\n" + warning_entry(special_message("a"), "1") + "]  [OK]\r\n");
   EXPECT_EQ(read_file(dir / c.output_on_disk), blank_page);
   EXPECT_EQ(read_file(dir / c.log_on_disk), warning_entry(special_message("a"), "1"));
   std::vector<std::string> expected{c.dvi_on_disk, c.output_on_disk, c.log_on_disk};
@@ -90,11 +90,12 @@ const std::string long_base = std::string(120, 'p');
 INSTANTIATE_TEST_SUITE_P(
     arguments, file_names_test,
     ::testing::Values(
-        name_case{"Bare", "paper", "paper.dvi", "paper.dvi", "paper.e72", "paper.err", "paper.e72", "paper.err"},
-        name_case{"OwnExtensionStays", "paper.tex", "paper.tex", "paper.tex", "paper.e72", "paper.err", "paper.e72",
+        name_case{"Bare", "paper", "paper.dvi", "paper.dvi", "paper.e72", "paper.err", "paper.e72",
                   "paper.err"},
-        name_case{"DviExtension", "paper.dvi", "paper.dvi", "paper.dvi", "paper.e72", "paper.err", "paper.e72",
-                  "paper.err"},
+        name_case{"OwnExtensionStays", "paper.tex", "paper.tex", "paper.tex", "paper.e72", "paper.err",
+                  "paper.e72", "paper.err"},
+        name_case{"DviExtension", "paper.dvi", "paper.dvi", "paper.dvi", "paper.e72", "paper.err",
+                  "paper.e72", "paper.err"},
         name_case{"BackslashDirectory", "dir\\paper", "dir/paper.dvi", "dir\\paper.dvi", "dir\\paper.e72",
                   "dir\\paper.err", "dir/paper.e72", "dir/paper.err"},
         name_case{"DotInTheDirectory", "x.y\\paper", "x.y/paper.dvi", "x.y\\paper.dvi", "x.y\\paper.e72",
@@ -102,11 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         name_case{"SplitAtTheSlash", "a/b\\c.dvi", "a/b/c.dvi", "a/b\\c.dvi", "a/b\\c.e72", "a/b\\c.err",
                   "a/b/c.e72", "a/b/c.err"},
         // after the last "/", the last "." starts the extension even inside what Linux takes for a directory
-        name_case{"DotAfterABackslashBehindTheSlash", "d.1/x\\y.2\\paper", "d.1/x/y.2/paper", "d.1/x\\y.2\\paper",
-                  "d.1/x\\y.e72", "d.1/x\\y.err", "d.1/x/y.e72", "d.1/x/y.err"},
+        name_case{"DotAfterABackslashBehindTheSlash", "d.1/x\\y.2\\paper", "d.1/x/y.2/paper",
+                  "d.1/x\\y.2\\paper", "d.1/x\\y.e72", "d.1/x\\y.err", "d.1/x/y.e72", "d.1/x/y.err"},
         name_case{"SlashDirectories", "dir/sub/paper.x.dvi", "dir/sub/paper.x.dvi", "dir/sub/paper.x.dvi",
                   "dir/sub/paper.x.e72", "dir/sub/paper.x.err", "dir/sub/paper.x.e72", "dir/sub/paper.x.err"},
-        name_case{"TrailingDot", "paper.", "paper.", "paper.", "paper.e72", "paper.err", "paper.e72", "paper.err"},
+        name_case{"TrailingDot", "paper.", "paper.", "paper.", "paper.e72", "paper.err", "paper.e72",
+                  "paper.err"},
         name_case{"CurrentDirectory", "./paper", "paper.dvi", "./paper.dvi", "./paper.e72", "./paper.err",
                   "paper.e72", "paper.err"},
         name_case{"MixedBackslashes", "one\\two\\paper", "one/two/paper.dvi", "one\\two\\paper.dvi",
@@ -149,7 +151,8 @@ TEST_P(missing_file_test, EndsTheRunWithoutWritingAnything) {
   args.push_back("later");  // never started
   run_result r = run_ninepin(dir.path(), args, {}, c.program);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, banner + fatal_text("dviinit(): " + c.program + ": can't open [" + c.shown + "]", "0", c.program));
+  EXPECT_EQ(r.err, banner + fatal_text("dviinit(): " + c.program + ": can't open [" + c.shown + "]", "0",
+                                       c.program));
   EXPECT_EQ(files_under(dir.path()), std::vector<std::string>{"later.dvi"});
 }
 
@@ -180,8 +183,10 @@ TEST_P(refused_file_test, IsRefusedAfterItsFilesAreOpened) {
   write_file(dir / "later.dvi", blank_pages(1));
   run_result r = run_ninepin(dir.path(), {"t", "later"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, banner + crlf({"[Input from DVI file t.dvi]", "[Output on file t.e72]", "[Log file [t.err] created]"}) +
-                       fatal_entry(c.message, "0") + "\r\n" + fatal_entry(c.message, "0"));
+  EXPECT_EQ(
+      r.err,
+      banner + crlf({"[Input from DVI file t.dvi]", "[Output on file t.e72]", "[Log file [t.err] created]"}) +
+          fatal_entry(c.message, "0") + "\r\n" + fatal_entry(c.message, "0"));
   EXPECT_EQ(read_file(dir / "t.e72"), "");
   EXPECT_EQ(read_file(dir / "t.err"), fatal_entry(c.message, "0"));
   EXPECT_FALSE(fs::exists(dir / "later.e72"));
@@ -195,32 +200,33 @@ std::string format_message(int format) {
 
 INSTANTIATE_TEST_SUITE_P(
     files, refused_file_test,
-    ::testing::Values(refused_case{"Text", {'h', 'e', 'l', 'l', 'o'}, pre_message},
-                      refused_case{"Empty", {}, pre_message},
-                      refused_case{"PostFirst", {248, 2}, pre_message},
-                      refused_case{"PreAlone", {247}, format_message(-1)},  // the end of the file reads as -1
-                      refused_case{"FormatThree", dvi_builder(1000, 3).bop({1}).eop().finish(), format_message(3)},
-                      refused_case{"FormatOne", dvi_builder(1000, 1).bop({1}).eop().finish(), format_message(1)},
-                      refused_case{"Format255", dvi_builder(1000, 255).bop({1}).eop().finish(), format_message(-1)},
-                      refused_case{"Format128", dvi_builder(1000, 128).bop({1}).eop().finish(),
-                                   format_message(-128)}),
+    ::testing::Values(
+        refused_case{"Text", {'h', 'e', 'l', 'l', 'o'}, pre_message}, refused_case{"Empty", {}, pre_message},
+        refused_case{"PostFirst", {248, 2}, pre_message},
+        refused_case{"PreAlone", {247}, format_message(-1)},  // the end of the file reads as -1
+        refused_case{"FormatThree", dvi_builder(1000, 3).bop({1}).eop().finish(), format_message(3)},
+        refused_case{"FormatOne", dvi_builder(1000, 1).bop({1}).eop().finish(), format_message(1)},
+        refused_case{"Format255", dvi_builder(1000, 255).bop({1}).eop().finish(), format_message(-1)},
+        refused_case{"Format128", dvi_builder(1000, 128).bop({1}).eop().finish(), format_message(-128)}),
     case_name());
 
 // --- where the output goes when the DVI file's directory takes none ---
 
-// The output file cannot be created where a directory of its name stands; root would write into a read-only one.
+// The output file cannot be created where a directory of its name stands; root would write into a read-only
+// one.
 TEST(output_fallback, OutputAndLogGoIntoTheCurrentDirectory) {
   temp_dir dir;
   write_file(dir / "ro" / "paper.dvi", warning_page());
   fs::create_directories(dir / "ro" / "paper.e72");
   run_result r = run_ninepin(dir.path(), {"-d24", "ro\\paper"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, banner +
-                       crlf({"%Open [ro\\paper.dvi] mode [rb]--[OK]", "%Open [ro\\paper.e72] mode [wb]--[FAILED]",
-                             "%Open [paper.e72] mode [wb]--[OK]"}) +
-                       file_lines("ro\\paper.dvi", "paper.e72") + "[1{1}" +
-                       crlf({"%Open [paper.err] mode [w+]--[OK]", "[Log file [paper.err] created]"}) +
-                       warning_entry(special_message("a"), "1") + "]  [OK]\r\n");
+  EXPECT_EQ(r.err,
+            banner +
+                crlf({"%Open [ro\\paper.dvi] mode [rb]--[OK]", "%Open [ro\\paper.e72] mode [wb]--[FAILED]",
+                      "%Open [paper.e72] mode [wb]--[OK]"}) +
+                file_lines("ro\\paper.dvi", "paper.e72") + "[1{1}" +
+                crlf({"%Open [paper.err] mode [w+]--[OK]", "[Log file [paper.err] created]"}) +
+                warning_entry(special_message("a"), "1") + "]  [OK]\r\n");
   EXPECT_EQ(read_file(dir / "paper.e72"), blank_page);
   EXPECT_EQ(read_file(dir / "paper.err"), warning_entry(special_message("a"), "1"));
   EXPECT_FALSE(fs::exists(dir / "ro" / "paper.err"));
@@ -236,6 +242,19 @@ TEST(output_fallback, WhenNeitherPlaceTakesItTheRunEnds) {
   // the log is not named yet for the first file: nothing is written anywhere
   EXPECT_EQ(r.err, banner + fatal_text("dviinit(): ninepin: can't open [paper.e72]"));
   EXPECT_EQ(files_under(dir.path()), std::vector<std::string>{"ro/paper.dvi"});
+}
+
+// Without a directory the fallback is the same name: it is tried a second time all the same.
+TEST(output_fallback, WithoutADirectoryTheSameNameIsTriedTwice) {
+  temp_dir dir;
+  write_file(dir / "paper.dvi", warning_page());
+  fs::create_directories(dir / "paper.e72");
+  run_result r = run_ninepin(dir.path(), {"-q", "-d24", "paper"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, crlf({"%Open [paper.dvi] mode [rb]--[OK]", "%Open [paper.e72] mode [wb]--[FAILED]",
+                         "%Open [paper.e72] mode [wb]--[FAILED]"}) +
+                       fatal_text("dviinit(): ninepin: can't open [paper.e72]"));
+  EXPECT_FALSE(fs::exists(dir / "paper.err"));
 }
 
 // --- the log ---
@@ -265,11 +284,12 @@ TEST(log_file, TwoWarningsThenAFatalErrorAreShownThenCopied) {
   run_result r = run_ninepin(dir.path(), {"t"});
   EXPECT_EQ(r.status, 1);
   const std::string log = warning_entry(special_message("first"), "1") +
-                          warning_entry(special_message("second"), "2.0.5") + fatal_entry(undefined_message, "2.0.5");
+                          warning_entry(special_message("second"), "2.0.5") +
+                          fatal_entry(undefined_message, "2.0.5");
   EXPECT_EQ(r.err, banner + file_lines("t.dvi", "t.e72", 2) + "[1{1}" + "[Log file [t.err] created]\r\n" +
                        warning_entry(special_message("first"), "1") + "] [2{2.0.5}" +
-                       warning_entry(special_message("second"), "2.0.5") + fatal_entry(undefined_message, "2.0.5") +
-                       "\r\n" + log);
+                       warning_entry(special_message("second"), "2.0.5") +
+                       fatal_entry(undefined_message, "2.0.5") + "\r\n" + log);
   EXPECT_EQ(read_file(dir / "t.err"), log);
   // the first page was finished before the second failed
   EXPECT_EQ(read_file(dir / "t.e72"), blank_page);
@@ -280,7 +300,8 @@ TEST(log_file, WithoutLogNothingIsCopiedAfterTheFatalError) {
   write_file(dir / "t.dvi", warnings_then_fatal());
   run_result r = run_ninepin(dir.path(), {"-q", "-l", "t"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, warning_entry(special_message("first"), "1") + warning_entry(special_message("second"), "2.0.5") +
+  EXPECT_EQ(r.err, warning_entry(special_message("first"), "1") +
+                       warning_entry(special_message("second"), "2.0.5") +
                        fatal_entry(undefined_message, "2.0.5") + "\r\n");
   EXPECT_FALSE(fs::exists(dir / "t.err"));
 }
@@ -337,8 +358,8 @@ TEST(two_files, TheSecondFileWritesIntoTheFirstFilesLog) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "[Log file [a.err] created]\r\n" + warning_entry(special_message("a"), "1") +
                        warning_entry(special_message("b"), "7"));
-  EXPECT_EQ(read_file(t.dir / "a.err"), warning_entry(special_message("a"), "1") +
-                                            warning_entry(special_message("b"), "7"));
+  EXPECT_EQ(read_file(t.dir / "a.err"),
+            warning_entry(special_message("a"), "1") + warning_entry(special_message("b"), "7"));
   EXPECT_FALSE(fs::exists(t.dir / "b.err"));
 }
 
@@ -349,7 +370,8 @@ TEST(two_files, AMissingSecondFileIsLoggedUnderTheFirstFilesName) {
   EXPECT_EQ(r.status, 1);
   const std::string message = "dviinit(): ninepin: can't open [b.dvi]";
   // the counters were reset for the second file before its open failed
-  EXPECT_EQ(r.err, "[Log file [a.err] created]\r\n" + fatal_entry(message, "0") + "\r\n" + fatal_entry(message, "0"));
+  EXPECT_EQ(r.err, "[Log file [a.err] created]\r\n" + fatal_entry(message, "0") + "\r\n" +
+                       fatal_entry(message, "0"));
   EXPECT_EQ(read_file(dir / "a.err"), fatal_entry(message, "0"));
   EXPECT_EQ(read_file(dir / "a.e72"), blank_page);
 }
@@ -362,8 +384,8 @@ TEST(two_files, AMissingSecondFileAfterAWarningIsCopiedWithIt) {
   const std::string message = "dviinit(): ninepin: can't open [b.dvi]";
   const std::string log = warning_entry(special_message("a"), "1") + fatal_entry(message, "0");
   EXPECT_EQ(r.err, banner + file_lines("a.dvi", "a.e72") + "[1{1}" + "[Log file [a.err] created]\r\n" +
-                       warning_entry(special_message("a"), "1") + "]  [OK]\r\n" + fatal_entry(message, "0") + "\r\n" +
-                       log);
+                       warning_entry(special_message("a"), "1") + "]  [OK]\r\n" + fatal_entry(message, "0") +
+                       "\r\n" + log);
   EXPECT_EQ(read_file(dir / "a.err"), log);
 }
 
@@ -379,8 +401,8 @@ TEST(two_files, EachIsPrintedIntoItsOwnOutputWithItsOwnLines) {
   two_files t;
   run_result r = t.run(blank_pages(1), blank_pages(2, 10), {});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, banner + file_lines("a.dvi", "a.e72") + "[1{1}]  [OK]\r\n" + file_lines("b.dvi", "b.e72", 2) +
-                       "[1{11}] [2{12}]  [OK]\r\n");
+  EXPECT_EQ(r.err, banner + file_lines("a.dvi", "a.e72") + "[1{1}]  [OK]\r\n" +
+                       file_lines("b.dvi", "b.e72", 2) + "[1{11}] [2{12}]  [OK]\r\n");
   EXPECT_EQ(read_file(t.dir / "a.e72"), blank_page);
   EXPECT_EQ(read_file(t.dir / "b.e72"), blank_page + blank_page);
 }
@@ -456,36 +478,33 @@ TEST_P(page_selection_test, PrintsThePagesInFileOrderEachOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     ranges, page_selection_test,
-    ::testing::Values(
-        pages_case{"All", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        pages_case{"AllBackwards", {"-b"}, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
-        pages_case{"FileOrderNotSwitchOrder", {"-o5", "-o2"}, {2, 5}},
-        pages_case{"BackwardsFiveThenTwo", {"-o5", "-o2", "-b"}, {5, 2}},
-        pages_case{"Overlapping", {"-o1:5", "-o3:8"}, {1, 2, 3, 4, 5, 6, 7, 8}},
-        pages_case{"SamePageTwice", {"-o3", "-o3", "-o2:4"}, {2, 3, 4}},
-        pages_case{"Reversed", {"-o8:3"}, {3, 4, 5, 6, 7, 8}},
-        pages_case{"NegativeStep", {"-o1:10:-3"}, {1, 4, 7, 10}},
-        pages_case{"StepBackwards", {"-b", "-o1:10:3"}, {10, 7, 4, 1}},
-        pages_case{"StepCountsFromTheLowerEnd", {"-o4:1:2"}, {1, 3}},
-        pages_case{"StepFromTheFirst", {"-o2:10:4"}, {2, 6, 10}},
-        pages_case{"ReversedStep", {"-o10:2:4"}, {2, 6, 10}},
-        pages_case{"Zero", {"-o0"}, {}},
-        pages_case{"BeyondTheEnd", {"-o20"}, {}},
-        pages_case{"ZeroToTheEnd", {"-o0:-1"}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        pages_case{"Last", {"-o-1"}, {10}},
-        pages_case{"LastThree", {"-o-3:-1"}, {8, 9, 10}},
-        pages_case{"LastToFirst", {"-o-1:1"}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        pages_case{"SecondToSecondLast", {"-o2:-2"}, {2, 3, 4, 5, 6, 7, 8, 9}},
-        pages_case{"MinusTenIsTheFirst", {"-o-10"}, {1}},
-        pages_case{"MinusElevenIsNone", {"-o-11"}, {}},
-        pages_case{"FromBeforeTheStart", {"-o-20:3"}, {1, 2, 3}},
-        pages_case{"SignsAfterTheNumber", {"-o5-3"}, {5}},
-        pages_case{"JunkAfterTwo", {"-o1:5junk"}, {1, 2, 3, 4, 5}},
-        // beyond 16 bits: no wrap-around onto page 1 or onto a page counted from the end
-        pages_case{"BeyondSixteenBits", {"-o65537"}, {}},
-        pages_case{"BelowSixteenBits", {"-o-65535"}, {}},
-        pages_case{"HugeStep", {"-o1:10:-65539"}, {1}},
-        pages_case{"ThePreloadOfOChangesNoPage", {"-p", "-o3"}, {3}}),
+    ::testing::Values(pages_case{"All", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                      pages_case{"AllBackwards", {"-b"}, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+                      pages_case{"FileOrderNotSwitchOrder", {"-o5", "-o2"}, {2, 5}},
+                      pages_case{"BackwardsFiveThenTwo", {"-o5", "-o2", "-b"}, {5, 2}},
+                      pages_case{"Overlapping", {"-o1:5", "-o3:8"}, {1, 2, 3, 4, 5, 6, 7, 8}},
+                      pages_case{"SamePageTwice", {"-o3", "-o3", "-o2:4"}, {2, 3, 4}},
+                      pages_case{"Reversed", {"-o8:3"}, {3, 4, 5, 6, 7, 8}},
+                      pages_case{"NegativeStep", {"-o1:10:-3"}, {1, 4, 7, 10}},
+                      pages_case{"StepBackwards", {"-b", "-o1:10:3"}, {10, 7, 4, 1}},
+                      pages_case{"StepCountsFromTheLowerEnd", {"-o4:1:2"}, {1, 3}},
+                      pages_case{"StepFromTheFirst", {"-o2:10:4"}, {2, 6, 10}},
+                      pages_case{"ReversedStep", {"-o10:2:4"}, {2, 6, 10}}, pages_case{"Zero", {"-o0"}, {}},
+                      pages_case{"BeyondTheEnd", {"-o20"}, {}},
+                      pages_case{"ZeroToTheEnd", {"-o0:-1"}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                      pages_case{"Last", {"-o-1"}, {10}}, pages_case{"LastThree", {"-o-3:-1"}, {8, 9, 10}},
+                      pages_case{"LastToFirst", {"-o-1:1"}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                      pages_case{"SecondToSecondLast", {"-o2:-2"}, {2, 3, 4, 5, 6, 7, 8, 9}},
+                      pages_case{"MinusTenIsTheFirst", {"-o-10"}, {1}},
+                      pages_case{"MinusElevenIsNone", {"-o-11"}, {}},
+                      pages_case{"FromBeforeTheStart", {"-o-20:3"}, {1, 2, 3}},
+                      pages_case{"SignsAfterTheNumber", {"-o5-3"}, {5}},
+                      pages_case{"JunkAfterTwo", {"-o1:5junk"}, {1, 2, 3, 4, 5}},
+                      // beyond 16 bits: no wrap-around onto page 1 or onto a page counted from the end
+                      pages_case{"BeyondSixteenBits", {"-o65537"}, {}},
+                      pages_case{"BelowSixteenBits", {"-o-65535"}, {}},
+                      pages_case{"HugeStep", {"-o1:10:-65539"}, {1}},
+                      pages_case{"ThePreloadOfOChangesNoPage", {"-p", "-o3"}, {3}}),
     case_name());
 
 TEST(page_selection, MinusOneIsTheLastPageOfEveryFile) {
@@ -494,8 +513,8 @@ TEST(page_selection, MinusOneIsTheLastPageOfEveryFile) {
   write_file(dir / "b.dvi", blank_pages(5));
   run_result r = run_ninepin(dir.path(), {"-o-1", "a", "b"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, banner + file_lines("a.dvi", "a.e72", 3) + "[3{3}]  [OK]\r\n" + file_lines("b.dvi", "b.e72", 5) +
-                       "[5{5}]  [OK]\r\n");
+  EXPECT_EQ(r.err, banner + file_lines("a.dvi", "a.e72", 3) + "[3{3}]  [OK]\r\n" +
+                       file_lines("b.dvi", "b.e72", 5) + "[5{5}]  [OK]\r\n");
 }
 
 TEST(page_selection, NoPageSelectedStillOpensAndClosesTheFile) {
@@ -508,9 +527,11 @@ TEST(page_selection, NoPageSelectedStillOpensAndClosesTheFile) {
   EXPECT_EQ(read_file(dir / "t.e72"), "");
 }
 
-// A DVI file without pages: its back chain ends at once, the page loop is not entered and nothing is reported.
+// A DVI file without pages: its back chain ends at once, the page loop is not entered and nothing is
+// reported.
 TEST(page_selection, AnEmptyPageTableEntersNoPage) {
-  for (const auto& switches : std::vector<std::vector<std::string>>{{}, {"-o-1"}, {"-b"}, {"-o1:-1:2", "-b"}}) {
+  for (const auto& switches :
+       std::vector<std::vector<std::string>>{{}, {"-o-1"}, {"-b"}, {"-o1:-1:2", "-b"}}) {
     temp_dir dir;
     write_file(dir / "t.dvi", dvi_builder().finish());
     std::vector<std::string> args = switches;
@@ -550,7 +571,8 @@ TEST(preload, WithPTheFontIsReadWhereThePageDefinesIt) {
                        warning_entry(missing_font("cmr10"), "1") + "] [2{2}] [3{3}]  [OK]\r\n");
 }
 
-// Page 3 does not define the font it uses: only the postamble's definitions, read because of -o, make it known.
+// Page 3 does not define the font it uses: only the postamble's definitions, read because of -o, make it
+// known.
 TEST(preload, AnyOStillReadsTheFontsOfThePostambleBeforeThePage) {
   temp_dir dir;
   write_file(dir / "t.dvi", font_in_pages());
@@ -592,9 +614,11 @@ TEST(real_pages, EveryPageOnceWithItsCounters) {
   real_pages doc;
   std::string err;
   const std::string all = doc.print({}, &err);
-  EXPECT_EQ(err, banner + file_lines("pages.dvi", "pages.e72", 12) +
-                     "[1{-1}] [2{2}] [3{3}] [4{4}] [5{5.3}] [6{6}] [7{7}] [8{8}] [9{9}] [10{10}] [11{11}] [12{12}]  "
-                     "[OK]\r\n");
+  EXPECT_EQ(
+      err,
+      banner + file_lines("pages.dvi", "pages.e72", 12) +
+          "[1{-1}] [2{2}] [3{3}] [4{4}] [5{5.3}] [6{6}] [7{7}] [8{8}] [9{9}] [10{10}] [11{11}] [12{12}]  "
+          "[OK]\r\n");
   std::string pieces;
   for (int p = 1; p <= 12; ++p) pieces += doc.print({"-q", "-o" + std::to_string(p)});
   EXPECT_EQ(all, pieces);
