@@ -15,9 +15,13 @@ inline std::int32_t truncate_to_int32(double x) {
 }
 
 // Keeps the low 16 bits as a two's-complement number, as a 16-bit register does.
-inline std::int16_t wrap16(std::int64_t x) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(x & 0xffff)); }
+inline std::int16_t wrap16(std::int64_t x) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(x & 0xffff));
+}
 
 // Adds 0.5 and truncates toward zero: 2.5 gives 3, -1.7 gives -1, -2.5 gives -2.
-inline std::int32_t round_half_up_truncated(double x) { return truncate_to_int32(x + 0.5); }
+inline std::int32_t round_half_up_truncated(double x) {
+  return truncate_to_int32(x + 0.5);
+}
 
 }  // namespace ninepin

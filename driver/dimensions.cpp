@@ -28,7 +28,9 @@ constexpr unit units[] = {
     {"sp", 1.0, 4736286.72},
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

@@ -25,7 +25,9 @@ std::string vformat(const char* format, std::va_list args) {
   return text;
 }
 
-std::string counters_line() { return "Current TeX page counters: [" + format_page_counters() + "]\r\n"; }
+std::string counters_line() {
+  return "Current TeX page counters: [" + format_page_counters() + "]\r\n";
+}
 
 // Opens the log at the first diagnostic; true when an attempt was made.
 bool open_log_if_needed() {
@@ -40,8 +42,8 @@ bool log_is_writable() {
 }
 
 std::string fatal_entry(std::string_view text) {
-  return std::string(line_end) + settings.program_name + ": FATAL--" + std::string(text) + std::string(line_end) +
-         counters_line();
+  return std::string(line_end) + settings.program_name + ": FATAL--" + std::string(text) +
+         std::string(line_end) + counters_line();
 }
 
 }  // namespace
@@ -83,7 +85,8 @@ void report_warning(std::string_view text) {
 void report_fatal(std::string_view text) {
   std::string message(text);  // the text may live in message_buffer, which the log messages below reuse
   if (open_log_if_needed()) {
-    const char* format = messages.log_file != nullptr ? "[Log file [%s] created]\r\n" : "Cannot open log file [%s]\r\n";
+    const char* format =
+        messages.log_file != nullptr ? "[Log file [%s] created]\r\n" : "Cannot open log file [%s]\r\n";
     write_error_text(format_text(format, messages.log_file_name.c_str()));
   }
   if (log_is_writable()) write_text(*messages.log_file, fatal_entry(message));

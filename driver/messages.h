@@ -11,11 +11,11 @@ namespace ninepin {
 struct stream;
 
 struct message_state {
-  std::string log_file_name;            // set for every DVI file; empty until the first one is opened
-  stream* log_file = nullptr;           // created at the first diagnostic, kept open for the rest of the run
-  std::int16_t exit_status = 0;         // 1 after a fatal error
+  std::string log_file_name;     // set for every DVI file; empty until the first one is opened
+  stream* log_file = nullptr;    // created at the first diagnostic, kept open for the rest of the run
+  std::int16_t exit_status = 0;  // 1 after a fatal error
   std::array<std::int32_t, 10> tex_counters{};  // \count0..\count9 of the page being printed
-  std::string message_buffer;           // where callers compose a message; grows as the message needs
+  std::string message_buffer;                   // where callers compose a message; grows as the message needs
 };
 
 extern message_state messages;

@@ -16,13 +16,19 @@ magnification_state magnifications;
 
 namespace {
 
-int upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+int upper(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
 
-std::uint32_t rounded_thousandths(double factor) { return static_cast<std::uint32_t>(1000.0 * factor + 0.5); }
+std::uint32_t rounded_thousandths(double factor) {
+  return static_cast<std::uint32_t>(1000.0 * factor + 0.5);
+}
 
 // Reads a decimal integer as the C library's atoi does on the machines ninepin grew up on: leading blanks, an
 // optional sign, digits up to the first other character; no digits give 0. Overflow wraps.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::int32_t read_integer(std::string_view text, std::size_t* end = nullptr) {
   std::size_t i = 0;
@@ -30,7 +36,8 @@ std::int32_t read_integer(std::string_view text, std::size_t* end = nullptr) {
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   std::uint32_t value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10u + static_cast<unsigned>(text[i++] - '0');
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+    value = value * 10u + static_cast<unsigned>(text[i++] - '0');
   if (end != nullptr) *end = i;
   return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
@@ -83,7 +90,8 @@ void set_environment_setting(std::string_view argument) {
     }
   }
   std::string cut(argument.substr(0, equals));
-  refuse(format_text("option():  Bad switch [%s]--expected one of: DVIHELP FONTLIST TEXFONTS TEXINPUTS", cut.c_str()));
+  refuse(format_text("option():  Bad switch [%s]--expected one of: DVIHELP FONTLIST TEXFONTS TEXINPUTS",
+                     cut.c_str()));
 }
 
 void set_magnification(std::string_view value) {
@@ -102,22 +110,26 @@ void set_magnification(std::string_view value) {
   double factor = nearest_magstep(settings.run_magnification);
   auto legal = static_cast<std::int32_t>(rounded_thousandths(factor));
   if (legal == settings.run_magnification) return;
-  report_warning(compose_message("option():  Requested magnification %d not available.", settings.run_magnification));
+  report_warning(
+      compose_message("option():  Requested magnification %d not available.", settings.run_magnification));
   settings.run_magnification = legal;
   int i = magnifications.magnification_index;
   if (i < 1) i = 1;
   if (i > 97) i = 97;
-  report_warning(compose_message("  Magnification reset to nearest legal value %d in family ..%d..%d..%d..", legal,
-                                 legal_magnification(i), legal_magnification(i + 1), legal_magnification(i + 2)));
+  report_warning(compose_message("  Magnification reset to nearest legal value %d in family ..%d..%d..%d..",
+                                 legal, legal_magnification(i), legal_magnification(i + 1),
+                                 legal_magnification(i + 2)));
 }
 
-bool is_page_number_character(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; }
+bool is_page_number_character(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+';
+}
 
 constexpr long long page_number_limit = 32767;
 
 // One number of a page range as the scanner of "%d:%d:%d" takes it: blanks, an optional sign and at least one
-// digit. A page number cannot be beyond the 16 bits of a range field, so a longer one is held at the nearest end
-// of that range instead of wrapping into a small or negative number that would select pages.
+// digit. A page number cannot be beyond the 16 bits of a range field, so a longer one is held at the nearest
+// end of that range instead of wrapping into a small or negative number that would select pages.
 bool scan_page_number(std::string_view text, std::size_t& at, long long& number) {
   std::size_t i = at;
   while (i < text.size() && is_blank(text[i])) ++i;
@@ -154,8 +166,8 @@ void add_page_range(std::string_view argument) {
   std::string whole(argument);
   std::string_view value = argument.substr(2);
   if (static_cast<int>(settings.page_ranges.size()) >= max_page_ranges) {
-    refuse(format_text("option():  %s is one page range too many: at most %d -o switches are allowed", whole.c_str(),
-                       max_page_ranges));
+    refuse(format_text("option():  %s is one page range too many: at most %d -o switches are allowed",
+                       whole.c_str(), max_page_ranges));
   }
   long long numbers[3] = {0, 0, 0};
   int fields = scan_page_range(value, numbers);
@@ -233,9 +245,10 @@ int compare_nocase(std::string_view a, std::string_view b) {
 void print_usage() {
   std::string text = format_text("[TeX82 DVI Translator Version %s]\r\n", version_text);
   text += format_text("[%s]\r\n", device_text);
-  text += "Usage: " + settings.program_name +
-          " {-a} {-b} {-c#} {-d#} {-eENVNAME=value} {-ffontsubfile} {-l} {-m#} {-o#:#:#} {-o#:#} {-o#} {-p} {-r} "
-          "{-t} {-x#{units}} {-y#{units}} {-z} dvifile(s)\r\n";
+  text +=
+      "Usage: " + settings.program_name +
+      " {-a} {-b} {-c#} {-d#} {-eENVNAME=value} {-ffontsubfile} {-l} {-m#} {-o#:#:#} {-o#:#} {-o#} {-p} {-r} "
+      "{-t} {-x#{units}} {-y#{units}} {-z} dvifile(s)\r\n";
   text += "For documentation on this program, try the operating command(s):\r\n";
   text += settings.help_command + "\r\n";
   text += "\r\n";
@@ -244,25 +257,55 @@ void print_usage() {
 
 void option(std::string_view argument) {
   if (argument.empty() || argument[0] != '-') return;
-  char letter = argument.size() > 1 ? static_cast<char>(upper(static_cast<unsigned char>(argument[1]))) : '\0';
+  char letter =
+      argument.size() > 1 ? static_cast<char>(upper(static_cast<unsigned char>(argument[1]))) : '\0';
   std::string_view value = argument.size() > 2 ? argument.substr(2) : std::string_view{};
   switch (letter) {
-    case 'A': settings.buffer_font_files = true; return;
-    case 'B': settings.backwards = true; return;
-    case 'C': return;  // every page is written once
-    case 'D': settings.debug_flags |= static_cast<std::uint16_t>(read_integer(value) & 255); return;
-    case 'E': set_environment_setting(argument); return;
-    case 'F': settings.substitution_file_name = std::string(value); return;
-    case 'L': settings.log_enabled = false; return;
-    case 'M': set_magnification(value); return;
-    case 'O': add_page_range(argument); return;
-    case 'P': settings.preload_fonts = false; return;
-    case 'Q': settings.quiet = true; return;
-    case 'R': settings.run_length_encoding = true; return;
-    case 'T': return;
-    case 'X': settings.x_offset_inches = inch(value); return;
-    case 'Y': settings.y_offset_inches = inch(value); return;
-    default: break;
+    case 'A':
+      settings.buffer_font_files = true;
+      return;
+    case 'B':
+      settings.backwards = true;
+      return;
+    case 'C':
+      return;  // every page is written once
+    case 'D':
+      settings.debug_flags |= static_cast<std::uint16_t>(read_integer(value) & 255);
+      return;
+    case 'E':
+      set_environment_setting(argument);
+      return;
+    case 'F':
+      settings.substitution_file_name = std::string(value);
+      return;
+    case 'L':
+      settings.log_enabled = false;
+      return;
+    case 'M':
+      set_magnification(value);
+      return;
+    case 'O':
+      add_page_range(argument);
+      return;
+    case 'P':
+      settings.preload_fonts = false;
+      return;
+    case 'Q':
+      settings.quiet = true;
+      return;
+    case 'R':
+      settings.run_length_encoding = true;
+      return;
+    case 'T':
+      return;
+    case 'X':
+      settings.x_offset_inches = inch(value);
+      return;
+    case 'Y':
+      settings.y_offset_inches = inch(value);
+      return;
+    default:
+      break;
   }
   std::string whole(argument);
   refuse(format_text("option():  %s is not a legal switch", whole.c_str()));

@@ -25,7 +25,9 @@ format_preferences preferences;
 
 namespace {
 
-bool is_switch(std::string_view argument) { return !argument.empty() && argument[0] == '-'; }
+bool is_switch(std::string_view argument) {
+  return !argument.empty() && argument[0] == '-';
+}
 
 // This file's copy of the page ranges, with negative page numbers counted from its own end.
 std::vector<page_range> ranges_for_file(int page_total) {
@@ -109,7 +111,8 @@ void dvifile(std::string_view name) {
 }
 
 void finish_run() {
-  if (messages.exit_status != 0 && settings.log_enabled && messages.log_file != nullptr) copy_log_to_standard_error();
+  if (messages.exit_status != 0 && settings.log_enabled && messages.log_file != nullptr)
+    copy_log_to_standard_error();
   close_all_and_exit(messages.exit_status);
 }
 

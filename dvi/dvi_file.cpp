@@ -82,7 +82,8 @@ void dviinit(std::string_view argument) {
   const std::string stem = dvi.dvi_directory + dvi.dvi_base_name;
   dvi.dvi_file_name = stem + (dvi.dvi_extension.empty() ? ".dvi" : dvi.dvi_extension);
   dvi.output_file_name = stem + ".e72";
-  if (settings.substitution_file_name.empty()) settings.substitution_file_name = stem + settings.substitution_extension;
+  if (settings.substitution_file_name.empty())
+    settings.substitution_file_name = stem + settings.substitution_extension;
 
   dvi.dvi_file = open_traced(dvi.dvi_file_name, "rb");
   if (dvi.dvi_file == nullptr)

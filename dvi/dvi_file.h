@@ -10,9 +10,9 @@ namespace ninepin {
 struct stream;
 
 struct dvi_file_state {
-  std::string dvi_directory;     // directory part of the argument, with its final separator, or empty
-  std::string dvi_base_name;     // the rest up to its last "."
-  std::string dvi_extension;     // from that "." to the end, or empty
+  std::string dvi_directory;  // directory part of the argument, with its final separator, or empty
+  std::string dvi_base_name;  // the rest up to its last "."
+  std::string dvi_extension;  // from that "." to the end, or empty
   std::string dvi_file_name;
   std::string output_file_name;  // the .e72 file
   stream* dvi_file = nullptr;

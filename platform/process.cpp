@@ -4,7 +4,9 @@
 
 namespace ninepin {
 
-void exit_process(int status) { throw process_exit{status}; }
+void exit_process(int status) {
+  throw process_exit{status};
+}
 
 std::optional<std::string> environment_value(const char* name) {
   const char* value = std::getenv(name);

@@ -46,18 +46,23 @@ void unread_byte(stream& s, int byte) {
 
 bool seek_stream(stream& s, long offset, seek_origin origin) {
   if (!s.in_memory) {
-    int whence = origin == seek_origin::start ? SEEK_SET : origin == seek_origin::current ? SEEK_CUR : SEEK_END;
+    int whence = origin == seek_origin::start     ? SEEK_SET
+                 : origin == seek_origin::current ? SEEK_CUR
+                                                  : SEEK_END;
     return std::fseek(s.file, offset, whence) == 0;
   }
-  long base = origin == seek_origin::start ? 0 : origin == seek_origin::current ? s.copy_position
-                                                                                 : static_cast<long>(s.copy.size());
+  long base = origin == seek_origin::start     ? 0
+              : origin == seek_origin::current ? s.copy_position
+                                               : static_cast<long>(s.copy.size());
   // As with a file, a position before the start cannot be taken; one past the end can, and reads nothing.
   if ((offset < 0 && base < -offset) || (offset > 0 && base > LONG_MAX - offset)) return false;
   s.copy_position = base + offset;
   return true;
 }
 
-long tell_stream(stream& s) { return s.in_memory ? s.copy_position : std::ftell(s.file); }
+long tell_stream(stream& s) {
+  return s.in_memory ? s.copy_position : std::ftell(s.file);
+}
 
 long stream_length(stream& s) {
   if (s.in_memory) return static_cast<long>(s.copy.size());
@@ -68,7 +73,9 @@ long stream_length(stream& s) {
   return length;
 }
 
-int stream_handle(const stream& s) { return s.file == nullptr ? -1 : fileno(s.file); }
+int stream_handle(const stream& s) {
+  return s.file == nullptr ? -1 : fileno(s.file);
+}
 
 bool read_line(stream& s, std::string& line) {
   line.clear();
@@ -86,14 +93,18 @@ void write_bytes(stream& s, const void* data, std::size_t count) {
   if (std::fwrite(data, 1, count, s.file) != count && s.error_code == 0) s.error_code = errno ? errno : EIO;
 }
 
-void write_text(stream& s, std::string_view text) { write_bytes(s, text.data(), text.size()); }
+void write_text(stream& s, std::string_view text) {
+  write_bytes(s, text.data(), text.size());
+}
 
 bool flush_stream(stream& s) {
   if (std::fflush(s.file) != 0 && s.error_code == 0) s.error_code = errno ? errno : EIO;
   return s.error_code == 0 && !std::ferror(s.file);
 }
 
-bool device_full(const stream& s) { return s.error_code == ENOSPC; }
+bool device_full(const stream& s) {
+  return s.error_code == ENOSPC;
+}
 
 bool read_whole_file(stream& s, std::vector<std::uint8_t>& into) {
   long length = stream_length(s);
@@ -116,7 +127,9 @@ void stop_serving_from_copy(stream& s) {
   s.in_memory = false;
 }
 
-void write_error_text(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+void write_error_text(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 void write_output_text(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

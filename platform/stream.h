@@ -18,11 +18,11 @@ constexpr int end_of_file = -1;
 enum class seek_origin { start, current, end };
 
 struct stream {
-  std::FILE* file = nullptr;           // the open file; its buffer is the stream's own buffer
-  std::vector<std::uint8_t> copy;      // whole-file copy that reading is served from, when in_memory
-  bool in_memory = false;              // reads, seeks and tells go to `copy` instead of `file`
-  long copy_position = 0;              // bytes from the start of `copy`
-  int error_code = 0;                  // errno of the first failed write or flush, 0 while all went well
+  std::FILE* file = nullptr;       // the open file; its buffer is the stream's own buffer
+  std::vector<std::uint8_t> copy;  // whole-file copy that reading is served from, when in_memory
+  bool in_memory = false;          // reads, seeks and tells go to `copy` instead of `file`
+  long copy_position = 0;          // bytes from the start of `copy`
+  int error_code = 0;              // errno of the first failed write or flush, 0 while all went well
 };
 
 // The file name as the operating system sees it: every "\" turned into "/".
@@ -32,20 +32,20 @@ std::string system_file_name(std::string_view name);
 stream* open_stream(std::string_view name, const char* mode);
 void close_stream(stream* s);
 
-int read_byte(stream& s);              // 0..255, or end_of_file
-void unread_byte(stream& s, int byte); // pushes back the byte just read
+int read_byte(stream& s);                                      // 0..255, or end_of_file
+void unread_byte(stream& s, int byte);                         // pushes back the byte just read
 bool seek_stream(stream& s, long offset, seek_origin origin);  // false when the position cannot be taken
 long tell_stream(stream& s);
-long stream_length(stream& s);         // -1 when the length cannot be taken
-int stream_handle(const stream& s);    // the operating system's handle number, for traces
+long stream_length(stream& s);       // -1 when the length cannot be taken
+int stream_handle(const stream& s);  // the operating system's handle number, for traces
 
 // Reads one text line without its line end into `line`; false at the end of the file.
 bool read_line(stream& s, std::string& line);
 
 void write_bytes(stream& s, const void* data, std::size_t count);
 void write_text(stream& s, std::string_view text);
-bool flush_stream(stream& s);          // false when the stream is in error
-bool device_full(const stream& s);     // the stream's error says that the device has no room left
+bool flush_stream(stream& s);       // false when the stream is in error
+bool device_full(const stream& s);  // the stream's error says that the device has no room left
 
 // Whole-file reading: the file is read directly, bypassing the stream's buffer, and then served from memory.
 bool read_whole_file(stream& s, std::vector<std::uint8_t>& into);
