@@ -1,0 +1,367 @@
+#include "fonts/gf_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "driver/arithmetic.h"
+#include "driver/messages.h"
+#include "driver/settings.h"
+#include "dvi/dvi_file.h"
+#include "fonts/font_files.h"
+#include "fonts/raster.h"
+#include "platform/stream.h"
+
+namespace ninepin {
+
+gf_decoder_state gf_decoder;
+
+void reset_gf_decoder() {
+  gf_decoder = gf_decoder_state{};
+}
+
+namespace {
+
+constexpr int gf_paint1 = 64;
+constexpr int gf_paint3 = 66;
+constexpr int gf_boc = 67;
+constexpr int gf_boc1 = 68;
+constexpr int gf_eoc = 69;
+constexpr int gf_skip0 = 70;
+constexpr int gf_skip1 = 71;
+constexpr int gf_skip3 = 73;
+constexpr int gf_new_row_0 = 74;
+constexpr int gf_new_row_164 = 238;
+constexpr int gf_xxx1 = 239;
+constexpr int gf_xxx4 = 242;
+constexpr int gf_yyy = 243;
+constexpr int gf_no_op = 244;
+constexpr int gf_char_loc = 245;
+constexpr int gf_char_loc0 = 246;
+constexpr int gf_post = 248;
+constexpr int gf_post_post = 249;
+constexpr int gf_id = 131;
+constexpr int gf_trailer_byte = 223;
+
+stream& gf_file() {
+  return *font_files.font_file;
+}
+
+// An opcode. At the end of the file the reader gives all ones, which is byte 255 here.
+int read_opcode(stream& s) {
+  return static_cast<int>(read_unsigned(s, 1) & 0xffu);
+}
+
+unsigned long as_ulong(std::uint32_t v) {
+  return static_cast<unsigned long>(v);
+}
+
+std::int16_t clamp16(std::int64_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
+}
+
+void check_checksum(const font_entry& font, std::uint32_t file_checksum) {
+  if (font.checksum == 0 || file_checksum == 0 || font.checksum == file_checksum) return;
+  report_warning(compose_message(
+      "readgf():  font [%s] has checksum = 10#%010lu [16#%08lx] [8#%011lo] different from DVI checksum = "
+      "10#%010lu [16#%08lx] [8#%011lo].  TeX preloaded .fmt file is probably out-of-date with respect to new "
+      "fonts.",
+      font.file_name.c_str(), as_ulong(file_checksum), as_ulong(file_checksum), as_ulong(file_checksum),
+      as_ulong(font.checksum), as_ulong(font.checksum), as_ulong(font.checksum)));
+}
+
+// What a command leaves the character in.
+enum class step { go_on, done, failed };
+
+// The character being carried out, with the entry whose box it sets.
+struct gf_job {
+  std::uint8_t code;
+  char_entry& ch;
+  row_callback callback;
+};
+
+// Rows below the box are all alike (never handed over), so n stops just below it; m likewise stops just
+// right of the box. This keeps both within a few thousand, whatever the counts in the file.
+void lower_row(std::int64_t rows) {
+  gf_decoder.n = static_cast<std::int32_t>(
+      std::max<std::int64_t>(gf_decoder.n - rows, static_cast<std::int64_t>(gf_decoder.box_min_n) - 1));
+}
+
+void move_to_column(std::int64_t m) {
+  gf_decoder.m = static_cast<std::int32_t>(
+      std::min<std::int64_t>(m, static_cast<std::int64_t>(gf_decoder.box_max_m) + 1));
+}
+
+// A row outside the box (below it, after too many row moves) is not handed over: no message, the decoding
+// goes on to eoc.
+void hand_over_row(const gf_job& job) {
+  if (job.callback == nullptr || !gf_decoder.box_ready) return;
+  std::int32_t r = gf_decoder.box_max_n - gf_decoder.n;
+  if (r >= 0 && r < job.ch.hp) job.callback(job.code, static_cast<std::int16_t>(r));
+  clear_row_buffer();
+}
+
+// Paint commands that reach past the right edge of the box drop those pixels without a message; the box is at
+// most 2001 columns wide, so every pixel that stays lies within the row buffer.
+void paint(const gf_job& job, std::int64_t d) {
+  if (gf_decoder.black && job.callback != nullptr && gf_decoder.box_ready) {
+    std::int64_t last = std::min<std::int64_t>(gf_decoder.m + d - 1, gf_decoder.box_max_m);
+    for (std::int64_t col = gf_decoder.m; col <= last; ++col) {
+      auto k = static_cast<std::size_t>(col - gf_decoder.box_min_m);
+      rasters.row_buffer[k / 32] |= bits.single_bit_masks[k % 32];
+    }
+  }
+  move_to_column(gf_decoder.m + d);
+  gf_decoder.black = !gf_decoder.black;
+}
+
+step set_up_box(const gf_job& job, std::int64_t min_m, std::int64_t max_m, std::int64_t min_n,
+                std::int64_t max_n) {
+  if (min_m < gf_min_box_coordinate || max_m > gf_max_box_coordinate || min_n < gf_min_box_coordinate ||
+      max_n > gf_max_box_coordinate) {
+    report_warning("chargf():  GF font file character box too large for me");
+    return step::failed;
+  }
+  // Past the limit checks a box edge can still lie far outside them on its other side; such a box is empty
+  // and the character is never painted, so clamping what is kept of it loses nothing.
+  gf_decoder.box_min_m = clamp16(min_m);
+  gf_decoder.box_max_m = clamp16(max_m);
+  gf_decoder.box_min_n = clamp16(min_n);
+  gf_decoder.box_max_n = clamp16(max_n);
+  gf_decoder.m = static_cast<std::int32_t>(gf_decoder.box_min_m);
+  gf_decoder.n = static_cast<std::int32_t>(gf_decoder.box_max_n);
+  gf_decoder.black = false;
+  job.ch.wp = clamp16(max_m - min_m + 1);
+  job.ch.hp = clamp16(max_n - min_n + 1);
+  job.ch.xoffp = clamp16(-min_m);
+  job.ch.yoffp = clamp16(max_n);
+  if (job.ch.wp <= 0 || job.ch.hp <= 0) return step::done;
+  rasters.row_words = static_cast<std::int16_t>(raster_row_words(job.ch.wp));
+  if (job.callback != nullptr) clear_row_buffer();
+  gf_decoder.box_ready = true;
+  return step::go_on;
+}
+
+step boc(stream& s, const gf_job& job) {
+  std::uint32_t code = read_unsigned(s, 4);
+  std::int32_t back_pointer = read_signed(s, 4);
+  if (code != job.code) {
+    // A damaged chain may point back to where it came from; it is given up after more bocs than one code can
+    // have namesakes.
+    if (back_pointer < 0 || ++gf_decoder.other_bocs > gf_max_back_chain) {
+      report_warning("chargf():\tRequested character not found in back chain in GF font file");
+      return step::failed;
+    }
+    seek_stream(s, back_pointer, seek_origin::start);
+    return step::go_on;
+  }
+  std::int64_t min_m = read_signed(s, 4), max_m = read_signed(s, 4);
+  std::int64_t min_n = read_signed(s, 4), max_n = read_signed(s, 4);
+  return set_up_box(job, min_m, max_m, min_n, max_n);
+}
+
+step boc1(stream& s, const gf_job& job) {
+  std::uint32_t code = read_unsigned(s, 1);
+  if (code != job.code) {
+    report_warning("chargf():\tRequested character not found in GF font file");
+    return step::failed;
+  }
+  std::int64_t del_m = read_unsigned(s, 1), max_m = read_unsigned(s, 1);
+  std::int64_t del_n = read_unsigned(s, 1), max_n = read_unsigned(s, 1);
+  return set_up_box(job, max_m - del_m, max_m, max_n - del_n, max_n);
+}
+
+step end_of_character(const gf_job& job) {
+  if (job.callback != nullptr) {
+    hand_over_row(job);
+    lower_row(1);
+    while (gf_decoder.box_ready && gf_decoder.n >= gf_decoder.box_min_n) {
+      hand_over_row(job);
+      lower_row(1);
+    }
+  }
+  return step::done;
+}
+
+step skip_rows(const gf_job& job, std::int64_t blank_rows) {
+  hand_over_row(job);
+  lower_row(1);
+  // Only rows still inside the box are handed over; the count in the file may be far larger.
+  for (; blank_rows > 0 && gf_decoder.n >= gf_decoder.box_min_n; --blank_rows) {
+    hand_over_row(job);
+    lower_row(1);
+  }
+  lower_row(blank_rows);
+  gf_decoder.m = gf_decoder.box_min_m;
+  gf_decoder.black = false;
+  return step::go_on;
+}
+
+step carry_out(stream& s, const gf_job& job, int b) {
+  if (b < gf_paint1) {
+    if (b == 0) {
+      gf_decoder.black = !gf_decoder.black;
+    } else {
+      paint(job, b);
+    }
+    return step::go_on;
+  }
+  if (b <= gf_paint3) {
+    paint(job, read_unsigned(s, b - gf_paint1 + 1));
+    return step::go_on;
+  }
+  if (b == gf_boc) return boc(s, job);
+  if (b == gf_boc1) return boc1(s, job);
+  if (b == gf_eoc) return end_of_character(job);
+  if (b == gf_skip0) return skip_rows(job, 0);
+  if (b <= gf_skip3) return skip_rows(job, read_unsigned(s, b - gf_skip1 + 1));
+  if (b <= gf_new_row_164) {
+    hand_over_row(job);
+    lower_row(1);
+    move_to_column(static_cast<std::int64_t>(gf_decoder.box_min_m) + (b - gf_new_row_0));
+    gf_decoder.black = true;
+    return step::go_on;
+  }
+  if (b <= gf_no_op) {
+    unread_byte(s, b);
+    skgfspec();
+    return step::go_on;
+  }
+  report_warning(compose_message("chargf():  Unexpected byte %d (0x%02x) in GF font file at position %ld", b,
+                                 b, tell_stream(s)));
+  return step::failed;
+}
+
+// The locators of the postamble, up to the first byte that is neither a locator nor no_op.
+std::int16_t read_locators(stream& s, font_entry& font) {
+  for (;;) {
+    int b = read_opcode(s);
+    if (b == gf_no_op) continue;
+    if (b != gf_char_loc && b != gf_char_loc0) return 0;
+    std::uint32_t code = read_unsigned(s, 1);
+    if (code >= 256) {
+      report_warning("readgf():  GF font file character number is too big for me");
+      return -1;
+    }
+    char_entry& ch = font.chars[code];
+    if (b == gf_char_loc) {
+      ch.dx = read_signed(s, 4);
+      ch.dy = read_signed(s, 4);
+    } else {
+      ch.dx = static_cast<std::int32_t>(read_unsigned(s, 1) * 65536u);
+      ch.dy = 0;
+    }
+    std::uint32_t w = read_unsigned(s, 4);
+    ch.tfm_width =
+        truncate_to_int32(static_cast<double>(w) * static_cast<double>(font.scaled_size) / 1048576.0);
+    ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(ch.dx) / 65536.0));
+    ch.raster_position = read_signed(s, 4);
+  }
+}
+
+}  // namespace
+
+std::int16_t readgf() {
+  font_entry& font = *fonts.current_font;
+  stream& s = gf_file();
+  if (!seek_stream(s, -4, seek_origin::end)) {
+    report_warning("readgf():  FSEEK() failed--GF font file may be empty");
+    return -1;
+  }
+  int b = read_opcode(s);
+  while (b == gf_trailer_byte) {
+    if (!seek_stream(s, -2, seek_origin::current)) {
+      report_warning("readgf():  FSEEK() failed to find GF font file EOF trailer bytes");
+      return -1;
+    }
+    b = read_opcode(s);
+  }
+  if (b != gf_id) {
+    report_warning("readgf():  GF font file ID byte not found");
+    return -1;
+  }
+  if (!seek_stream(s, -6, seek_origin::current)) {
+    report_warning("readgf():  FSEEK() failed to find GF font file POSTPOST byte");
+    return -1;
+  }
+  if (read_opcode(s) != gf_post_post) {
+    report_warning("readgf():  GF font file POSTPOST byte not found");
+    return -1;
+  }
+  std::uint32_t postamble = read_unsigned(s, 4);
+  if (!seek_stream(s, static_cast<long>(postamble), seek_origin::start)) {
+    report_warning("readgf():  FSEEK() failed to find postamble in GF font file");
+    return -1;
+  }
+  if (read_opcode(s) != gf_post) {
+    report_warning("readgf():  GF font file POST byte not found");
+    return -1;
+  }
+  read_unsigned(s, 4);  // the last eoc's position, not needed
+  font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
+  check_checksum(font, read_unsigned(s, 4));
+  std::uint32_t hppp = read_unsigned(s, 4);
+  font.hppp = static_cast<std::int32_t>(hppp);
+  font.vppp = static_cast<std::int32_t>(read_unsigned(s, 4));
+  font.min_m = read_signed(s, 4);
+  font.max_m = read_signed(s, 4);
+  font.min_n = read_signed(s, 4);
+  font.max_n = read_signed(s, 4);
+  font.file_mag = round_half_up_truncated(static_cast<double>(hppp) * 361.35 / 65536.0);
+  if (read_locators(s, font) != 0) return -1;
+  // Each character's box is known before anything is painted; a failure costs only its warning.
+  for (int code = 0; code < 256; ++code)
+    if (font.chars[code].raster_position >= 0) chargf(static_cast<std::uint8_t>(code), nullptr);
+  return 0;
+}
+
+std::int16_t chargf(std::uint8_t c, row_callback callback) {
+  char_entry& ch = fonts.current_font->chars[c];
+  if (ch.raster_position < 0) {
+    report_warning("chargf():  Requested character not found in GF font file");
+    return -1;
+  }
+  stream& s = gf_file();
+  if (!seek_stream(s, ch.raster_position, seek_origin::start)) {
+    report_warning("chargf():  FSEEK() failure for GF font file character raster");
+    return -1;
+  }
+  reset_gf_decoder();
+  skgfspec();
+  int b = read_opcode(s);
+  if (b != gf_boc && b != gf_boc1) {
+    report_warning("chargf():  GF font file not positioned at BOC or BOC1 command");
+    return -1;
+  }
+  // Every command reads at least one byte forward, the back chain is bounded, and the end of the file reads
+  // as byte 255, which ends the character: the loop always ends.
+  const gf_job job{c, ch, callback};
+  for (;;) {
+    step result = carry_out(s, job, b);
+    if (result == step::done) return 0;
+    if (result == step::failed) return -1;
+    b = read_opcode(s);
+  }
+}
+
+void skgfspec() {
+  stream& s = gf_file();
+  for (;;) {
+    int b = read_opcode(s);
+    if (b < gf_xxx1 || b == gf_post) {
+      unread_byte(s, b);
+      return;
+    }
+    if (b <= gf_xxx4) {
+      // Unsigned even for xxx4: the skip only goes forward, past the end of the file if need be.
+      std::uint32_t length = read_unsigned(s, b - gf_xxx1 + 1);
+      seek_stream(s, static_cast<long>(length), seek_origin::current);
+    } else if (b == gf_yyy) {
+      read_unsigned(s, 4);
+    } else if (b != gf_no_op) {
+      report_fatal(
+          compose_message("skgfspec():  Bad GF font file [%s]", fonts.current_font->file_name.c_str()));
+    }
+  }
+}
+
+}  // namespace ninepin

@@ -1,0 +1,43 @@
+// The GF font file reader: the directory pass that fills current_font's character entries, and the character
+// decoder that loadchar calls through the font's decoder.
+#pragma once
+
+#include <cstdint>
+
+#include "fonts/font_table.h"
+
+namespace ninepin {
+
+// The box limits of one character, in GF coordinates: at most 2001 columns, which the row buffer holds.
+inline constexpr std::int32_t gf_min_box_coordinate = -500;
+inline constexpr std::int32_t gf_max_box_coordinate = 1500;
+// boc commands of other codes followed in one character before the back chain is taken to loop.
+inline constexpr int gf_max_back_chain = 256;
+
+// The character being carried out; meaningless between characters.
+struct gf_decoder_state {
+  std::int16_t box_min_m = 0;  // GF columns: the leftmost column of the box
+  std::int16_t box_max_m = 0;  // GF columns: the rightmost column of the box
+  std::int16_t box_min_n = 0;  // GF rows (growing upward): the bottom row of the box
+  std::int16_t box_max_n = 0;  // GF rows: the top row of the box, handed over as row 0
+  std::int32_t m = 0;          // GF columns: where the next paint command starts
+  std::int32_t n = 0;          // GF rows: the row being painted
+  bool black = false;          // the colour the next paint command paints
+  bool box_ready = false;      // a boc of the character has set up the box
+  int other_bocs = 0;          // boc commands of other codes met while following the back chain
+};
+
+extern gf_decoder_state gf_decoder;
+
+void reset_gf_decoder();
+
+// Reads the open font_file of current_font; 0 when read, -1 after a warning.
+std::int16_t readgf();
+// Decodes character c of current_font (see the decoder protocol in fonts/raster.h).
+std::int16_t chargf(std::uint8_t c, row_callback callback);
+
+// Skips the specials at the font file's position; the next byte, the first that is no special, is left
+// unread.
+void skgfspec();
+
+}  // namespace ninepin

@@ -1,0 +1,106 @@
+#include "fonts/pxl_reader.h"
+
+#include <cstdint>
+
+#include "driver/arithmetic.h"
+#include "driver/messages.h"
+#include "dvi/dvi_file.h"
+#include "dvi/postamble.h"
+#include "fonts/font_files.h"
+#include "fonts/raster.h"
+#include "platform/stream.h"
+
+namespace ninepin {
+
+namespace {
+
+constexpr long trailer_bytes = 20;  // checksum, magnification, design size, directory address, 1001
+
+stream& pxl_file() {
+  return *font_files.font_file;
+}
+
+unsigned long as_ulong(std::uint32_t v) {
+  return static_cast<unsigned long>(v);
+}
+
+void check_checksum(const font_entry& font, std::uint32_t file_checksum) {
+  if (font.checksum == 0 || file_checksum == 0 || font.checksum == file_checksum) return;
+  report_warning(compose_message(
+      "readpxl():  font [%s] has checksum = 10#%010lu [16#%08lx] [8#%011lo] different from DVI checksum = "
+      "10#%010lu [16#%08lx] [8#%011lo].  TeX preloaded .fmt file is probably out-of-date with respect to new "
+      "fonts.",
+      font.file_name.c_str(), as_ulong(file_checksum), as_ulong(file_checksum), as_ulong(file_checksum),
+      as_ulong(font.checksum), as_ulong(font.checksum), as_ulong(font.checksum)));
+}
+
+void read_directory_entry(stream& s, const font_entry& font, char_entry& ch) {
+  ch.wp = wrap16(read_unsigned(s, 2));
+  ch.hp = wrap16(read_unsigned(s, 2));
+  ch.xoffp = wrap16(read_signed(s, 2));
+  ch.yoffp = wrap16(read_signed(s, 2));
+  // A word address of 2^29 or more gives a negative byte position: the character is then not in the file.
+  ch.raster_position = static_cast<std::int32_t>(read_unsigned(s, 4) * 4u);
+  std::uint32_t tfm = read_unsigned(s, 4);
+  ch.tfm_width =
+      truncate_to_int32(static_cast<double>(tfm) *
+                        static_cast<double>(static_cast<std::int32_t>(font.scaled_size)) / 1048576.0);
+  ch.pixel_width =
+      wrap16(round_half_up_truncated(static_cast<double>(ch.tfm_width) * postamble.pixels_per_dvi_unit));
+  ch.use_count = 0;
+  ch.raster.reset();
+}
+
+}  // namespace
+
+std::int16_t readpxl() {
+  font_entry& font = *fonts.current_font;
+  stream& s = pxl_file();
+  if (!seek_stream(s, -trailer_bytes, seek_origin::end)) {
+    report_warning("readpxl():  FSEEK() failed--PXL font file may be empty");
+    return -1;
+  }
+  check_checksum(font, read_unsigned(s, 4));
+  font.file_mag = static_cast<std::int32_t>(read_unsigned(s, 4));
+  font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
+  long directory = static_cast<long>(read_unsigned(s, 4)) * 4;
+  if (!seek_stream(s, directory, seek_origin::start)) {
+    report_warning("readpxl():  FSEEK() did not find PXL font file character directory");
+    return -1;
+  }
+  // Codes 128..255 keep their reset entries: no raster, zero widths.
+  for (int code = 0; code < pxl_directory_entries; ++code) read_directory_entry(s, font, font.chars[code]);
+  return 0;
+}
+
+std::int16_t charpxl(std::uint8_t c, row_callback callback) {
+  const font_entry& font = *fonts.current_font;
+  const char_entry& ch = font.chars[c];
+  if (ch.wp <= 0 || ch.hp <= 0) return 0;
+  if (ch.raster_position < 0) {
+    report_warning("charpxl():  Requested character not found in PXL font file");
+    return -1;
+  }
+  if (ch.wp > pxl_max_width) {
+    report_warning(
+        compose_message("charpxl():  Character %d of PXL font file [%s] is %d pixels wide, more than %d", c,
+                        font.file_name.c_str(), ch.wp, pxl_max_width));
+    return -1;
+  }
+  stream& s = pxl_file();
+  if (!seek_stream(s, ch.raster_position, seek_origin::start)) {
+    report_warning("charpxl():  FSEEK() failure for PXL font file character raster");
+    return -1;
+  }
+  if (callback == nullptr) return 0;
+  rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
+  // The rows are padded to whole words with white bits in the file, so each word is copied as it stands.
+  for (std::int16_t r = 0; r < ch.hp; ++r) {
+    for (int w = 0; w < rasters.row_words; ++w)
+      rasters.row_buffer[static_cast<std::size_t>(w)] = read_unsigned(s, 4);
+    callback(c, r);
+  }
+  return 0;
+}
+
+}  // namespace ninepin

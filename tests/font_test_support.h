@@ -1,0 +1,489 @@
+// Shared support of the font reader tests: byte builders, a font set up as the readers expect it, a row
+// callback that records what a decoder hands over, and the gftype -i images used as glyph oracles.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/messages.h"
+#include "driver/settings.h"
+#include "dvi/postamble.h"
+#include "fonts/font_files.h"
+#include "fonts/font_table.h"
+#include "fonts/gf_reader.h"
+#include "fonts/pk_reader.h"
+#include "fonts/pxl_reader.h"
+#include "fonts/raster.h"
+#include "platform/process.h"
+#include "platform/stream.h"
+#include "test_support.h"
+
+namespace ninepin::testing {
+
+// Big-endian numbers and raw bytes, appended in file order.
+class byte_string {
+ public:
+  byte_string& u8(std::uint32_t v) { return put(v, 1); }
+  byte_string& u16(std::uint32_t v) { return put(v, 2); }
+  byte_string& u24(std::uint32_t v) { return put(v, 3); }
+  byte_string& u32(std::uint32_t v) { return put(v, 4); }
+  byte_string& s8(std::int32_t v) { return put(static_cast<std::uint32_t>(v), 1); }
+  byte_string& s16(std::int32_t v) { return put(static_cast<std::uint32_t>(v), 2); }
+  byte_string& s32(std::int32_t v) { return put(static_cast<std::uint32_t>(v), 4); }
+  byte_string& raw(std::initializer_list<int> list) {
+    for (int b : list) data_.push_back(static_cast<std::uint8_t>(b));
+    return *this;
+  }
+  byte_string& raw(const std::vector<std::uint8_t>& more) {
+    data_.insert(data_.end(), more.begin(), more.end());
+    return *this;
+  }
+  byte_string& text(const std::string& s) {
+    data_.insert(data_.end(), s.begin(), s.end());
+    return *this;
+  }
+  byte_string& fill(std::size_t n, int b) {
+    data_.insert(data_.end(), n, static_cast<std::uint8_t>(b));
+    return *this;
+  }
+  // Overwrites 4 bytes at a position already written.
+  void patch_u32(std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      data_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  }
+  std::size_t size() const { return data_.size(); }
+  const std::vector<std::uint8_t>& data() const { return data_; }
+
+ private:
+  byte_string& put(std::uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) data_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  std::vector<std::uint8_t> data_;
+};
+
+// Nybbles packed two to a byte, high nybble first, the last byte padded with 0.
+inline std::vector<std::uint8_t> nybbles(std::initializer_list<int> list) {
+  std::vector<std::uint8_t> out;
+  bool high = true;
+  for (int n : list) {
+    if (high) {
+      out.push_back(static_cast<std::uint8_t>(n << 4));
+    } else {
+      out.back() = static_cast<std::uint8_t>(out.back() | n);
+    }
+    high = !high;
+  }
+  return out;
+}
+
+// Bits packed eight to a byte, most significant first, the last byte padded with 0; '1' or '*' is a set bit.
+inline std::vector<std::uint8_t> bit_string(const std::string& bits) {
+  std::vector<std::uint8_t> out;
+  int n = 0;
+  for (char ch : bits) {
+    if (ch != '0' && ch != '1' && ch != '*' && ch != '.') continue;
+    if (n % 8 == 0) out.push_back(0);
+    if (ch == '1' || ch == '*') out.back() = static_cast<std::uint8_t>(out.back() | (0x80 >> (n % 8)));
+    ++n;
+  }
+  return out;
+}
+
+// One row as raster words from a picture such as "..**.", '*' black.
+inline std::vector<std::uint32_t> row_words_of(const std::string& picture) {
+  std::vector<std::uint32_t> words((picture.size() + 31) / 32, 0);
+  for (std::size_t k = 0; k < picture.size(); ++k)
+    if (picture[k] == '*') words[k / 32] |= 0x80000000u >> (k % 32);
+  return words;
+}
+
+// What a decoder handed over: the row numbers in call order and the row_buffer words in use at each call.
+struct handed_row {
+  int code;
+  int r;
+  std::vector<std::uint32_t> words;
+};
+
+inline std::vector<handed_row> handed_rows;
+
+inline void record_row(std::uint8_t c, std::int16_t r) {
+  int n = std::clamp<int>(rasters.row_words, 0, row_buffer_words);
+  handed_rows.push_back(
+      {c, r, std::vector<std::uint32_t>(rasters.row_buffer.begin(), rasters.row_buffer.begin() + n)});
+}
+
+// The rows of one character as pictures ('*' black, '.' white), wp columns each, by row number.
+inline std::vector<std::string> pictures_of(const std::vector<handed_row>& rows, int wp) {
+  std::vector<std::string> out;
+  for (const auto& row : rows) {
+    std::string line;
+    for (int k = 0; k < wp; ++k) {
+      std::size_t w = static_cast<std::size_t>(k / 32);
+      bool black = w < row.words.size() && (row.words[w] & (0x80000000u >> (k % 32))) != 0;
+      line += black ? '*' : '.';
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+inline std::vector<int> row_numbers_of(const std::vector<handed_row>& rows) {
+  std::vector<int> out;
+  for (const auto& row : rows) out.push_back(row.r);
+  return out;
+}
+
+// Sends the standard error stream to /dev/null while it lives: for sweeps that warn thousands of times.
+class silenced_stderr {
+ public:
+  silenced_stderr() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(null);
+  }
+  ~silenced_stderr() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  silenced_stderr(const silenced_stderr&) = delete;
+  silenced_stderr& operator=(const silenced_stderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Runs `body` and gives what it wrote to the standard error stream.
+inline std::string stderr_of(const std::function<void()>& body) {
+  ::testing::internal::CaptureStderr();
+  body();
+  return ::testing::internal::GetCapturedStderr();
+}
+
+// A warning as it reaches the standard error stream while no DVI file is open.
+inline std::string warning_text(const std::string& message) {
+  return "\r\n" + message + "\r\n";
+}
+
+enum class backing { file, memory };
+
+// A font as the loading of a DVI file leaves it before the reader runs: a reset entry that is current_font,
+// its file open as font_file. Every test starts from clean module state.
+class font_setup {
+ public:
+  explicit font_setup(const std::vector<std::uint8_t>& bytes, backing how = backing::file,
+                      std::uint32_t checksum = 0, std::uint32_t scaled_size = 655360,
+                      const std::string& file_name = "test.fnt") {
+    reset_state();
+    if (how == backing::file) {
+      dir_.emplace();
+      path_ = *dir_ / file_name;
+      write_file(path_, bytes);
+      file_ = open_stream(path_.string(), "rb");
+    } else {
+      file_ = new stream;
+      serve_from_copy(*file_, bytes);
+    }
+    set_up_font(checksum, scaled_size, file_name);
+  }
+  font_setup(const std::filesystem::path& path, std::uint32_t checksum, std::uint32_t scaled_size) {
+    reset_state();
+    file_ = open_stream(path.string(), "rb");
+    set_up_font(checksum, scaled_size, path.filename().string());
+  }
+  ~font_setup() {
+    close_stream(file_);
+    font_files.font_file = nullptr;
+    font_files.font_file_owner = nullptr;
+    fonts.current_font = nullptr;
+    reset_messages();
+  }
+  font_setup(const font_setup&) = delete;
+  font_setup& operator=(const font_setup&) = delete;
+
+  bool opened() const { return file_ != nullptr; }
+  // Serves the font's file from `bytes` from now on, as if the file had changed since it was read.
+  void replace_file(const std::vector<std::uint8_t>& bytes) {
+    close_stream(file_);
+    file_ = new stream;
+    serve_from_copy(*file_, bytes);
+    font_files.font_file = file_;
+  }
+  font_entry& font() { return *font_; }
+  char_entry& ch(int code) { return font_->chars[static_cast<std::size_t>(code)]; }
+  stream& file() { return *file_; }
+
+ private:
+  static void reset_state() {
+    reset_messages();
+    init_defaults();
+    settings.program_name = "ninepin";
+    reset_font_files();
+    reset_pk_decoder();
+    reset_gf_decoder();
+    rasters = raster_state{};
+    handed_rows.clear();
+  }
+  void set_up_font(std::uint32_t checksum, std::uint32_t scaled_size, const std::string& file_name) {
+    font_ = std::make_unique<font_entry>();
+    font_->checksum = checksum;
+    font_->scaled_size = scaled_size;
+    font_->file_name = file_name;
+    fonts.current_font = font_.get();
+    font_files.font_file = file_;
+    font_files.font_file_owner = font_.get();
+  }
+
+  std::optional<temp_dir> dir_;  // only for a font served from a file
+  std::filesystem::path path_;
+  stream* file_ = nullptr;
+  std::unique_ptr<font_entry> font_;
+};
+
+// The result of a reader or decoder call, or the exit status of a run it ended.
+struct call_result {
+  bool ended_run = false;
+  int value = 0;  // the routine's result, or the exit status when the run ended
+};
+
+inline call_result call_guarded(const std::function<std::int16_t()>& routine) {
+  try {
+    return {false, routine()};
+  } catch (const process_exit& exit) {
+    return {true, exit.status};
+  }
+}
+
+// One character decoded: the rows handed over, in order.
+inline std::vector<handed_row> decode(decoder_routine decoder, int code) {
+  handed_rows.clear();
+  decoder(static_cast<std::uint8_t>(code), record_row);
+  return handed_rows;
+}
+
+// Black pixels in METAFONT coordinates (m to the right, n upward).
+using pixel_set = std::set<std::pair<int, int>>;
+
+// The pixels of a decoded raster placed by its offsets: column k is m = k - xoffp, row r is n = yoffp - r.
+inline pixel_set pixels_of(const char_entry& ch, const std::vector<handed_row>& rows) {
+  pixel_set out;
+  for (const auto& row : rows)
+    for (int k = 0; k < ch.wp; ++k) {
+      std::size_t w = static_cast<std::size_t>(k / 32);
+      if (w < row.words.size() && (row.words[w] & (0x80000000u >> (k % 32))) != 0)
+        out.insert({k - ch.xoffp, ch.yoffp - row.r});
+    }
+  return out;
+}
+
+// One character of a gftype -i listing: its black pixels and the corners gftype prints.
+struct gftype_image {
+  int min_m = 0;      // m of the leftmost printed column
+  int max_n = 0;      // n of the top printed row
+  int lowest_n = 0;   // n of the bottom printed row
+  int max_ink_m = 0;  // m of the rightmost black pixel
+  pixel_set black;
+};
+
+// Parses `gftype -i` output, then applies the corrections that image-faults.txt lists for it (characters
+// whose printed image leaves out or adds pixels that the GF commands paint).
+inline std::map<int, gftype_image> read_gftype_images(const std::string& oracle_name) {
+  const auto dir = fixtures_dir / "oracle" / "gftype";
+  std::map<int, gftype_image> images;
+  std::istringstream in(read_file(dir / oracle_name));
+  std::string line;
+  const std::regex head(R"(^\d+: beginning of char (\d+)$)");
+  const std::regex corner(R"(corner is at \((-?\d+),(-?\d+)\))");
+  std::smatch match;
+  while (std::getline(in, line)) {
+    if (!std::regex_match(line, match, head)) continue;
+    gftype_image& image = images[std::stoi(match[1])];
+    std::getline(in, line);
+    if (!std::regex_search(line, match, corner)) continue;  // an entirely blank character
+    image.min_m = std::stoi(match[1]);
+    image.max_n = std::stoi(match[2]) - 1;
+    image.max_ink_m = image.min_m - 1;
+    int row = 0;
+    while (std::getline(in, line) && line.find("upper left corner") == std::string::npos) {
+      for (std::size_t col = 0; col < line.size(); ++col)
+        if (line[col] == '*') {
+          int m = image.min_m + static_cast<int>(col);
+          image.black.insert({m, image.max_n - row});
+          image.max_ink_m = std::max(image.max_ink_m, m);
+        }
+      ++row;
+    }
+    if (std::regex_search(line, match, corner)) image.lowest_n = std::stoi(match[2]);
+  }
+  std::istringstream faults(read_file(dir / "image-faults.txt"));
+  const std::regex point(R"((-?\d+),(-?\d+))");
+  while (std::getline(faults, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string file, missing, extra;
+    int code = 0;
+    fields >> file >> code >> missing >> extra;
+    if (file != oracle_name) continue;
+    auto apply = [&](const std::string& list, bool add) {
+      for (std::sregex_iterator it(list.begin(), list.end(), point), end; it != end; ++it) {
+        std::pair<int, int> p{std::stoi((*it)[1]), std::stoi((*it)[2])};
+        if (add) {
+          images[code].black.insert(p);
+        } else {
+          images[code].black.erase(p);
+        }
+      }
+    };
+    apply(missing.substr(missing.find('=') + 1), true);
+    apply(extra.substr(extra.find('=') + 1), false);
+  }
+  return images;
+}
+
+// The real fonts made by mf, gftopk and gf2pxl, and where their gftype images are.
+struct real_font {
+  const char* name;  // e.g. "121-cmr10"
+  const char* gf;    // relative to tests/fixtures/fonts
+  const char* pk;
+  const char* pxl;  // the PXL twin, named by magnification number
+  double dpi;       // the resolution the font was made for
+  bool has_oracle;  // a gftype -i listing exists for it
+};
+
+inline void PrintTo(const real_font& f, std::ostream* os) {
+  *os << f.name;
+}
+
+inline const real_font real_fonts[] = {
+    {"121-cmr10", "121/cmr10.gf", "121/cmr10.pk", "603/cmr10.pxl", 120.6, true},
+    {"121-cmex10", "121/cmex10.gf", "121/cmex10.pk", "603/cmex10.pxl", 120.6, true},
+    {"145-cmr10", "145/cmr10.gf", "145/cmr10.pk", "723/cmr10.pxl", 144.6, true},
+    {"121-cmbx10", "121/cmbx10.gf", "121/cmbx10.pk", "603/cmbx10.pxl", 120.6, false},
+    {"121-cmmi10", "121/cmmi10.gf", "121/cmmi10.pk", "603/cmmi10.pxl", 120.6, false},
+    {"121-cmmi7", "121/cmmi7.gf", "121/cmmi7.pk", "603/cmmi7.pxl", 120.6, false},
+    {"121-cmr7", "121/cmr7.gf", "121/cmr7.pk", "603/cmr7.pxl", 120.6, false},
+    {"121-cmsy10", "121/cmsy10.gf", "121/cmsy10.pk", "603/cmsy10.pxl", 120.6, false},
+    {"121-cmti10", "121/cmti10.gf", "121/cmti10.pk", "603/cmti10.pxl", 120.6, false},
+    {"250-cmr10", "250/cmr10.gf", "250/cmr10.pk", "1250/cmr10.pxl", 250.0, false},
+};
+
+inline std::vector<real_font> fonts_with_oracle() {
+  std::vector<real_font> out;
+  for (const auto& f : real_fonts)
+    if (f.has_oracle) out.push_back(f);
+  return out;
+}
+
+// Names parameterised cases after the font, e.g. 121_cmr10.
+struct font_name {
+  std::string operator()(const ::testing::TestParamInfo<real_font>& info) const {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+  }
+};
+
+inline std::filesystem::path font_fixture(const char* relative) {
+  return fixtures_dir / "fonts" / relative;
+}
+
+// DVI units to pixels at `dpi` under TeX's usual num/den (1 DVI unit = 2^-16 point) and magnification 1000.
+inline double pixels_per_dvi_unit_at(double dpi) {
+  return dpi / (72.27 * 65536.0);
+}
+
+// Design sizes of the fonts above, in DVI units: a font used at its design size has scaled_size = design
+// size.
+inline std::uint32_t design_size_of(const std::string& name) {
+  return name.find("cmr7") != std::string::npos || name.find("cmmi7") != std::string::npos ? 7u * 65536u
+                                                                                           : 10u * 65536u;
+}
+
+// Set while the decoder under test must keep the bits past a character's width white (GF and PK build their
+// rows; PXL copies its rows from the file as they stand).
+inline bool padding_must_be_white = true;
+
+// The protocol a decoder keeps whatever its file says: rows within 0..hp-1, row_words matching the width and
+// within the row buffer, nothing set past the character's width.
+inline void record_checked_row(std::uint8_t c, std::int16_t r) {
+  const char_entry& ch = fonts.current_font->chars[c];
+  EXPECT_GE(r, 0) << "code " << int{c};
+  EXPECT_LT(r, ch.hp) << "code " << int{c};
+  EXPECT_EQ(rasters.row_words, raster_row_words(ch.wp)) << "code " << int{c};
+  EXPECT_LE(rasters.row_words, row_buffer_words) << "code " << int{c};
+  int used = ch.wp % 32;
+  if (padding_must_be_white && used != 0 && rasters.row_words > 0 && rasters.row_words <= row_buffer_words) {
+    std::uint32_t last = rasters.row_buffer[static_cast<std::size_t>(rasters.row_words - 1)];
+    EXPECT_EQ(last & (0xffffffffu >> used), 0u) << "code " << int{c};
+  }
+}
+
+// Decodes every character of the font in `setup` with the protocol checks of record_checked_row; false when a
+// fatal error ended the run.
+inline bool decode_all_checked(font_setup& setup, decoder_routine decoder) {
+  for (int code = 0; code < 256; ++code) {
+    rasters.row_buffer.fill(0);
+    call_result decoded =
+        call_guarded([&] { return decoder(static_cast<std::uint8_t>(code), record_checked_row); });
+    if (decoded.ended_run) {
+      EXPECT_EQ(decoded.value, 1);
+      return false;
+    }
+    EXPECT_TRUE(decoded.value == 0 || decoded.value == -1);
+    std::size_t words = static_cast<std::size_t>(raster_row_words(setup.ch(code).wp));
+    for (std::size_t w = words; w < rasters.row_buffer.size(); ++w)
+      EXPECT_EQ(rasters.row_buffer[w], 0u) << "code " << code << " wrote word " << w;
+  }
+  return true;
+}
+
+// Reads a font from `bytes` and decodes every character it lists, checking the decoder protocol on every row
+// and that no word past the character's row was written; a fatal error ends the attempt as it ends a run.
+inline void read_and_decode_all(const std::vector<std::uint8_t>& bytes, backing how, std::int16_t (*reader)(),
+                                decoder_routine decoder) {
+  font_setup setup(bytes, how);
+  call_result read = call_guarded(reader);
+  if (read.ended_run) {
+    EXPECT_EQ(read.value, 1);
+    return;
+  }
+  EXPECT_TRUE(read.value == 0 || read.value == -1);
+  decode_all_checked(setup, decoder);
+}
+
+// Reads the whole font, then decodes every character from `cut`: a file that changed after it was read.
+inline void decode_all_from_cut(const std::vector<std::uint8_t>& whole, const std::vector<std::uint8_t>& cut,
+                                std::int16_t (*reader)(), decoder_routine decoder) {
+  font_setup setup(whole, backing::memory);
+  call_result read = call_guarded(reader);
+  ASSERT_FALSE(read.ended_run);
+  ASSERT_EQ(read.value, 0);
+  setup.replace_file(cut);
+  decode_all_checked(setup, decoder);
+}
+
+inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
+  std::string text = read_file(path);
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace ninepin::testing

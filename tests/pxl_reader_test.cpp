@@ -1,0 +1,335 @@
+// The PXL reader: the trailer and directory read from the end of the file, the rows copied word for word, and
+// damaged files. The PXL twins of the fonts mf made are decoded whole and compared with gftype's images of
+// the GF files they were made from.
+#include <gtest/gtest.h>
+
+#include "font_test_support.h"
+
+namespace ninepin {
+namespace {
+
+using namespace ninepin::testing;
+
+// One directory entry and its raster.
+struct pxl_glyph {
+  int code = 0;
+  std::uint32_t wp = 0, hp = 0;
+  std::int32_t xoff = 0, yoff = 0;
+  std::uint32_t tfm = 0;
+  std::vector<std::uint32_t> words;  // hp rows of (wp + 31) / 32 words
+  std::int64_t address = -1;         // word address to store; -1: where the words were written
+};
+
+// A PXL file: 1001, the rasters, the directory, the trailer.
+std::vector<std::uint8_t> pxl_file(const std::vector<pxl_glyph>& glyphs, std::uint32_t checksum = 0,
+                                   int directory_entries = 128, std::uint32_t mag = 603,
+                                   std::uint32_t design_size = 10u << 20) {
+  byte_string b;
+  b.u32(1001);
+  std::vector<std::uint32_t> addresses(256, 0);
+  std::vector<const pxl_glyph*> by_code(256, nullptr);
+  for (const auto& g : glyphs) {
+    by_code[static_cast<std::size_t>(g.code)] = &g;
+    addresses[static_cast<std::size_t>(g.code)] =
+        g.address >= 0 ? static_cast<std::uint32_t>(g.address) : static_cast<std::uint32_t>(b.size() / 4);
+    for (std::uint32_t w : g.words) b.u32(w);
+  }
+  std::uint32_t directory = static_cast<std::uint32_t>(b.size() / 4);
+  for (int code = 0; code < directory_entries; ++code) {
+    const pxl_glyph* g = by_code[static_cast<std::size_t>(code)];
+    if (g == nullptr) {
+      b.fill(16, 0);
+      continue;
+    }
+    b.u16(g->wp)
+        .u16(g->hp)
+        .s16(g->xoff)
+        .s16(g->yoff)
+        .u32(addresses[static_cast<std::size_t>(code)])
+        .u32(g->tfm);
+  }
+  b.u32(checksum).u32(mag).u32(design_size).u32(directory).u32(1001);
+  return b.data();
+}
+
+pxl_glyph pxl_char(int code, std::uint32_t wp, std::uint32_t hp, std::vector<std::uint32_t> words) {
+  pxl_glyph g;
+  g.code = code, g.wp = wp, g.hp = hp, g.words = std::move(words);
+  return g;
+}
+
+TEST(readpxl, ReadsTrailerAndDirectory) {
+  pxl_glyph a = pxl_char(65, 5, 2, {0xf8000000u, 0x50000000u});
+  a.xoff = -2, a.yoff = 7, a.tfm = 0x080000;
+  pxl_glyph b = pxl_char(127, 3, 1, {0xe0000000u});
+  b.xoff = 1, b.yoff = -1, b.tfm = 0x100000;
+  font_setup setup(pxl_file({a, b}, 0, 128, 1500, 0x00a00000));
+  postamble.pixels_per_dvi_unit = pixels_per_dvi_unit_at(120.6);
+  ASSERT_EQ(readpxl(), 0);
+  EXPECT_EQ(setup.font().file_mag, 1500);
+  EXPECT_EQ(setup.font().file_design_size, 0x00a00000);
+  EXPECT_EQ(setup.font().hppp, 0);
+  EXPECT_EQ(setup.font().vppp, 0);
+  const char_entry& ea = setup.ch(65);
+  EXPECT_EQ(ea.wp, 5);
+  EXPECT_EQ(ea.hp, 2);
+  EXPECT_EQ(ea.xoffp, -2);
+  EXPECT_EQ(ea.yoffp, 7);
+  EXPECT_EQ(ea.raster_position, 4);  // word 1
+  EXPECT_EQ(ea.tfm_width, 327680);   // half of 655360
+  EXPECT_EQ(ea.pixel_width, 8);      // 5 points at 120.6 dpi: 8.34 pixels
+  EXPECT_EQ(ea.dx, 0);
+  EXPECT_EQ(ea.dy, 0);
+  const char_entry& eb = setup.ch(127);
+  EXPECT_EQ(eb.raster_position, 12);  // word 3
+  EXPECT_EQ(eb.tfm_width, 655360);
+  EXPECT_EQ(eb.pixel_width, 17);  // 16.69 pixels
+  EXPECT_EQ(eb.xoffp, 1);
+  EXPECT_EQ(eb.yoffp, -1);
+  EXPECT_EQ(setup.ch(66).wp, 0);
+  EXPECT_EQ(setup.ch(66).raster_position, 0);  // an empty entry, never read
+  EXPECT_EQ(pictures_of(decode(charpxl, 65), 5), (std::vector<std::string>{"*****", ".*.*."}));
+}
+
+// The scaled size is taken as signed: a width comes out negative for a size with the top bit set.
+TEST(readpxl, ScaledSizeIsSigned) {
+  pxl_glyph a = pxl_char(1, 1, 1, {0x80000000u});
+  a.tfm = 0x100000;
+  font_setup setup(pxl_file({a}), backing::file, 0, 0xffff0000u);
+  ASSERT_EQ(readpxl(), 0);
+  EXPECT_EQ(setup.ch(1).tfm_width, -65536);
+}
+
+// A character 40 pixels wide takes two words per row; the padding of the second word stays white.
+TEST(charpxl, FortyPixelsWideIsTwoWordsPerRow) {
+  std::string row0 = std::string(33, '*') + "......*";
+  std::string row1 = "*" + std::string(38, '.') + "*";
+  std::vector<std::uint32_t> words;
+  for (const auto& row : {row0, row1})
+    for (std::uint32_t w : row_words_of(row)) words.push_back(w);
+  ASSERT_EQ(words.size(), 4u);
+  font_setup setup(pxl_file({pxl_char(40, 40, 2, words)}));
+  ASSERT_EQ(readpxl(), 0);
+  rasters.row_buffer.fill(0xdeadbeefu);
+  auto rows = decode(charpxl, 40);
+  EXPECT_EQ(rasters.row_words, 2);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(pictures_of(rows, 40), (std::vector<std::string>{row0, row1}));
+  EXPECT_EQ(rows[0].words, (std::vector<std::uint32_t>{0xffffffffu, 0x81000000u}));
+  EXPECT_EQ(rows[1].words, (std::vector<std::uint32_t>{0x80000000u, 0x01000000u}));
+  EXPECT_EQ(row_numbers_of(rows), (std::vector<int>{0, 1}));
+  EXPECT_EQ(rasters.row_buffer[2], 0xdeadbeefu);  // only the words in use are written
+}
+
+// Only 128 entries are read, whatever follows them.
+TEST(readpxl, CodesFrom128OnAreLeftAlone) {
+  std::vector<pxl_glyph> glyphs;
+  for (int code = 0; code < 256; ++code) {
+    pxl_glyph g = pxl_char(code, 1, 1, {0x80000000u});
+    g.tfm = 0x100000;
+    glyphs.push_back(g);
+  }
+  font_setup setup(pxl_file(glyphs, 0, 256));
+  ASSERT_EQ(readpxl(), 0);
+  EXPECT_EQ(setup.ch(127).wp, 1);
+  EXPECT_EQ(setup.ch(127).tfm_width, 655360);
+  for (int code = 128; code < 256; ++code) {
+    EXPECT_EQ(setup.ch(code).wp, 0) << code;
+    EXPECT_EQ(setup.ch(code).hp, 0) << code;
+    EXPECT_EQ(setup.ch(code).tfm_width, 0) << code;
+    EXPECT_EQ(setup.ch(code).pixel_width, 0) << code;
+    EXPECT_EQ(setup.ch(code).raster_position, -1) << code;
+  }
+}
+
+struct checksum_case {
+  const char* name;
+  std::uint32_t dvi;
+  std::uint32_t file;
+  bool warns;
+};
+
+void PrintTo(const checksum_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class pxl_checksum_test : public ::testing::TestWithParam<checksum_case> {};
+
+TEST_P(pxl_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
+  font_setup setup(pxl_file({}, GetParam().file), backing::file, GetParam().dvi, 655360, "cmr10.pxl");
+  std::int16_t result = 1;
+  std::string err = stderr_of([&] { result = readpxl(); });
+  EXPECT_EQ(result, 0);
+  if (GetParam().warns) {
+    EXPECT_EQ(err,
+              warning_text("readpxl():  font [cmr10.pxl] has checksum = 10#0305419896 [16#12345678] "
+                           "[8#02215053170] different from DVI checksum = 10#2596069104 [16#9abcdef0] "
+                           "[8#23257157360].  TeX preloaded .fmt file is probably out-of-date with respect "
+                           "to new fonts."));
+  } else {
+    EXPECT_EQ(err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(checksums, pxl_checksum_test,
+                         ::testing::Values(checksum_case{"Different", 0x9abcdef0, 0x12345678, true},
+                                           checksum_case{"Same", 0x12345678, 0x12345678, false},
+                                           checksum_case{"DviZero", 0, 0x12345678, false},
+                                           checksum_case{"FileZero", 0x9abcdef0, 0, false}),
+                         case_name());
+
+// A file shorter than its trailer: the position 20 bytes before its end cannot be taken.
+TEST(readpxl, FileShorterThanTheTrailer) {
+  for (std::size_t length = 0; length < 20; ++length) {
+    font_setup setup(std::vector<std::uint8_t>(length, 0));
+    std::int16_t result = 0;
+    std::string err = stderr_of([&] { result = readpxl(); });
+    EXPECT_EQ(result, -1) << length;
+    EXPECT_EQ(err, warning_text("readpxl():  FSEEK() failed--PXL font file may be empty")) << length;
+  }
+  // Twenty bytes are a trailer: it is read, and the directory it points to reads as it stands.
+  font_setup setup(std::vector<std::uint8_t>(20, 0));
+  EXPECT_EQ(readpxl(), 0);
+}
+
+// A word address of 2^29 or more gives a negative byte position: the character counts as missing.
+TEST(charpxl, NegativeRasterPositionIsNotInTheFile) {
+  pxl_glyph g = pxl_char(3, 4, 1, {0xf0000000u});
+  g.address = 0x20000000;
+  font_setup setup(pxl_file({g}));
+  ASSERT_EQ(readpxl(), 0);
+  EXPECT_LT(setup.ch(3).raster_position, 0);
+  std::int16_t result = 0;
+  std::string err = stderr_of([&] { result = charpxl(3, record_row); });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(err, warning_text("charpxl():  Requested character not found in PXL font file"));
+  EXPECT_TRUE(handed_rows.empty());
+}
+
+TEST(charpxl, RefusesCharactersWiderThanTheRowBuffer) {
+  font_setup setup(pxl_file({pxl_char(9, 2017, 1, std::vector<std::uint32_t>(64, 0xffffffffu))}),
+                   backing::file, 0, 655360, "wide.pxl");
+  ASSERT_EQ(readpxl(), 0);
+  rasters.row_buffer.fill(0);
+  std::int16_t result = 0;
+  std::string err = stderr_of([&] { result = charpxl(9, record_row); });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(err,
+            warning_text(
+                "charpxl():  Character 9 of PXL font file [wide.pxl] is 2017 pixels wide, more than 2016"));
+  EXPECT_TRUE(handed_rows.empty());
+  for (std::uint32_t word : rasters.row_buffer) EXPECT_EQ(word, 0u);
+}
+
+TEST(charpxl, WidestCharacterFillsTheRowBuffer) {
+  std::vector<std::uint32_t> words(63, 0xffffffffu);
+  font_setup setup(pxl_file({pxl_char(9, 2016, 1, words)}));
+  ASSERT_EQ(readpxl(), 0);
+  auto rows = decode(charpxl, 9);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].words, words);
+}
+
+// An entry of width or height 0 is not read at all, whatever its raster address says.
+TEST(charpxl, CharacterWithoutPixelsReadsNothing) {
+  pxl_glyph g = pxl_char(5, 0, 3, {});
+  g.address = 0x20000000;
+  font_setup setup(pxl_file({g, pxl_char(6, 3, 0, {})}));
+  ASSERT_EQ(readpxl(), 0);
+  long before = tell_stream(setup.file());
+  std::string err = stderr_of([&] {
+    EXPECT_EQ(charpxl(5, record_row), 0);
+    EXPECT_EQ(charpxl(6, record_row), 0);
+    EXPECT_EQ(charpxl(200, record_row), 0);
+  });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(tell_stream(setup.file()), before);
+  EXPECT_TRUE(handed_rows.empty());
+}
+
+TEST(charpxl, WithoutCallbackLeavesTheRowBufferAlone) {
+  font_setup setup(pxl_file({pxl_char(1, 3, 2, {0xe0000000u, 0xa0000000u})}));
+  ASSERT_EQ(readpxl(), 0);
+  rasters.row_buffer.fill(0x5a5a5a5au);
+  EXPECT_EQ(charpxl(1, nullptr), 0);
+  for (std::uint32_t word : rasters.row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
+}
+
+// The PXL twins of mf's fonts against gftype's images of the GF files they were made from. The twin keeps the
+// GF box, so its offsets are gftype's corners.
+class pxl_oracle_font_test : public ::testing::TestWithParam<real_font> {};
+
+TEST_P(pxl_oracle_font_test, GlyphsMatchGftypeImages) {
+  const real_font& f = GetParam();
+  auto images = read_gftype_images(std::string(f.name) + ".txt");
+  ASSERT_FALSE(images.empty());
+  font_setup setup(font_fixture(f.pxl), 0, design_size_of(f.name));
+  ASSERT_TRUE(setup.opened());
+  postamble.pixels_per_dvi_unit = pixels_per_dvi_unit_at(f.dpi);
+  ASSERT_EQ(readpxl(), 0);
+  int compared = 0;
+  for (const auto& [code, image] : images) {
+    const char_entry& ch = setup.ch(code);
+    SCOPED_TRACE("character " + std::to_string(code));
+    auto rows = decode(charpxl, code);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(ch.hp));
+    for (int r = 0; r < ch.hp; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)].r, r);
+    EXPECT_EQ(pixels_of(ch, rows), image.black);
+    EXPECT_EQ(-ch.xoffp, image.min_m);
+    EXPECT_EQ(ch.yoffp, image.max_n);
+    EXPECT_LE(ch.yoffp - ch.hp + 1, image.lowest_n);
+    EXPECT_GE(ch.wp - ch.xoffp - 1, image.max_ink_m);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 128);
+}
+
+INSTANTIATE_TEST_SUITE_P(fixtures, pxl_oracle_font_test, ::testing::ValuesIn(fonts_with_oracle()),
+                         font_name());
+
+// A damaged file may set the padding bits of its rows; they are copied as they stand.
+class pxl_damaged_font : public ::testing::Test {
+ protected:
+  void SetUp() override { padding_must_be_white = false; }
+  void TearDown() override { padding_must_be_white = true; }
+};
+
+TEST_F(pxl_damaged_font, EveryTruncationEndsCleanly) {
+  auto whole = file_bytes(font_fixture("603/cmr10.pxl"));
+  ASSERT_GT(whole.size(), 1000u);
+  silenced_stderr quiet;
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    read_and_decode_all(cut, backing::memory, readpxl, charpxl);
+    if (length % 5 == 0) read_and_decode_all(cut, backing::file, readpxl, charpxl);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// Read whole, then cut: the rows run into the end of the file and read as all ones.
+TEST_F(pxl_damaged_font, CharactersCutShortEndCleanly) {
+  auto whole = file_bytes(font_fixture("603/cmr10.pxl"));
+  ASSERT_GT(whole.size(), 1000u);
+  silenced_stderr quiet;
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    decode_all_from_cut(whole, cut, readpxl, charpxl);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST_F(pxl_damaged_font, EveryFlippedByteEndsCleanly) {
+  auto whole = file_bytes(font_fixture("603/cmr10.pxl"));
+  ASSERT_GT(whole.size(), 1000u);
+  silenced_stderr quiet;
+  for (std::size_t at = 0; at < whole.size(); ++at)
+    for (int mask : {0xff, 0x80, 0x01}) {
+      std::vector<std::uint8_t> bytes = whole;
+      bytes[at] = static_cast<std::uint8_t>(bytes[at] ^ mask);
+      read_and_decode_all(bytes, backing::memory, readpxl, charpxl);
+      if (::testing::Test::HasFailure()) return;
+    }
+}
+
+}  // namespace
+}  // namespace ninepin
