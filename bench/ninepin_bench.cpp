@@ -34,19 +34,27 @@ void translate(benchmark::State& state, const char* dvi, bool buffered) {
                                     (dir / dvi).string()};
   if (buffered) words.insert(words.begin() + 1, "-a");
   for (auto _ : state) benchmark::DoNotOptimize(run_quietly(words));
-  state.counters["bytes_out"] = static_cast<double>(fs::file_size(dir / (fs::path(dvi).stem().string() + ".e72")));
+  state.counters["bytes_out"] =
+      static_cast<double>(fs::file_size(dir / (fs::path(dvi).stem().string() + ".e72")));
   fs::remove_all(dir);
 }
 
-void BM_TranslateTextDocument(benchmark::State& state) { translate(state, "text.dvi", false); }
-void BM_TranslateTextDocumentBuffered(benchmark::State& state) { translate(state, "text.dvi", true); }
-void BM_TranslateTwelvePages(benchmark::State& state) { translate(state, "pages.dvi", false); }
+void BM_TranslateTextDocument(benchmark::State& state) {
+  translate(state, "text.dvi", false);
+}
+void BM_TranslateTextDocumentBuffered(benchmark::State& state) {
+  translate(state, "text.dvi", true);
+}
+void BM_TranslateTwelvePages(benchmark::State& state) {
+  translate(state, "pages.dvi", false);
+}
 
 void BM_PrintBusyPage(benchmark::State& state) {
   init_defaults();
   getbmap();
   clear_bitmap();
-  for (int r = 0; r < bitmap_rows; r += 3) fill_rectangle(static_cast<std::int16_t>(r % 17), static_cast<std::int16_t>(r), 480, 1);
+  for (int r = 0; r < bitmap_rows; r += 3)
+    fill_rectangle(static_cast<std::int16_t>(r % 17), static_cast<std::int16_t>(r), 480, 1);
   settings.run_length_encoding = state.range(0) != 0;
   dvi.output_file = open_stream("/dev/null", "wb");
   for (auto _ : state) prtbmap();

@@ -19,22 +19,59 @@ namespace {
 
 // DVI command bytes.
 enum : int {
-  set1 = 128, set4 = 131, set_rule = 132, put1 = 133, put4 = 136, put_rule = 137, nop = 138, bop = 139, eop = 140,
-  push = 141, pop = 142, right1 = 143, right4 = 146, w0 = 147, w1 = 148, w4 = 151, x0 = 152, x1 = 153, x4 = 156,
-  down1 = 157, down4 = 160, y0 = 161, y1 = 162, y4 = 165, z0 = 166, z1 = 167, z4 = 170, fnt_num_0 = 171,
-  fnt_num_63 = 234, fnt1 = 235, fnt4 = 238, xxx1 = 239, xxx4 = 242, fnt_def1 = 243, fnt_def4 = 246, pre = 247,
-  post = 248, post_post = 249
+  set1 = 128,
+  set4 = 131,
+  set_rule = 132,
+  put1 = 133,
+  put4 = 136,
+  put_rule = 137,
+  nop = 138,
+  bop = 139,
+  eop = 140,
+  push = 141,
+  pop = 142,
+  right1 = 143,
+  right4 = 146,
+  w0 = 147,
+  w1 = 148,
+  w4 = 151,
+  x0 = 152,
+  x1 = 153,
+  x4 = 156,
+  down1 = 157,
+  down4 = 160,
+  y0 = 161,
+  y1 = 162,
+  y4 = 165,
+  z0 = 166,
+  z1 = 167,
+  z4 = 170,
+  fnt_num_0 = 171,
+  fnt_num_63 = 234,
+  fnt1 = 235,
+  fnt4 = 238,
+  xxx1 = 239,
+  xxx4 = 242,
+  fnt_def1 = 243,
+  fnt_def4 = 246,
+  pre = 247,
+  post = 248,
+  post_post = 249
 };
 
 enum class page_step { go_on, page_done };
 
-stream& file() { return *dvi.dvi_file; }
+stream& file() {
+  return *dvi.dvi_file;
+}
 
 std::uint32_t unsigned_parameter(int command, int group_start) {
   return read_unsigned(file(), command - group_start + 1);
 }
 
-std::int32_t signed_parameter(int command, int group_start) { return read_signed(file(), command - group_start + 1); }
+std::int32_t signed_parameter(int command, int group_start) {
+  return read_signed(file(), command - group_start + 1);
+}
 
 page_step begin_page() {
   if (interpreter.in_page) return page_step::page_done;  // a second BOP: the page is dropped
@@ -56,7 +93,8 @@ page_step begin_page() {
 void push_position() {
   if (interpreter.depth >= dvi_stack_capacity) report_fatal("prtpage():  stack overflow");
   interpreter.dvi_stack[static_cast<std::size_t>(interpreter.depth++)] = {
-      position.h, position.hh, position.v, position.vv, interpreter.w, interpreter.x, interpreter.y, interpreter.z};
+      position.h,    position.hh,   position.v,    position.vv,
+      interpreter.w, interpreter.x, interpreter.y, interpreter.z};
 }
 
 void pop_position() {
@@ -108,12 +146,18 @@ void move_with_register(int command, int zero_form, std::int32_t& reg, void (*mo
 }
 
 page_step movement_command(int command) {
-  if (command >= right1 && command <= right4) move_right(signed_parameter(command, right1));
-  else if (command >= w0 && command <= w4) move_with_register(command, w0, interpreter.w, move_right);
-  else if (command >= x0 && command <= x4) move_with_register(command, x0, interpreter.x, move_right);
-  else if (command >= down1 && command <= down4) move_down(signed_parameter(command, down1));
-  else if (command >= y0 && command <= y4) move_with_register(command, y0, interpreter.y, move_down);
-  else move_with_register(command, z0, interpreter.z, move_down);
+  if (command >= right1 && command <= right4)
+    move_right(signed_parameter(command, right1));
+  else if (command >= w0 && command <= w4)
+    move_with_register(command, w0, interpreter.w, move_right);
+  else if (command >= x0 && command <= x4)
+    move_with_register(command, x0, interpreter.x, move_right);
+  else if (command >= down1 && command <= down4)
+    move_down(signed_parameter(command, down1));
+  else if (command >= y0 && command <= y4)
+    move_with_register(command, y0, interpreter.y, move_down);
+  else
+    move_with_register(command, z0, interpreter.z, move_down);
   return page_step::go_on;
 }
 
@@ -183,7 +227,8 @@ void setfntnm(std::uint32_t font_number) {
 }
 
 void special(const std::string& text) {
-  report_warning(compose_message("special():  TeX \\special{%s} not implemented in this driver", text.c_str()));
+  report_warning(
+      compose_message("special():  TeX \\special{%s} not implemented in this driver", text.c_str()));
 }
 
 }  // namespace ninepin

@@ -23,9 +23,13 @@ std::int32_t add32(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-double in_pixels(std::int32_t dvi_units) { return dvi_units * postamble.pixels_per_dvi_unit; }
+double in_pixels(std::int32_t dvi_units) {
+  return dvi_units * postamble.pixels_per_dvi_unit;
+}
 
-bool is_small(std::int32_t a, std::int64_t threshold) { return std::llabs(static_cast<long long>(a)) < threshold; }
+bool is_small(std::int32_t a, std::int64_t threshold) {
+  return std::llabs(static_cast<long long>(a)) < threshold;
+}
 
 std::int16_t drift_limited(std::int16_t pixels, std::int16_t offset, std::int32_t exact) {
   return wrap16(limit_drift(wrap16(pixels - offset), exact) + offset);
@@ -42,14 +46,15 @@ std::string printable(std::uint8_t code) {
 }
 
 void trace_set_char(std::uint8_t code) {
-  write_error_text(format_text("setchar('%s'<%d>) (hh,vv) = (%ld,%ld) font name <%s>\r\n", printable(code).c_str(),
-                               code, static_cast<long>(position.hh), static_cast<long>(position.vv),
-                               fonts.current_font->font_name.c_str()));
+  write_error_text(format_text("setchar('%s'<%d>) (hh,vv) = (%ld,%ld) font name <%s>\r\n",
+                               printable(code).c_str(), code, static_cast<long>(position.hh),
+                               static_cast<long>(position.vv), fonts.current_font->font_name.c_str()));
 }
 
 void report_off_page(std::uint8_t code) {
   char shown = code >= 32 && code <= 126 ? static_cast<char>(code) : '?';
-  write_error_text(format_text("setchar(): Char %c [10#%3d 8#%03o 16#%02x] off page.\r\n", shown, code, code, code));
+  write_error_text(
+      format_text("setchar(): Char %c [10#%3d 8#%03o 16#%02x] off page.\r\n", shown, code, code, code));
 }
 
 bool on_page(const char_entry& ch) {
@@ -59,7 +64,9 @@ bool on_page(const char_entry& ch) {
 
 }  // namespace
 
-std::int16_t to_pixels(double q) { return wrap16(round_half_up_truncated(q)); }
+std::int16_t to_pixels(double q) {
+  return wrap16(round_half_up_truncated(q));
+}
 
 std::int16_t limit_drift(std::int16_t p, std::int32_t d) {
   int k = to_pixels(in_pixels(d));

@@ -6,10 +6,10 @@
 namespace ninepin {
 
 struct position_state {
-  std::int32_t h = 0;   // DVI units from the page origin, to the right
-  std::int32_t v = 0;   // DVI units from the page origin, downwards
-  std::int16_t hh = 0;  // pixels across, x_offset_pixels included
-  std::int16_t vv = 0;  // pixels down, y_offset_pixels included
+  std::int32_t h = 0;                         // DVI units from the page origin, to the right
+  std::int32_t v = 0;                         // DVI units from the page origin, downwards
+  std::int16_t hh = 0;                        // pixels across, x_offset_pixels included
+  std::int16_t vv = 0;                        // pixels down, y_offset_pixels included
   bool fontless_characters_reported = false;  // a character came with no font selected on this page
 };
 

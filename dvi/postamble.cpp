@@ -21,7 +21,9 @@ constexpr int post_post_command = 249;
 constexpr int trailer_filler = 223;
 constexpr int stack_capacity = 100;
 
-stream& file() { return *dvi.dvi_file; }
+stream& file() {
+  return *dvi.dvi_file;
+}
 
 }  // namespace
 
@@ -42,15 +44,17 @@ void findpost() {
 
 void readpost() {
   findpost();
-  if (read_unsigned(file(), 1) != post_command) report_fatal("readpost():  POST missing at head of postamble");
+  if (read_unsigned(file(), 1) != post_command)
+    report_fatal("readpost():  POST missing at head of postamble");
   auto last_bop = read_signed(file(), 4);
   postamble.dvi_num = read_unsigned(file(), 4);
   postamble.dvi_den = read_unsigned(file(), 4);
   postamble.dvi_mag = read_unsigned(file(), 4);
   double m = nearest_magstep(static_cast<std::int32_t>(postamble.dvi_mag));
-  postamble.pixels_per_dvi_unit = ((static_cast<double>(postamble.dvi_num) / static_cast<double>(postamble.dvi_den)) *
-                                   (settings.run_magnification / 603.0)) *
-                                  m * 0.00047480314960629923;
+  postamble.pixels_per_dvi_unit =
+      ((static_cast<double>(postamble.dvi_num) / static_cast<double>(postamble.dvi_den)) *
+       (settings.run_magnification / 603.0)) *
+      m * 0.00047480314960629923;
   read_unsigned(file(), 4);
   read_unsigned(file(), 4);
   if (read_unsigned(file(), 2) >= stack_capacity) report_fatal("readpost():  Stack size is too small");
@@ -89,7 +93,8 @@ void getpgtab(std::int32_t last_bop) {
     return;
   }
   for (int j = 0; j < i; ++j)
-    postamble.page_table[static_cast<std::size_t>(j)] = postamble.page_table[static_cast<std::size_t>(max_pages - i + j)];
+    postamble.page_table[static_cast<std::size_t>(j)] =
+        postamble.page_table[static_cast<std::size_t>(max_pages - i + j)];
 }
 
 void skip_font_def(std::uint32_t) {

@@ -11,10 +11,10 @@ inline constexpr int max_pages = 999;  // MAXPAGE
 struct postamble_state {
   std::uint32_t dvi_num = 0;
   std::uint32_t dvi_den = 0;
-  std::uint32_t dvi_mag = 0;           // 1000 = unmagnified
-  double pixels_per_dvi_unit = 0.0;    // the same factor on both axes
+  std::uint32_t dvi_mag = 0;                         // 1000 = unmagnified
+  double pixels_per_dvi_unit = 0.0;                  // the same factor on both axes
   std::array<std::int32_t, max_pages> page_table{};  // file offsets of the BOPs, in file order
-  std::int16_t page_count = 0;         // valid entries of page_table
+  std::int16_t page_count = 0;                       // valid entries of page_table
 };
 
 extern postamble_state postamble;

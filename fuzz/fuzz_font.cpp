@@ -23,7 +23,8 @@ using namespace ninepin;
 
 void check_row(std::uint8_t c, std::int16_t r) {
   const char_entry& ch = fonts.current_font->chars[c];
-  if (r < 0 || r >= ch.hp || rasters.row_words > row_buffer_words || rasters.row_words != raster_row_words(ch.wp))
+  if (r < 0 || r >= ch.hp || rasters.row_words > row_buffer_words ||
+      rasters.row_words != raster_row_words(ch.wp))
     __builtin_trap();
 }
 

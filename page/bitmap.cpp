@@ -15,7 +15,9 @@ page_image_state page_image;
 
 namespace {
 
-int floor_div32(int x) { return x >= 0 ? x / 32 : -((31 - x) / 32); }
+int floor_div32(int x) {
+  return x >= 0 ? x / 32 : -((31 - x) / 32);
+}
 
 void or_into(int row, int word, std::uint32_t bits_to_set) {
   if (row < 0 || row >= bitmap_rows || word < 0 || word >= bitmap_row_words || bits_to_set == 0) return;
@@ -34,11 +36,13 @@ void trace_placement(const char_entry& ch, int xcorner, int ycorner) {
   std::string text = "\r\n";
   text += format_text("dispchar(): (xcp,ycp) = (%d,%d) (xcorner,ycorner) = (%d,%d)\r\n", page_image.xcp,
                       page_image.ycp, xcorner, ycorner);
-  text += format_text("            (wp,hp) = (%d,%d)  (xoffp,yoffp) = (%d,%d)\r\n", ch.wp, ch.hp, ch.xoffp, ch.yoffp);
+  text += format_text("            (wp,hp) = (%d,%d)  (xoffp,yoffp) = (%d,%d)\r\n", ch.wp, ch.hp, ch.xoffp,
+                      ch.yoffp);
   int words = raster_row_words(ch.wp);
   for (int k = 0; k < ch.hp; ++k) {
     for (int i = 0; i < words; ++i)
-      text += format_text(" %08lx", static_cast<unsigned long>(ch.raster[static_cast<std::size_t>(k * words + i)]));
+      text += format_text(" %08lx",
+                          static_cast<unsigned long>(ch.raster[static_cast<std::size_t>(k * words + i)]));
     text += "\r\n";
   }
   write_output_text(text);
@@ -56,7 +60,8 @@ void getbmap() {
 
 void prepare_page_image() {
   getbmap();
-  if (settings.run_length_encoding && !settings.quiet) write_error_text("[Run-length encoding of output file]\r\n");
+  if (settings.run_length_encoding && !settings.quiet)
+    write_error_text("[Run-length encoding of output file]\r\n");
 }
 
 void clear_bitmap() {
@@ -99,9 +104,12 @@ void dispchar(std::uint8_t code) {
 }
 
 bool bitmap_pixel(int x, int r) {
-  if (x < 0 || x >= bitmap_columns || r < 0 || r >= bitmap_rows || !page_image.page_bitmap[static_cast<std::size_t>(r)])
+  if (x < 0 || x >= bitmap_columns || r < 0 || r >= bitmap_rows ||
+      !page_image.page_bitmap[static_cast<std::size_t>(r)])
     return false;
-  return ((*page_image.page_bitmap[static_cast<std::size_t>(r)])[static_cast<std::size_t>(x / 32)] >> (31 - x % 32)) & 1u;
+  return ((*page_image.page_bitmap[static_cast<std::size_t>(r)])[static_cast<std::size_t>(x / 32)] >>
+          (31 - x % 32)) &
+         1u;
 }
 
 }  // namespace ninepin

@@ -16,7 +16,8 @@ constexpr int blank_run_per_space = 6;  // one character width of the printer co
 
 void append_graphics(std::vector<std::uint8_t>& out, const band_line& line, int from, int to) {
   int n = to - from;
-  out.insert(out.end(), {escape, '*', 0, static_cast<std::uint8_t>(n % 256), static_cast<std::uint8_t>(n / 256)});
+  out.insert(out.end(),
+             {escape, '*', 0, static_cast<std::uint8_t>(n % 256), static_cast<std::uint8_t>(n / 256)});
   out.insert(out.end(), line.begin() + from, line.begin() + to);
 }
 
@@ -62,7 +63,8 @@ int last_band_top() {
 
 band_line build_band(int top) {
   std::array<const bitmap_row*, 8> rows{};
-  for (int i = 0; i < 8; ++i) rows[static_cast<std::size_t>(i)] = page_image.page_bitmap[static_cast<std::size_t>(top - i)].get();
+  for (int i = 0; i < 8; ++i)
+    rows[static_cast<std::size_t>(i)] = page_image.page_bitmap[static_cast<std::size_t>(top - i)].get();
   band_line line{};
   std::size_t x = 0;
   for (int j = 0; j < bitmap_row_words; ++j)

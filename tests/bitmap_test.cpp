@@ -51,13 +51,16 @@ TEST_P(rectangle_test, FillsExactlyTheColumnsInside) {
   EXPECT_EQ(ink_count(), c.last - c.first + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    columns, rectangle_test,
-    ::testing::Values(rectangle_case{"InsideOneWord", 35, 3, 35, 37}, rectangle_case{"CutAtTheRightEdge", 500, 40, 500, 511},
-                      rectangle_case{"CutAtTheLeftEdge", -10, 20, 0, 9}, rectangle_case{"WholeWords", 32, 64, 32, 95},
-                      rectangle_case{"AcrossWords", 30, 40, 30, 69}, rectangle_case{"WholeRow", -5, 600, 0, 511},
-                      rectangle_case{"LastColumn", 511, 1, 511, 511}, rectangle_case{"WordStartToEnd", 0, 32, 0, 31}),
-    testing::case_name());
+INSTANTIATE_TEST_SUITE_P(columns, rectangle_test,
+                         ::testing::Values(rectangle_case{"InsideOneWord", 35, 3, 35, 37},
+                                           rectangle_case{"CutAtTheRightEdge", 500, 40, 500, 511},
+                                           rectangle_case{"CutAtTheLeftEdge", -10, 20, 0, 9},
+                                           rectangle_case{"WholeWords", 32, 64, 32, 95},
+                                           rectangle_case{"AcrossWords", 30, 40, 30, 69},
+                                           rectangle_case{"WholeRow", -5, 600, 0, 511},
+                                           rectangle_case{"LastColumn", 511, 1, 511, 511},
+                                           rectangle_case{"WordStartToEnd", 0, 32, 0, 31}),
+                         testing::case_name());
 
 TEST_F(bitmap_test, RectanglesOutsideThePagePaintNothing) {
   fill_rectangle(-10, 100, 10, 5);
@@ -70,8 +73,8 @@ TEST_F(bitmap_test, RectanglesOutsideThePagePaintNothing) {
 }
 
 TEST_F(bitmap_test, RectangleRowsAreClippedTopAndBottom) {
-  fill_rectangle(0, -2, 1, 4);  // rows -2..1
-  fill_rectangle(1, 790, 1, 4); // rows 790..793
+  fill_rectangle(0, -2, 1, 4);   // rows -2..1
+  fill_rectangle(1, 790, 1, 4);  // rows 790..793
   EXPECT_TRUE(bitmap_pixel(0, 0) && bitmap_pixel(0, 1) && !bitmap_pixel(0, 2));
   EXPECT_TRUE(bitmap_pixel(1, 790) && bitmap_pixel(1, 791));
   EXPECT_EQ(ink_count(), 4);
@@ -79,8 +82,7 @@ TEST_F(bitmap_test, RectangleRowsAreClippedTopAndBottom) {
 
 // The reference point of the character is marked "+" in the comments: column xoffp of row yoffp.
 const std::vector<std::string> glyph = {
-    "XX..X",
-    ".XXX.",
+    "XX..X", ".XXX.",
     "X...X",  // reference row (yoffp 2)
     "..X..",  // descender
 };
@@ -164,9 +166,8 @@ struct notice_case {
 };
 
 TEST(page_image_notice, RunLengthNoticeUnlessQuiet) {
-  const notice_case cases[] = {{true, false, "[Run-length encoding of output file]\r\n"},
-                               {true, true, ""},
-                               {false, false, ""}};
+  const notice_case cases[] = {
+      {true, false, "[Run-length encoding of output file]\r\n"}, {true, true, ""}, {false, false, ""}};
   for (const auto& c : cases) {
     testing::reset_page_state();
     settings.run_length_encoding = c.run_length;

@@ -12,10 +12,15 @@ namespace ninepin::testing {
 struct font_def {
   font_def(std::uint32_t k_ = 0, std::uint32_t checksum_ = 0, std::uint32_t scaled_ = 655360,
            std::uint32_t design_ = 655360, std::string area_ = "", std::string name_ = "cmr10")
-      : k(k_), checksum(checksum_), scaled(scaled_), design(design_), area(std::move(area_)), name(std::move(name_)) {}
-  std::uint32_t k;         // font number
+      : k(k_),
+        checksum(checksum_),
+        scaled(scaled_),
+        design(design_),
+        area(std::move(area_)),
+        name(std::move(name_)) {}
+  std::uint32_t k;  // font number
   std::uint32_t checksum;
-  std::uint32_t scaled;    // DVI units; 655360 is 10pt
+  std::uint32_t scaled;  // DVI units; 655360 is 10pt
   std::uint32_t design;
   std::string area;
   std::string name;

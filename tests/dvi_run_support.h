@@ -43,7 +43,8 @@ inline std::string fatal_entry(const std::string& message, const std::string& co
 // Standard error of a -q run whose first diagnostic is this fatal error: the log is created, the entry shown,
 // then the log copied.
 inline std::string quiet_fatal(const std::string& message, const std::string& counters) {
-  return "[Log file [t.err] created]\r\n" + fatal_entry(message, counters) + "\r\n" + fatal_entry(message, counters);
+  return "[Log file [t.err] created]\r\n" + fatal_entry(message, counters) + "\r\n" +
+         fatal_entry(message, counters);
 }
 
 // The printer bytes of a blank page.
@@ -51,8 +52,8 @@ inline const std::string blank_page = "\x1b\x33\x18\r\n\x1b\x32\x0c";
 
 // The warning of a font whose file is found nowhere, while no other font file is open.
 inline std::string missing_font(const std::string& name, int mag = 603, int open = 0) {
-  return "Font file [" + name + " [mag " + std::to_string(mag) + "]] could not be opened; " + std::to_string(open) +
-         " font files are open\nProceeding with zero size characters for this font";
+  return "Font file [" + name + " [mag " + std::to_string(mag) + "]] could not be opened; " +
+         std::to_string(open) + " font files are open\nProceeding with zero size characters for this font";
 }
 
 }  // namespace ninepin::testing

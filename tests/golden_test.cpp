@@ -1,6 +1,6 @@
-// Golden printouts: the printer bytes of real documents, compared byte for byte. Beside each golden file lies its
-// readable twin, a listing of the stream band by band, so that a failing comparison shows where the pages differ.
-// NINEPIN_UPDATE_GOLDEN=1 rewrites both after a deliberate change.
+// Golden printouts: the printer bytes of real documents, compared byte for byte. Beside each golden file lies
+// its readable twin, a listing of the stream band by band, so that a failing comparison shows where the pages
+// differ. NINEPIN_UPDATE_GOLDEN=1 rewrites both after a deliberate change.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -53,15 +53,17 @@ std::string listing(const std::string& stream) {
           ++k;
           continue;
         }
-        std::size_t n = static_cast<unsigned char>(line[k + 3]) + 256u * static_cast<unsigned char>(line[k + 4]);
+        std::size_t n =
+            static_cast<unsigned char>(line[k + 3]) + 256u * static_cast<unsigned char>(line[k + 4]);
         ++stretches;
         columns += static_cast<int>(n);
         for (std::size_t d = 0; d < n && k + 5 + d < line.size(); ++d)
           dots += __builtin_popcount(static_cast<unsigned char>(line[k + 5 + d]));
         k += 5 + n;
       }
-      out << "  rows " << band * 8 + 1 << "-" << band * 8 + 8 << ": " << columns << " columns in " << stretches
-          << " stretches and " << spaces << " spaces, " << dots << " dots, " << hex32(fingerprint(line)) << "\n";
+      out << "  rows " << band * 8 + 1 << "-" << band * 8 + 8 << ": " << columns << " columns in "
+          << stretches << " stretches and " << spaces << " spaces, " << dots << " dots, "
+          << hex32(fingerprint(line)) << "\n";
     }
     i += 3;
   }
@@ -105,9 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(golden_case{"rules", fixtures_dir / "dvi/rules.dvi", fixture_fonts, {}},
                       golden_case{"text", fixtures_dir / "dvi/text.dvi", fixture_fonts, {}},
                       golden_case{"text_run_length", fixtures_dir / "dvi/text.dvi", fixture_fonts, {"-r"}},
-                      golden_case{"text_gf_margins", fixtures_dir / "dvi/text.dvi", fixture_fonts,
+                      golden_case{"text_gf_margins",
+                                  fixtures_dir / "dvi/text.dvi",
+                                  fixture_fonts,
                                   {"-eFONTLIST=GF", "-x0.25in", "-y0.5cm"}},
-                      golden_case{"pages_selected", fixtures_dir / "dvi/pages.dvi", fixture_fonts,
+                      golden_case{"pages_selected",
+                                  fixtures_dir / "dvi/pages.dvi",
+                                  fixture_fonts,
                                   {"-b", "-o2:12:5", "-o-1"}},
                       golden_case{"sample", examples_dir / "sample.dvi", examples_dir / "fonts", {}}),
     case_name());

@@ -42,16 +42,17 @@ std::function<void(dvi_builder&)> byte(int command) {
 
 INSTANTIATE_TEST_SUITE_P(
     commands, page_fatal_test,
-    ::testing::Values(fatal_case{"StackOverflow", pushes(101), "prtpage():  stack overflow"},
-                      fatal_case{"StackUnderflow", [](dvi_builder& b) { b.push().pop().pop(); },
-                                 "prtpage():  stack underflow"},
-                      fatal_case{"PreInsideAPage", byte(247), "prtpage():  PRE occurs within file"},
-                      fatal_case{"PostPostInsideAPage", byte(249), "prtpage():  POST_POST with no preceding POST"},
-                      fatal_case{"Undefined250", byte(250), "prtpage():  250 is an undefined command"},
-                      fatal_case{"Undefined255", byte(255), "prtpage():  255 is an undefined command"},
-                      fatal_case{"UndefinedFont", [](dvi_builder& b) { b.fnt_num(7); }, "setfntnm():  font 7 undefined"},
-                      fatal_case{"UndefinedFont4", [](dvi_builder& b) { b.fnt(4, 4000000000u); },
-                                 "setfntnm():  font 4000000000 undefined"}),
+    ::testing::Values(
+        fatal_case{"StackOverflow", pushes(101), "prtpage():  stack overflow"},
+        fatal_case{"StackUnderflow", [](dvi_builder& b) { b.push().pop().pop(); },
+                   "prtpage():  stack underflow"},
+        fatal_case{"PreInsideAPage", byte(247), "prtpage():  PRE occurs within file"},
+        fatal_case{"PostPostInsideAPage", byte(249), "prtpage():  POST_POST with no preceding POST"},
+        fatal_case{"Undefined250", byte(250), "prtpage():  250 is an undefined command"},
+        fatal_case{"Undefined255", byte(255), "prtpage():  255 is an undefined command"},
+        fatal_case{"UndefinedFont", [](dvi_builder& b) { b.fnt_num(7); }, "setfntnm():  font 7 undefined"},
+        fatal_case{"UndefinedFont4", [](dvi_builder& b) { b.fnt(4, 4000000000u); },
+                   "setfntnm():  font 4000000000 undefined"}),
     testing::case_name());
 
 TEST(page_interpreter, HundredNestedPushesWork) {
@@ -87,8 +88,9 @@ TEST(page_interpreter, PostInsideAPageClosesTheFileAndEndsTheRun) {
   write_file(dir / "u.dvi", dvi_builder().bop().eop().finish());
   run_result r = run_ninepin(dir.path(), {"t", "u"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, banner + crlf({"[Input from DVI file t.dvi]", "[Output on file t.e72]", "[1 pages]",
-                                  "[603 magnification]"}) +
+  EXPECT_EQ(r.err, banner +
+                       crlf({"[Input from DVI file t.dvi]", "[Output on file t.e72]", "[1 pages]",
+                             "[603 magnification]"}) +
                        "[1{1} [OK]\r\n");
   EXPECT_EQ(read_file(dir / "t.e72"), "");
   EXPECT_FALSE(fs::exists(dir / "u.e72"));
@@ -102,9 +104,12 @@ TEST(page_interpreter, SpecialsAreReportedAndLongOnesCut) {
   dvi_run run = run_on_dvi(b.finish());
   std::string expected =
       warning_entry("special():  TeX \\special{" + exact + "} not implemented in this driver", "1") +
-      warning_entry("prtpage():  \\special{} string of 501 characters longer than DVI driver limit of 500 -- truncated.",
+      warning_entry(
+          "prtpage():  \\special{} string of 501 characters longer than DVI driver limit of 500 -- "
+          "truncated.",
+          "1") +
+      warning_entry("special():  TeX \\special{" + std::string(500, 'b') + "} not implemented in this driver",
                     "1") +
-      warning_entry("special():  TeX \\special{" + std::string(500, 'b') + "} not implemented in this driver", "1") +
       warning_entry("special():  TeX \\special{hi %s} not implemented in this driver", "1");
   EXPECT_EQ(run.result.status, 0);
   EXPECT_EQ(run.result.err, "[Log file [t.err] created]\r\n" + expected);
@@ -118,9 +123,12 @@ TEST(page_interpreter, SpecialLongerThanTheFileStopsAtItsEnd) {
   dvi_run run = run_on_dvi(b.finish());
   EXPECT_EQ(run.result.status, 1);
   std::string warning = warning_entry(
-      "prtpage():  \\special{} string of 4294967280 characters longer than DVI driver limit of 500 -- truncated.", "1");
+      "prtpage():  \\special{} string of 4294967280 characters longer than DVI driver limit of 500 -- "
+      "truncated.",
+      "1");
   EXPECT_EQ(run.result.err.substr(0, 28 + warning.size()), "[Log file [t.err] created]\r\n" + warning);
-  EXPECT_NE(run.result.err.find(fatal_entry("prtpage():  255 is an undefined command", "1")), std::string::npos);
+  EXPECT_NE(run.result.err.find(fatal_entry("prtpage():  255 is an undefined command", "1")),
+            std::string::npos);
 }
 
 // With the default 120.6 pixels per inch, 10pt = 655360 DVI units are 16.69 pixels.
@@ -135,31 +143,40 @@ std::string trace(char c, int hh, int vv) {
 TEST(page_interpreter, MovementCommandsAndRegisters) {
   dvi_builder b;
   b.bop(page_one).fnt_num(0);
-  b.set_char('a');                         // the origin: one inch in, 60 and 72 dots
-  b.w(ten_points, 3).set_char('b');        // 17 pixels
-  b.w0().set_char('c');                    // 33
-  b.x(-ten_points, 3).set_char('d');       // back to 17
-  b.x0().set_char('e');                    // 0
-  b.right(one_point, 3).set_char('f');     // small: 1.67 rounds to 2
-  b.push().y(ten_points).set_char('g');    // down 17
-  b.y0().set_char('h');                    // down 33
-  b.z(-ten_points, 3).z0().set_char('i');  // up to 0
-  b.down(one_point, 3).set_char('j');      // small: 2
-  b.pop().set_char('k');                   // back where the push was
+  b.set_char('a');                          // the origin: one inch in, 60 and 72 dots
+  b.w(ten_points, 3).set_char('b');         // 17 pixels
+  b.w0().set_char('c');                     // 33
+  b.x(-ten_points, 3).set_char('d');        // back to 17
+  b.x0().set_char('e');                     // 0
+  b.right(one_point, 3).set_char('f');      // small: 1.67 rounds to 2
+  b.push().y(ten_points).set_char('g');     // down 17
+  b.y0().set_char('h');                     // down 33
+  b.z(-ten_points, 3).z0().set_char('i');   // up to 0
+  b.down(one_point, 3).set_char('j');       // small: 2
+  b.pop().set_char('k');                    // back where the push was
   b.put(1, 'l').put(2, 'm').set(2, 0x141);  // put twice in place, then set2 with code 321 sets 65
   b.eop();
   dvi_run run = run_on_dvi(b.finish({font_def{}}), {"-q", "-l", "-d128"});
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.err, warning_entry(missing_font("cmr10"), "0") + trace('a', 60, 72) + trace('b', 77, 72) +
-                                trace('c', 93, 72) + trace('d', 77, 72) + trace('e', 60, 72) + trace('f', 62, 72) +
-                                trace('g', 62, 89) + trace('h', 62, 105) + trace('i', 62, 72) + trace('j', 62, 74) +
-                                trace('k', 62, 72) + trace('l', 62, 72) + trace('m', 62, 72) + trace('A', 62, 72));
+  EXPECT_EQ(run.result.err,
+            warning_entry(missing_font("cmr10"), "0") + trace('a', 60, 72) + trace('b', 77, 72) +
+                trace('c', 93, 72) + trace('d', 77, 72) + trace('e', 60, 72) + trace('f', 62, 72) +
+                trace('g', 62, 89) + trace('h', 62, 105) + trace('i', 62, 72) + trace('j', 62, 74) +
+                trace('k', 62, 72) + trace('l', 62, 72) + trace('m', 62, 72) + trace('A', 62, 72));
   EXPECT_FALSE(run.log_exists);
 }
 
 TEST(page_interpreter, FontNumbersSelectTheirFonts) {
   dvi_builder b;
-  b.bop(page_one).fnt_num(0).set_char('a').fnt_num(63).set_char('b').fnt(1, 0).set_char('c').fnt(3, 63).set_char('d');
+  b.bop(page_one)
+      .fnt_num(0)
+      .set_char('a')
+      .fnt_num(63)
+      .set_char('b')
+      .fnt(1, 0)
+      .set_char('c')
+      .fnt(3, 63)
+      .set_char('d');
   b.eop();
   font_def zero{0, 0, ten_points, ten_points, "", "zero"};
   font_def last{63, 0, ten_points, ten_points, "", "last"};
@@ -168,8 +185,9 @@ TEST(page_interpreter, FontNumbersSelectTheirFonts) {
     return "setchar('" + std::string(1, c) + "'<" + std::to_string(static_cast<int>(c)) +
            ">) (hh,vv) = (60,72) font name <" + font + ">\r\n";
   };
-  EXPECT_EQ(run.result.err, warning_entry(missing_font("zero"), "0") + warning_entry(missing_font("last"), "0") +
-                                shown('a', "zero") + shown('b', "last") + shown('c', "zero") + shown('d', "last"));
+  EXPECT_EQ(run.result.err, warning_entry(missing_font("zero"), "0") +
+                                warning_entry(missing_font("last"), "0") + shown('a', "zero") +
+                                shown('b', "last") + shown('c', "zero") + shown('d', "last"));
 }
 
 TEST(page_interpreter, FontDefinitionsInPagesWithoutPreloading) {
@@ -183,10 +201,11 @@ TEST(page_interpreter, FontDefinitionsInPagesWithoutPreloading) {
             warning_entry(missing_font("cmr10"), "1") + trace('a', 60, 72) + trace('b', 60, 72));
 
   dvi_run preloaded = run_on_dvi(dvi, {"-q", "-l", "-d128"});
-  EXPECT_EQ(preloaded.result.err,
-            warning_entry(missing_font("cmr10"), "0") +
-                warning_entry("setchar():  Characters set with no font selected are ignored on this page", "1") +
-                trace('b', 60, 72));
+  EXPECT_EQ(
+      preloaded.result.err,
+      warning_entry(missing_font("cmr10"), "0") +
+          warning_entry("setchar():  Characters set with no font selected are ignored on this page", "1") +
+          trace('b', 60, 72));
 
   dvi_run out_of_order = run_on_dvi(dvi, {"-q", "-l", "-p", "-b"});
   EXPECT_EQ(out_of_order.result.status, 1);
@@ -195,7 +214,8 @@ TEST(page_interpreter, FontDefinitionsInPagesWithoutPreloading) {
 
 TEST(page_interpreter, LongFontDefinitionInAPageIsSkippedWhole) {
   dvi_builder b;
-  b.bop(page_one).define(font_def{9, 0, ten_points, ten_points, std::string(200, 'a'), std::string(100, 'n')});
+  b.bop(page_one).define(
+      font_def{9, 0, ten_points, ten_points, std::string(200, 'a'), std::string(100, 'n')});
   b.set_rule(ten_points, ten_points).eop();
   dvi_run run = run_on_dvi(b.finish());
   EXPECT_EQ(run.result.status, 0);

@@ -1,4 +1,5 @@
-// Unit-test support for painting: a fresh page image and a hand-made font whose rasters are given as pictures.
+// Unit-test support for painting: a fresh page image and a hand-made font whose rasters are given as
+// pictures.
 #pragma once
 
 #include <memory>

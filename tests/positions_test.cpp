@@ -87,8 +87,8 @@ TEST_F(positions_test, LimitDriftKeepsTwoPixels) {
 }
 
 TEST_F(positions_test, CeilPixelsRoundsUp) {
-  EXPECT_EQ(ceil_pixels(20), 1);     // 0.2 pixel
-  EXPECT_EQ(ceil_pixels(100), 1);    // exactly 1
+  EXPECT_EQ(ceil_pixels(20), 1);   // 0.2 pixel
+  EXPECT_EQ(ceil_pixels(100), 1);  // exactly 1
   EXPECT_EQ(ceil_pixels(101), 2);
   EXPECT_EQ(ceil_pixels(-150), -1);  // -1.5 truncated is -1, not above it
   EXPECT_EQ(ceil_pixels(0), 0);
@@ -113,18 +113,18 @@ TEST_P(page_limits_test, CharacterIsPlacedOnlyInsideThePage) {
   EXPECT_EQ(font.chars['x'].use_count, c.painted ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    limits, page_limits_test,
-    ::testing::Values(page_test_case{"LeftEdgeBelowZeroWrapsUnsigned", 0, 100, 2, 1, false},
-                      page_test_case{"AtTheOrigin", 0, 100, 0, 1, true},
-                      page_test_case{"RightEdgeAt512", 511, 100, 0, 1, true},
-                      page_test_case{"RightEdgePast512", 512, 100, 0, 1, false},
-                      page_test_case{"NegativeHh", -1, 100, -5, 0, false},
-                      page_test_case{"BottomRow792", 10, 792, 0, 1, true},
-                      page_test_case{"Below792", 10, 793, 0, 1, false},
-                      page_test_case{"TopRow0", 10, 0, 0, 1, true},
-                      page_test_case{"AboveTheTop", 10, -1, 0, 1, false}),
-    testing::case_name());
+INSTANTIATE_TEST_SUITE_P(limits, page_limits_test,
+                         ::testing::Values(page_test_case{"LeftEdgeBelowZeroWrapsUnsigned", 0, 100, 2, 1,
+                                                          false},
+                                           page_test_case{"AtTheOrigin", 0, 100, 0, 1, true},
+                                           page_test_case{"RightEdgeAt512", 511, 100, 0, 1, true},
+                                           page_test_case{"RightEdgePast512", 512, 100, 0, 1, false},
+                                           page_test_case{"NegativeHh", -1, 100, -5, 0, false},
+                                           page_test_case{"BottomRow792", 10, 792, 0, 1, true},
+                                           page_test_case{"Below792", 10, 793, 0, 1, false},
+                                           page_test_case{"TopRow0", 10, 0, 0, 1, true},
+                                           page_test_case{"AboveTheTop", 10, -1, 0, 1, false}),
+                         testing::case_name());
 
 TEST_F(positions_test, SetAdvancesEvenOffThePageAndPutNeverMoves) {
   select_font();

@@ -15,8 +15,9 @@ dvi_builder pages(int n) {
 }
 
 std::string progress(const std::string& pages, const std::string& total = "1") {
-  return banner + crlf({"[Input from DVI file t.dvi]", "[Output on file t.e72]", "[" + total + " pages]",
-                        "[603 magnification]"}) +
+  return banner +
+         crlf({"[Input from DVI file t.dvi]", "[Output on file t.e72]", "[" + total + " pages]",
+               "[603 magnification]"}) +
          pages;
 }
 
@@ -46,41 +47,41 @@ TEST_P(bad_end_test, EndsTheRunBeforeAnyPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     files, bad_end_test,
-    ::testing::Values(
-        bad_file_case{"IdentificationByteThree",
-                      [] {
-                        dvi_builder b = pages(1);
-                        return b.trailer(b.postamble_head(), 4, 3);
-                      },
-                      "findpost():  Bad end of DVI file"},
-        bad_file_case{"NoTrailerAtAll", [] { return pages(1).bytes(); }, "findpost():  Bad end of DVI file"},
-        bad_file_case{"PointerMissesThePost",
-                      [] {
-                        dvi_builder b = pages(1);
-                        return b.trailer(b.postamble_head() + 1);
-                      },
-                      "readpost():  POST missing at head of postamble"},
-        bad_file_case{"StackDepthOfHundred", [] { return pages(1).finish({}, 100); },
-                      "readpost():  Stack size is too small"},
-        bad_file_case{"NopAmongFontDefinitions",
-                      [] {
-                        dvi_builder b = pages(1);
-                        std::uint32_t post = b.postamble_head();
-                        b.op(138).define(font_def{2});
-                        return b.trailer(post);
-                      },
-                      "getfntdf():  POST_POST missing after fontdefs"},
-        bad_file_case{"BackChainIntoNowhere",
-                      [] {
-                        dvi_builder b = pages(2);
-                        // the second page's pointer to the first now points at the preamble
-                        auto& bytes = b.bytes();
-                        std::size_t pointer = static_cast<std::size_t>(b.last_bop()) + 41;
-                        bytes[pointer] = bytes[pointer + 1] = bytes[pointer + 2] = 0;
-                        bytes[pointer + 3] = 1;
-                        return b.finish();
-                      },
-                      "getpgtab():  Invalid BOP (beginning-of-page) back chain"}),
+    ::testing::Values(bad_file_case{"IdentificationByteThree",
+                                    [] {
+                                      dvi_builder b = pages(1);
+                                      return b.trailer(b.postamble_head(), 4, 3);
+                                    },
+                                    "findpost():  Bad end of DVI file"},
+                      bad_file_case{"NoTrailerAtAll", [] { return pages(1).bytes(); },
+                                    "findpost():  Bad end of DVI file"},
+                      bad_file_case{"PointerMissesThePost",
+                                    [] {
+                                      dvi_builder b = pages(1);
+                                      return b.trailer(b.postamble_head() + 1);
+                                    },
+                                    "readpost():  POST missing at head of postamble"},
+                      bad_file_case{"StackDepthOfHundred", [] { return pages(1).finish({}, 100); },
+                                    "readpost():  Stack size is too small"},
+                      bad_file_case{"NopAmongFontDefinitions",
+                                    [] {
+                                      dvi_builder b = pages(1);
+                                      std::uint32_t post = b.postamble_head();
+                                      b.op(138).define(font_def{2});
+                                      return b.trailer(post);
+                                    },
+                                    "getfntdf():  POST_POST missing after fontdefs"},
+                      bad_file_case{"BackChainIntoNowhere",
+                                    [] {
+                                      dvi_builder b = pages(2);
+                                      // the second page's pointer to the first now points at the preamble
+                                      auto& bytes = b.bytes();
+                                      std::size_t pointer = static_cast<std::size_t>(b.last_bop()) + 41;
+                                      bytes[pointer] = bytes[pointer + 1] = bytes[pointer + 2] = 0;
+                                      bytes[pointer + 3] = 1;
+                                      return b.finish();
+                                    },
+                                    "getpgtab():  Invalid BOP (beginning-of-page) back chain"}),
     testing::case_name());
 
 TEST(postamble, StackDepthOfNinetyNineIsAccepted) {
@@ -109,29 +110,33 @@ TEST(postamble, MagnificationLineShowsTheRunsMagnification) {
 
 TEST(postamble, PreloadingReadsEveryFontBeforeThePages) {
   dvi_run run = run_on_dvi(pages(1).finish({font_def{1, 0, 655360, 655360, "", "one"},
-                                           font_def{300, 0, 655360, 655360, "", "two"}}),
+                                            font_def{300, 0, 655360, 655360, "", "two"}}),
                            {"-q", "-l"});
-  EXPECT_EQ(run.result.err, warning_entry(missing_font("one"), "0") + warning_entry(missing_font("two"), "0"));
+  EXPECT_EQ(run.result.err,
+            warning_entry(missing_font("one"), "0") + warning_entry(missing_font("two"), "0"));
   dvi_run not_preloaded = run_on_dvi(pages(1).finish({font_def{1}}), {"-q", "-l", "-p"});
   EXPECT_EQ(not_preloaded.result.err, "");
 }
 
 std::string counters_of_pages(int from, int to) {
   std::string text;
-  for (int p = from; p <= to; ++p) text += "[" + std::to_string(p - from + 1) + "{" + std::to_string(p) + "}] ";
+  for (int p = from; p <= to; ++p)
+    text += "[" + std::to_string(p - from + 1) + "{" + std::to_string(p) + "}] ";
   return text;
 }
 
 TEST(page_table, NineHundredNinetyNinePagesAreAllKeptWithTheWarning) {
   dvi_run run = run_on_dvi(pages(999).finish(), {"-l"});
-  const std::string warning = warning_entry("getpgtab():  Page table full...rebuild driver with larger MAXPAGE", "0");
+  const std::string warning =
+      warning_entry("getpgtab():  Page table full...rebuild driver with larger MAXPAGE", "0");
   EXPECT_EQ(run.result.status, 0);
   EXPECT_EQ(run.result.err, progress(warning + counters_of_pages(1, 999) + " [OK]\r\n", "999"));
 }
 
 TEST(page_table, TwelveHundredPagesKeepTheLastNineHundredNinetyNine) {
   dvi_run run = run_on_dvi(pages(1200).finish(), {"-l"});
-  const std::string warning = warning_entry("getpgtab():  Page table full...rebuild driver with larger MAXPAGE", "0");
+  const std::string warning =
+      warning_entry("getpgtab():  Page table full...rebuild driver with larger MAXPAGE", "0");
   EXPECT_EQ(run.result.err, progress(warning + counters_of_pages(202, 1200) + " [OK]\r\n", "1200"));
 }
 
@@ -139,7 +144,8 @@ TEST(page_table, LoopingBackChainEndsWithTheWarning) {
   dvi_builder b = pages(1);
   auto& bytes = b.bytes();
   std::size_t pointer = static_cast<std::size_t>(b.last_bop()) + 41;
-  for (int i = 0; i < 4; ++i) bytes[pointer + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(b.last_bop() >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[pointer + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(b.last_bop() >> (24 - 8 * i));
   dvi_run run = run_on_dvi(b.finish(), {"-q", "-o3"});
   EXPECT_EQ(run.result.status, 0);
   EXPECT_EQ(run.log, warning_entry("getpgtab():  Page table full...rebuild driver with larger MAXPAGE", "0"));

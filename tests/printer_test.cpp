@@ -27,7 +27,8 @@ const std::string page_end = bytes({0x1b, 0x32, 0x0c});
 const std::string line_end = "\r\n";
 
 std::string graphics(const std::string& data) {
-  return bytes({0x1b, 0x2a, 0x00, static_cast<int>(data.size() % 256), static_cast<int>(data.size() / 256)}) + data;
+  return bytes({0x1b, 0x2a, 0x00, static_cast<int>(data.size() % 256), static_cast<int>(data.size() / 256)}) +
+         data;
 }
 
 class printer_test : public ::testing::Test {
@@ -59,7 +60,9 @@ class printer_test : public ::testing::Test {
   temp_dir dir;
 };
 
-TEST_F(printer_test, BlankPageIsTheTopBandAlone) { EXPECT_EQ(printed(), page_start + line_end + page_end); }
+TEST_F(printer_test, BlankPageIsTheTopBandAlone) {
+  EXPECT_EQ(printed(), page_start + line_end + page_end);
+}
 
 TEST_F(printer_test, DotAtTheTopLeftIsOneColumnOfTheTopBand) {
   set_pixel(0, 791);
@@ -85,7 +88,8 @@ TEST_F(printer_test, BandsGoDownToTheBandOfTheLowestInk) {
   std::string out = printed();
   std::string blank_bands;
   for (int band = 791; band > 15; band -= 8) blank_bands += line_end;
-  EXPECT_EQ(out, page_start + blank_bands + graphics(std::string(7, '\0') + bytes({0x80})) + line_end + page_end);
+  EXPECT_EQ(out,
+            page_start + blank_bands + graphics(std::string(7, '\0') + bytes({0x80})) + line_end + page_end);
 }
 
 TEST_F(printer_test, BottomRowOfThePageIsPrintedWithTheLastBand) {
@@ -114,7 +118,8 @@ class run_length_test : public printer_test, public ::testing::WithParamInterfac
 TEST_P(run_length_test, BlankRunsOfSixColumnsBecomeSpaces) {
   settings.run_length_encoding = true;
   const auto& c = GetParam();
-  for (std::size_t x = 0; x < c.columns.size(); ++x) set_column(static_cast<int>(x), 791, static_cast<std::uint8_t>(c.columns[x]));
+  for (std::size_t x = 0; x < c.columns.size(); ++x)
+    set_column(static_cast<int>(x), 791, static_cast<std::uint8_t>(c.columns[x]));
   EXPECT_EQ(printed(), page_start + c.expected + line_end + page_end);
 }
 
@@ -123,14 +128,18 @@ const int A = 0x11, B = 0x22, C = 0x33;
 INSTANTIATE_TEST_SUITE_P(
     lines, run_length_test,
     ::testing::Values(
-        encoded_line{"SevenBlanksBetween", {A, B, 0, 0, 0, 0, 0, 0, 0, C},
+        encoded_line{"SevenBlanksBetween",
+                     {A, B, 0, 0, 0, 0, 0, 0, 0, C},
                      graphics(bytes({A, B})) + " " + graphics(bytes({0, C}))},
-        encoded_line{"TwelveLeadingBlanks", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, A, B, C},
+        encoded_line{"TwelveLeadingBlanks",
+                     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, A, B, C},
                      "  " + graphics(bytes({A, B, C}))},
         encoded_line{"FiveBlanksStayGraphics", {A, 0, 0, 0, 0, 0, B}, graphics(bytes({A, 0, 0, 0, 0, 0, B}))},
         encoded_line{"ShortLineIsPlain", {0, 0, 0, 0, A}, graphics(bytes({0, 0, 0, 0, A}))},
-        encoded_line{"ExactlySixBlanks", {A, 0, 0, 0, 0, 0, 0, B}, graphics(bytes({A})) + " " + graphics(bytes({B}))},
-        encoded_line{"ThirteenBlanks", {A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, B},
+        encoded_line{
+            "ExactlySixBlanks", {A, 0, 0, 0, 0, 0, 0, B}, graphics(bytes({A})) + " " + graphics(bytes({B}))},
+        encoded_line{"ThirteenBlanks",
+                     {A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, B},
                      graphics(bytes({A})) + "  " + graphics(bytes({0, B}))}),
     testing::case_name());
 
@@ -146,7 +155,8 @@ TEST_F(printer_test, FullDeviceEndsTheRun) {
   } catch (const process_exit& e) {
     EXPECT_EQ(e.status, 1);
   }
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("prtbmap(): Output error -- disk storage probably full\r\n"),
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                "prtbmap(): Output error -- disk storage probably full\r\n"),
             std::string::npos);
 }
 

@@ -54,7 +54,8 @@ inline std::vector<printed_page> read_printout(const std::string& bytes) {
         i += 5;
         for (std::size_t k = 0; k < n; ++k, ++column)
           for (int pin = 0; pin < 8; ++pin)
-            if (column < 512 && (at(i + k) & (0x80 >> pin))) band[static_cast<std::size_t>(pin)][column] = true;
+            if (column < 512 && (at(i + k) & (0x80 >> pin)))
+              band[static_cast<std::size_t>(pin)][column] = true;
         i += n;
       }
       i += 2;

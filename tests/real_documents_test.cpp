@@ -40,12 +40,12 @@ printed_document print_fixture(const std::string& name, std::vector<std::string>
 }
 
 struct dvitype_rule {
-  int line;        // line of the dvitype listing, for messages
-  int hh, vv;      // reference point in pixels from the page origin, as dvitype rounds
+  int line;    // line of the dvitype listing, for messages
+  int hh, vv;  // reference point in pixels from the page origin, as dvitype rounds
   int rows, columns;
   // A small negative move came before the rule on this axis, with no large move since: there dvitype rounds
-  // to the nearest pixel (-11.68 to -12) where ninepin adds one half and truncates toward zero (-11.68 to -11),
-  // so ninepin's position may be one pixel further right or down.
+  // to the nearest pixel (-11.68 to -12) where ninepin adds one half and truncates toward zero (-11.68 to
+  // -11), so ninepin's position may be one pixel further right or down.
   bool across_rounded_up, down_rounded_up;
 };
 
@@ -134,9 +134,9 @@ struct dvitype_character {
   int line;
   int code;
   int hh, vv;
-  // Across, the two part after a character (dvitype rounds the TFM width, ninepin uses the font's escapement),
-  // after a small negative move (rounded to the nearest by dvitype, half up and toward zero by ninepin), and after
-  // a move between -4 and -1 font spaces (small for dvitype, large for ninepin).
+  // Across, the two part after a character (dvitype rounds the TFM width, ninepin uses the font's
+  // escapement), after a small negative move (rounded to the nearest by dvitype, half up and toward zero by
+  // ninepin), and after a move between -4 and -1 font spaces (small for dvitype, large for ninepin).
   bool across_may_differ;
   // Down, they part only after a small negative move.
   bool down_may_differ;
@@ -205,7 +205,8 @@ TEST(real_documents, CharacterPositionsAgreeWithDvitypeWhereTheirRulesDo) {
   std::string text;
   std::smatch m;
   while (std::getline(in, text))
-    if (std::regex_search(text, m, trace)) traced.push_back({std::stoi(m[1]), std::stoi(m[2]) - 60, std::stoi(m[3]) - 72});
+    if (std::regex_search(text, m, trace))
+      traced.push_back({std::stoi(m[1]), std::stoi(m[2]) - 60, std::stoi(m[3]) - 72});
   std::vector<dvitype_character> expected = characters_of(fixtures_dir / "oracle/dvitype/text.txt");
   ASSERT_EQ(traced.size(), expected.size());
   int exact_across = 0, exact_down = 0, named_across = 0, named_down = 0;
@@ -241,7 +242,8 @@ struct gray_image {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
   bool black(int x, int y) const {
-    return x >= 0 && y >= 0 && x < width && y < height && pixels[static_cast<std::size_t>(y * width + x)] < 128;
+    return x >= 0 && y >= 0 && x < width && y < height &&
+           pixels[static_cast<std::size_t>(y * width + x)] < 128;
   }
 };
 
@@ -282,12 +284,13 @@ struct rendered_page {
 
 class dvipng_test : public ::testing::TestWithParam<rendered_page> {};
 
-// dvipng puts the origin at image row 72, ninepin at page row 72, which is printed row 71: image row y is printed
-// row y - 1. Both draw the same PK rasters; they may round positions differently by a pixel, so the test asks
-// for 97% of the ink of each to lie within one pixel of the other's.
+// dvipng puts the origin at image row 72, ninepin at page row 72, which is printed row 71: image row y is
+// printed row y - 1. Both draw the same PK rasters; they may round positions differently by a pixel, so the
+// test asks for 97% of the ink of each to lie within one pixel of the other's.
 TEST_P(dvipng_test, PrintoutOverlapsTheRendering) {
   const rendered_page& p = GetParam();
-  gray_image png = read_png(fixtures_dir / "oracle/dvipng" / (std::string(p.document) + "-" + std::to_string(p.page) + ".png"));
+  gray_image png = read_png(fixtures_dir / "oracle/dvipng" /
+                            (std::string(p.document) + "-" + std::to_string(p.page) + ".png"));
   ASSERT_EQ(png.width, 512);
   ASSERT_EQ(png.height, 792);
   printed_document doc = print_fixture(p.document);
@@ -307,7 +310,8 @@ TEST_P(dvipng_test, PrintoutOverlapsTheRendering) {
 }
 
 INSTANTIATE_TEST_SUITE_P(pages, dvipng_test,
-                         ::testing::Values(rendered_page{"Rules", "rules", 1}, rendered_page{"TextPage1", "text", 1},
+                         ::testing::Values(rendered_page{"Rules", "rules", 1},
+                                           rendered_page{"TextPage1", "text", 1},
                                            rendered_page{"TextPage2", "text", 2}),
                          case_name());
 
@@ -335,7 +339,8 @@ std::vector<traced_character> set_characters(const std::string& trace) {
   std::string text;
   std::smatch m;
   while (std::getline(in, text))
-    if (std::regex_search(text, m, line)) characters.push_back({m[2].str() + " " + m[5].str(), std::stoi(m[3]), std::stoi(m[4])});
+    if (std::regex_search(text, m, line))
+      characters.push_back({m[2].str() + " " + m[5].str(), std::stoi(m[3]), std::stoi(m[4])});
   return characters;
 }
 
@@ -365,9 +370,9 @@ std::vector<std::set<std::pair<int, int>>> painted_glyphs(const std::string& tra
   return glyphs;
 }
 
-// A PXL file holds no escapements: its reader computes each pixel width from the TFM width, where PK and GF carry
-// the one METAFONT rounded. The same characters are painted from the same rasters on the same rows, and each
-// across position stays within the drift limit of the same exact position (2 pixels either way).
+// A PXL file holds no escapements: its reader computes each pixel width from the TFM width, where PK and GF
+// carry the one METAFONT rounded. The same characters are painted from the same rasters on the same rows, and
+// each across position stays within the drift limit of the same exact position (2 pixels either way).
 TEST(real_documents, PxlFontsDifferFromPkOnlyWherePixelWidthsDo) {
   printed_document pk = print_fixture("text", {"-q", "-d130"}, "PK");
   printed_document pxl = print_fixture("text", {"-q", "-d130"}, "PXL");

@@ -20,9 +20,7 @@ struct damage_run {
 // can take the place of a good one.
 class damaged_input : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::copy(fixtures_dir / "fonts", dir / "fonts", fs::copy_options::recursive);
-  }
+  void SetUp() override { fs::copy(fixtures_dir / "fonts", dir / "fonts", fs::copy_options::recursive); }
   run_result run(const std::string& dvi, const std::vector<std::string>& extra = {}) {
     write_file(dir / "d.dvi", dvi);
     std::vector<std::string> args = {"-q", "-l", "-eTEXFONTS=" + (dir / "fonts").string() + "/"};

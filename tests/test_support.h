@@ -129,9 +129,11 @@ inline std::string crlf(std::initializer_list<std::string> lines) {
 inline const std::string banner =
     "[TeX82 DVI Translator Version 2.10 [experimental]]\r\n[Epson 9-pin family 60/72-dpi matrix printer]\r\n";
 
-inline std::string usage(const std::string& program = "ninepin", const std::string& help = "type d:\\tex\\dvi.hlp") {
+inline std::string usage(const std::string& program = "ninepin",
+                         const std::string& help = "type d:\\tex\\dvi.hlp") {
   return banner + "Usage: " + program +
-         " {-a} {-b} {-c#} {-d#} {-eENVNAME=value} {-ffontsubfile} {-l} {-m#} {-o#:#:#} {-o#:#} {-o#} {-p} {-r} "
+         " {-a} {-b} {-c#} {-d#} {-eENVNAME=value} {-ffontsubfile} {-l} {-m#} {-o#:#:#} {-o#:#} {-o#} {-p} "
+         "{-r} "
          "{-t} {-x#{units}} {-y#{units}} {-z} dvifile(s)\r\n"
          "For documentation on this program, try the operating command(s):\r\n" +
          help + "\r\n\r\n";
@@ -140,7 +142,8 @@ inline std::string usage(const std::string& program = "ninepin", const std::stri
 // The standard error text of a fatal error before any DVI file is open.
 inline std::string fatal_text(const std::string& message, const std::string& counters = "0",
                               const std::string& program = "ninepin") {
-  return "\r\n" + program + ": FATAL--" + message + "\r\nCurrent TeX page counters: [" + counters + "]\r\n\r\n";
+  return "\r\n" + program + ": FATAL--" + message + "\r\nCurrent TeX page counters: [" + counters +
+         "]\r\n\r\n";
 }
 
 // Names parameterised cases after the `name` field of their parameter.

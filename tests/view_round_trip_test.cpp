@@ -1,4 +1,5 @@
-// ninepin's printout of real documents, decoded by the previewer, shows exactly the page image that was painted.
+// ninepin's printout of real documents, decoded by the previewer, shows exactly the page image that was
+// painted.
 #include <gtest/gtest.h>
 
 #include "driver/run.h"
