@@ -49,6 +49,11 @@ struct setting_case {
   std::function<void()> check;  // EXPECTs on `settings`
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const setting_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class switch_setting_test : public ::testing::TestWithParam<setting_case> {};
 
 TEST_P(switch_setting_test, LeavesTheSetting) {
@@ -142,6 +147,10 @@ struct range_case {
   std::string argument;
   page_range range;
 };
+
+void PrintTo(const range_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class page_range_test : public ::testing::TestWithParam<range_case> {};
 
@@ -248,6 +257,10 @@ const magnification_case magnification_cases[] = {
     {"HugeNegative", "-m-99999999999999999999", -2147483647 - 1, 6450, {5375, 5888, 6450}},
 };
 
+void PrintTo(const magnification_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class magnification_switch_test : public ::testing::TestWithParam<magnification_case> {};
 
 TEST_P(magnification_switch_test, SnapsToTheFamily) {
@@ -315,6 +328,10 @@ struct accepted_case {
   bool quiet;
 };
 
+void PrintTo(const accepted_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class accepted_switch_test : public ::testing::TestWithParam<accepted_case> {};
 
 // Only switches and no file: the banner, nothing else, status 0, no file written.
@@ -362,6 +379,10 @@ struct refused_case {
   std::string message;
   std::string help = "type d:\\tex\\dvi.hlp";  // as the usage text shows it
 };
+
+void PrintTo(const refused_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class refused_switch_test : public ::testing::TestWithParam<refused_case> {};
 
@@ -505,6 +526,10 @@ struct dimension_case {
   std::string shown;  // the dimension string in the brackets
 };
 
+void PrintTo(const dimension_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class dimension_switch_test : public ::testing::TestWithParam<dimension_case> {};
 
 TEST_P(dimension_switch_test, EndsTheRunWithTheDimensionMessage) {
@@ -634,6 +659,10 @@ struct fontlist_case {
   std::vector<std::string> switches;
   bool accepted;
 };
+
+void PrintTo(const fontlist_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class fontlist_test : public ::testing::TestWithParam<fontlist_case> {};
 

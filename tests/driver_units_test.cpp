@@ -399,6 +399,11 @@ const number_case number_cases[] = {
     {"Count256IsNothing", {5}, 256, 0u, 0, 5},
 };
 
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const number_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class byte_reader_test : public ::testing::TestWithParam<number_case> {};
 
 TEST_P(byte_reader_test, UnsignedAndSignedFromFileAndMemory) {
