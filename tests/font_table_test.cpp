@@ -1,0 +1,432 @@
+// The font table: entries made from DVI font definitions, the magnification a font is wanted at, and the
+// recognition of a font file's format by its first bytes.
+#include <gtest/gtest.h>
+
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "dvi/dvi_file.h"
+#include "dvi/page_interpreter.h"
+#include "dvi/postamble.h"
+#include "dvi_run_support.h"
+#include "fonts/font_files.h"
+#include "fonts/font_search.h"
+#include "fonts/font_table.h"
+#include "fonts/gf_reader.h"
+#include "fonts/pk_reader.h"
+#include "fonts/pxl_reader.h"
+#include "platform/process.h"
+#include "platform/stream.h"
+
+namespace ninepin {
+namespace {
+
+using namespace ninepin::testing;
+
+const fs::path fixture_fonts = fixtures_dir / "fonts";
+
+// The bytes of a font definition after its opcode and font number, followed by one sentinel byte.
+std::string definition(std::uint32_t c, std::uint32_t s, std::uint32_t d, const std::string& area,
+                       const std::string& name) {
+  std::string bytes;
+  for (std::uint32_t v : {c, s, d})
+    for (int i = 3; i >= 0; --i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  bytes.push_back(static_cast<char>(area.size()));
+  bytes.push_back(static_cast<char>(name.size()));
+  return bytes + area + name + "\xab";
+}
+
+constexpr std::uint32_t ten_point = 655360;
+
+// Unit level: readfont reads from a DVI stream over a file of definitions; fonts are looked for in a
+// temporary font directory, PK only, without a substitution file.
+class font_table_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_defaults();
+    build_magnification_family();
+    reset_messages();
+    reset_substitution();
+    reset_font_table();
+    reset_font_files();
+    settings.program_name = "ninepin";
+    settings.font_directory = (dir.path() / "").string();
+    settings.font_formats = "PK";
+    number_font_formats(settings.font_formats);
+    substitution.substitution_enabled = false;
+    postamble.dvi_mag = 1000;
+  }
+  void TearDown() override {
+    close_dvi_streams();
+    close_font_files();
+    release_fonts();
+    reset_substitution();
+  }
+
+  // Puts the definitions in the DVI stream, positioned at the first.
+  void dvi_holds(const std::string& bytes) {
+    close_dvi_streams();
+    write_file(dir / "defs", bytes);
+    dvi.dvi_file = open_stream((dir / "defs").string(), "rb");
+    ASSERT_NE(dvi.dvi_file, nullptr);
+  }
+  void font_file(const std::string& place, const std::string& bytes) { write_file(dir / place, bytes); }
+  void fixture_font(const std::string& place, const std::string& fixture) {
+    font_file(place, read_file(fixture_fonts / fixture));
+  }
+  // readfont with what it writes to standard error.
+  std::string define(std::uint32_t k) {
+    ::testing::internal::CaptureStderr();
+    try {
+      readfont(k);
+    } catch (const process_exit& exit) {
+      ADD_FAILURE() << "the run ended, status " << exit.status << ":\n"
+                    << ::testing::internal::GetCapturedStderr();
+      return "";
+    }
+    return ::testing::internal::GetCapturedStderr();
+  }
+  std::string missing(const std::string& name, int mag) {
+    return "\r\n" + missing_font(name, mag, 0) + "\r\n";
+  }
+
+  temp_dir dir;
+};
+
+TEST_F(font_table_test, DefinitionFieldsAreStoredAndTheStreamStandsAfterTheName) {
+  dvi_holds(definition(0x12345678, 786432, ten_point, "", "cmr10"));
+  EXPECT_EQ(define(4000000000u), missing("cmr10", 723));
+  font_entry* font = fonts.font_list;
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(fonts.current_font, font);
+  EXPECT_EQ(font->next, nullptr);
+  EXPECT_EQ(font->font_number, 4000000000u);
+  EXPECT_EQ(font->checksum, 0x12345678u);
+  EXPECT_EQ(font->scaled_size, 786432u);
+  EXPECT_EQ(font->design_size, 655360);
+  EXPECT_EQ(font->font_space, 131072);
+  EXPECT_EQ(font->area_length, 0);
+  EXPECT_EQ(font->name_length, 5);
+  EXPECT_EQ(font->font_name, "cmr10");
+  EXPECT_EQ(font->font_mag, 724);
+  EXPECT_EQ(font->decoder, nullptr);
+  EXPECT_EQ(read_byte(*dvi.dvi_file), 0xab);
+}
+
+TEST_F(font_table_test, FontSpaceIsASixthOfTheScaledSizeTruncated) {
+  dvi_holds(definition(0, 655365, ten_point, "", "cmr10"));
+  define(0);
+  EXPECT_EQ(fonts.current_font->font_space, 109227);  // 655365 / 6 = 109227.5
+}
+
+TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
+  fixture_font("121/cmr10.pk", "121/cmr10.pk");
+  fixture_font("121/cmbx10.pk", "121/cmbx10.pk");
+  dvi_holds(definition(0, ten_point, ten_point, "", "cmr10") +
+            definition(0, ten_point, ten_point, "", "cmbx10"));
+  EXPECT_EQ(define(3), "");
+  font_entry* first = fonts.current_font;
+  read_byte(*dvi.dvi_file);  // the sentinel
+  EXPECT_EQ(define(3), "");
+  font_entry* second = fonts.current_font;
+  EXPECT_NE(first, second);
+  EXPECT_EQ(fonts.font_list, second);
+  EXPECT_EQ(second->next, first);
+  EXPECT_EQ(second->font_name, "cmbx10");
+  // the same number defined again: a lookup finds the newer entry
+  fonts.current_font = first;
+  setfntnm(3);
+  EXPECT_EQ(fonts.current_font, second);
+  release_fonts();
+  EXPECT_EQ(fonts.font_list, nullptr);
+  EXPECT_EQ(fonts.current_font, nullptr);
+}
+
+TEST_F(font_table_test, AreaAndNameBeyond256CharactersAreHeldWholeAndConsumed) {
+  const std::string area = std::string(120, 'a') + "\\" + std::string(129, 'b') + "\\";  // 251 characters
+  const std::string name(240, 'n');
+  dvi_holds(definition(0, ten_point, ten_point, area, name));
+  EXPECT_EQ(define(0), missing(area + name, 603));
+  font_entry& font = *fonts.current_font;
+  EXPECT_EQ(font.area_length, 251);
+  EXPECT_EQ(font.name_length, 240);
+  EXPECT_EQ(font.font_name, area + name);
+  EXPECT_EQ(read_byte(*dvi.dvi_file), 0xab);
+}
+
+struct mag_case {
+  const char* name;
+  std::uint32_t s, d, dvi_mag;
+  std::int32_t run_magnification;
+  std::int32_t font_mag;
+  int looked_for_at;  // the family member that names the font file's folder
+};
+
+class font_mag_test : public font_table_test, public ::testing::WithParamInterface<mag_case> {};
+
+TEST_P(font_mag_test, ComesFromTheDefinitionTheFileAndTheRun) {
+  const mag_case& c = GetParam();
+  postamble.dvi_mag = c.dvi_mag;
+  settings.run_magnification = c.run_magnification;
+  dvi_holds(definition(0, c.s, c.d, "", "cmr10"));
+  EXPECT_EQ(define(0), missing("cmr10", c.looked_for_at));
+  EXPECT_EQ(fonts.current_font->font_mag, c.font_mag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    definitions, font_mag_test,
+    ::testing::Values(
+        mag_case{"Unmagnified", ten_point, ten_point, 1000, 603, 603, 603},
+        mag_case{"ScaledBy1200", 786432, ten_point, 1000, 603, 724, 723},
+        mag_case{"RunMagnification724", ten_point, ten_point, 1000, 724, 724, 723},
+        mag_case{"RunMagnification1000", ten_point, ten_point, 1000, 1000, 1000, 1000},
+        mag_case{"DviMagnification1200", ten_point, ten_point, 1200, 603, 724, 723},
+        mag_case{"DviMagnificationSnapped", ten_point, ten_point, 1201, 603, 724, 723},
+        mag_case{"Magstep4", 1358954, ten_point, 1000, 603, 1250, 1250},
+        mag_case{"HalfMagstep", 717897, ten_point, 1000, 603, 661, 660},
+        // 0.5 is the member 0.71999999 / 1.44, a hair below one half: 603 x 0.49999999 + 0.5 truncates to 301
+        mag_case{"HalfSize", 327680, ten_point, 1000, 603, 301, 306},
+        mag_case{"BothMagnified", 786432, ten_point, 1200, 603, 868, 868},
+        mag_case{"DesignSizeZeroIsUnmagnified", ten_point, 0, 1000, 603, 603, 603},
+        mag_case{"DesignSizeZeroUnderMagnifiedRun", 786432, 0, 1200, 603, 724, 723},
+        // d is signed: a negative design size asks for a magnification above every member
+        mag_case{"NegativeDesignSize", ten_point, 0xfff60000u, 1000, 603, 3889, 3925},
+        mag_case{"RunMagnificationZero", ten_point, ten_point, 1000, 0, 0, 167}),
+    case_name{});
+
+// A font whose file is found nowhere keeps an entry with no decoder and every character at its reset values,
+// whatever the entry held before.
+TEST_F(font_table_test, LoadingResetsTheCharactersEvenWithoutAFile) {
+  auto* font = new font_entry;
+  font->font_name = "cmr10";
+  font->scaled_size = font->design_size = ten_point;
+  font->hppp = font->min_m = font->max_n = 7;
+  font->chars[65].wp = 9;
+  font->chars[65].raster_position = 1234;
+  font->chars[200].tfm_width = 99;
+  font->chars[200].pixel_width = 3;
+  fonts.font_list = fonts.current_font = font;
+  ::testing::internal::CaptureStderr();
+  reldfont(*font);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), missing("cmr10", 603));
+  EXPECT_EQ(font->decoder, nullptr);
+  EXPECT_EQ(font->hppp, 0);
+  EXPECT_EQ(font->min_m, 0);
+  EXPECT_EQ(font->max_n, 0);
+  for (const char_entry& ch : font->chars) {
+    EXPECT_EQ(ch.wp, 0);
+    EXPECT_EQ(ch.hp, 0);
+    EXPECT_EQ(ch.raster_position, -1);
+    EXPECT_EQ(ch.tfm_width, 0);
+    EXPECT_EQ(ch.pixel_width, 0);
+    EXPECT_FALSE(ch.raster);
+  }
+  EXPECT_EQ(font_files.font_file_owner, font);
+}
+
+struct format_case {
+  const char* name;
+  std::string fixture;  // a real font file, copied under the name 121/cmr10.pk
+  font_file_format format;
+  decoder_routine decoder;
+};
+
+class font_format_test : public font_table_test, public ::testing::WithParamInterface<format_case> {};
+
+TEST_P(font_format_test, IsKnownByTheFirstBytesWhateverTheFileIsCalled) {
+  const format_case& c = GetParam();
+  fixture_font("121/cmr10.pk", c.fixture);
+  dvi_holds(definition(0, ten_point, ten_point, "", "cmr10"));
+  EXPECT_EQ(define(0), "");
+  ASSERT_NE(fonts.current_font, nullptr);
+  EXPECT_EQ(fonts.current_font->font_format, c.format);
+  EXPECT_EQ(fonts.current_font->decoder, c.decoder);
+  EXPECT_EQ(fonts.current_font->file_name, settings.font_directory + R"(121\cmr10.pk)");
+  EXPECT_GT(fonts.current_font->chars['A'].wp, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(files, font_format_test,
+                         ::testing::Values(format_case{"Pk", "121/cmr10.pk", font_file_format::pk, charpk},
+                                           format_case{"Gf", "121/cmr10.gf", font_file_format::gf, chargf},
+                                           format_case{"Pxl", "603/cmr10.pxl", font_file_format::pxl,
+                                                       charpxl}),
+                         case_name{});
+
+// ---------------------------------------------------------------------------------------------------------------
+// End to end, with the default font directory d:\tex\fonts\ as folders of the working directory.
+
+struct tree_run {
+  run_result result;
+  std::string output;
+};
+
+tree_run run_in_tree(const std::vector<std::pair<std::string, std::string>>& files,
+                     const std::vector<std::uint8_t>& dvi, std::vector<std::string> switches = {"-q"}) {
+  temp_dir dir;
+  for (const auto& [place, bytes] : files) write_file(dir / place, bytes);
+  write_file(dir / "t.dvi", dvi);
+  switches.push_back("t.dvi");
+  tree_run run;
+  run.result = run_ninepin(dir.path(), switches);
+  run.output = read_file(dir / "t.e72");
+  return run;
+}
+
+std::string fixture(const std::string& name) {
+  return read_file(fixture_fonts / name);
+}
+
+std::vector<std::uint8_t> one_character(const font_def& font = font_def{}, std::uint8_t c = 'A') {
+  dvi_builder b;
+  b.bop({1}).fnt(1, font.k).set_char(c).eop();
+  return b.finish({font});
+}
+
+const std::string cmr10_place = "d:/tex/fonts/121/cmr10.pk";
+const std::string not_valid =
+    R"(reldfont():  Font file [d:\tex\fonts\121\cmr10.pk] is not a valid GF, PK, or PXL file)";
+
+struct bad_start_case {
+  const char* name;
+  std::string bytes;
+};
+
+class unknown_format_test : public ::testing::TestWithParam<bad_start_case> {};
+
+TEST_P(unknown_format_test, EndsTheRunNamingTheFile) {
+  tree_run run = run_in_tree({{cmr10_place, GetParam().bytes}}, one_character());
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_EQ(run.result.err, quiet_fatal(not_valid, "0"));
+  EXPECT_EQ(run.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(starts, unknown_format_test,
+                         ::testing::Values(bad_start_case{"Empty", ""}, bad_start_case{"Only247", "\xf7"},
+                                           bad_start_case{"Pre247Then90", std::string("\xf7\x5a\x00\x00", 4)},
+                                           bad_start_case{"Pre247Then247", "\xf7\xf7\x59\x83"},
+                                           bad_start_case{"Id1002", std::string("\x00\x00\x03\xea", 4)},
+                                           bad_start_case{"Id1001Shifted",
+                                                          std::string("\x00\x03\xe9\x00", 4)},
+                                           bad_start_case{"Text", "PK font"}),
+                         case_name{});
+
+// A start that names a format hands the file to that format's reader; when the reader gives up (it warns why)
+// the run ends with the same message.
+struct reader_case {
+  const char* name;
+  std::string bytes;
+  std::string reader;  // the prefix of the reader's warning
+};
+
+// A PK preamble and one long-form packet for character 300.
+std::string pk_with_character_300() {
+  std::string pk = "\xf7\x59";
+  pk += std::string(1 + 16, '\0');  // no comment; design size, checksum, hppp, vppp
+  pk += "\x07";                     // flag byte of the long form
+  pk += std::string("\x00\x00\x00\x00\x00\x00\x01\x2c", 8);
+  return pk;
+}
+
+class rejected_by_reader_test : public ::testing::TestWithParam<reader_case> {};
+
+TEST_P(rejected_by_reader_test, ReaderWarnsThenTheRunEnds) {
+  tree_run run = run_in_tree({{cmr10_place, GetParam().bytes}}, one_character());
+  EXPECT_EQ(run.result.status, 1);
+  const std::string& err = run.result.err;
+  std::size_t warning = err.find("\r\n" + GetParam().reader + "():  ");
+  EXPECT_NE(warning, std::string::npos) << err;
+  const std::string tail = fatal_entry(not_valid, "0") + "\r\n";
+  ASSERT_GE(err.size(), tail.size());
+  EXPECT_NE(err.find(tail), std::string::npos) << err;
+  EXPECT_LT(warning, err.find(tail)) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    starts, rejected_by_reader_test,
+    ::testing::Values(reader_case{"PkCharacterCodeTooBig", pk_with_character_300(), "readpk"},
+                      reader_case{"GfStartCutShort", "\xf7\x83", "readgf"},
+                      reader_case{"PxlIdAlone", std::string("\x00\x00\x03\xe9", 4), "readpxl"}),
+    case_name{});
+
+// The newer of two definitions of one font number is the one its characters come from.
+TEST(font_table_run, SecondDefinitionOfAFontNumberWins) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {cmr10_place, fixture("121/cmr10.pk")}, {"d:/tex/fonts/121/cmbx10.pk", fixture("121/cmbx10.pk")}};
+  const font_def cmr10{0}, cmbx10{0, 0, ten_point, ten_point, "", "cmbx10"};
+  auto page = [] {
+    dvi_builder b;
+    b.bop({1}).fnt(1, 0).set_char('A').set_char('g').eop();
+    return b;
+  };
+  tree_run twice = run_in_tree(files, page().finish({cmr10, cmbx10}));
+  tree_run bold = run_in_tree(files, page().finish({cmbx10}));
+  tree_run roman = run_in_tree(files, page().finish({cmr10}));
+  EXPECT_EQ(twice.result.status, 0);
+  EXPECT_EQ(twice.result.err, "");
+  EXPECT_EQ(twice.output, bold.output);
+  EXPECT_NE(twice.output, roman.output);
+}
+
+// With -p a definition inside the page makes its font current at once, without a font selection.
+TEST(font_table_run, DefinitionInsideAPageSelectsTheNewFont) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {cmr10_place, fixture("121/cmr10.pk")}, {"d:/tex/fonts/121/cmbx10.pk", fixture("121/cmbx10.pk")}};
+  const font_def cmr10{0}, cmbx10{1, 0, ten_point, ten_point, "", "cmbx10"};
+  dvi_builder defined;
+  defined.bop({1}).define(cmr10).fnt(1, 0).set_char('A').define(cmbx10).set_char('A').eop();
+  dvi_builder selected;
+  selected.bop({1}).define(cmr10).fnt(1, 0).set_char('A').define(cmbx10).fnt(1, 1).set_char('A').eop();
+  dvi_builder roman;
+  roman.bop({1}).define(cmr10).fnt(1, 0).set_char('A').set_char('A').eop();
+  tree_run a = run_in_tree(files, defined.finish({cmr10, cmbx10}), {"-q", "-p"});
+  tree_run b = run_in_tree(files, selected.finish({cmr10, cmbx10}), {"-q", "-p"});
+  tree_run c = run_in_tree(files, roman.finish({cmr10, cmbx10}), {"-q", "-p"});
+  EXPECT_EQ(a.result.status, 0);
+  EXPECT_EQ(a.result.err, "");
+  EXPECT_EQ(a.output, b.output);
+  EXPECT_NE(a.output, c.output);
+}
+
+// An area and name of more than 256 characters together name the file whole, and the definition after them is
+// read in step.
+TEST(font_table_run, LongAreaAndNameFindTheirFile) {
+  const std::string area = std::string(120, 'a') + "\\" + std::string(129, 'b') + "\\";
+  const std::string name(200, 'n');
+  const font_def long_one{0, 0, ten_point, ten_point, area, name};
+  const font_def after{1, 0, ten_point, ten_point, "", "cmbx10"};
+  const std::string place = "121/" + std::string(120, 'a') + "/" + std::string(129, 'b') + "/" + name + ".pk";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {place, fixture("121/cmr10.pk")},
+      {cmr10_place, fixture("121/cmr10.pk")},
+      {"d:/tex/fonts/121/cmbx10.pk", fixture("121/cmbx10.pk")}};
+  auto page = [](std::uint32_t first) {
+    dvi_builder b;
+    b.bop({1}).fnt(1, first).set_char('A').fnt(1, 1).set_char('A').eop();
+    return b;
+  };
+  tree_run run = run_in_tree(files, page(0).finish({long_one, after}));
+  tree_run reference = run_in_tree(files, page(0).finish({font_def{0}, after}));
+  EXPECT_EQ(run.result.status, 0);
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_EQ(run.output, reference.output);
+}
+
+// A font found nowhere gives characters that move nothing and print nothing.
+TEST(font_table_run, MissingFontCharactersAreInvisibleAndTakeNoRoom) {
+  const std::vector<std::pair<std::string, std::string>> files = {{cmr10_place, fixture("121/cmr10.pk")}};
+  const font_def cmr10{0}, gone{1, 0, ten_point, ten_point, "", "gone"};
+  dvi_builder with;
+  with.bop({1}).fnt(1, 1).set_char('W').set_char('W').fnt(1, 0).set_char('A').put_rule(40000, 400000).eop();
+  dvi_builder without;
+  without.bop({1}).fnt(1, 0).set_char('A').put_rule(40000, 400000).eop();
+  tree_run run = run_in_tree(files, with.finish({cmr10, gone}));
+  tree_run reference = run_in_tree(files, without.finish({cmr10}));
+  EXPECT_EQ(run.result.status, 0);
+  EXPECT_EQ(run.result.err,
+            "[Log file [t.err] created]\r\n" + warning_entry(missing_font("gone", 603, 1), "0"));
+  EXPECT_EQ(run.output, reference.output);
+}
+
+}  // namespace
+}  // namespace ninepin

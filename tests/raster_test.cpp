@@ -1,0 +1,479 @@
+// Character rasters: their layout, loadchar's allocation and bookkeeping, the row callback, and the rasters
+// that real fonts of three formats deliver through it.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <tuple>
+
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "dvi/dvi_file.h"
+#include "dvi/postamble.h"
+#include "dvi_run_support.h"
+#include "fonts/font_files.h"
+#include "fonts/font_search.h"
+#include "fonts/font_table.h"
+#include "fonts/raster.h"
+#include "page/bitmap.h"
+#include "platform/process.h"
+#include "platform/stream.h"
+
+namespace ninepin {
+namespace {
+
+using namespace ninepin::testing;
+
+// A decoder that follows the protocol with rows from a pattern, and counts its calls.
+struct scripted_decoder {
+  std::function<std::uint32_t(std::uint8_t c, int row, int word)> pattern;
+  std::vector<std::int16_t> extra_rows;  // rows handed over after the real ones, all black
+  int calls = 0;
+  stream* file_seen = nullptr;
+};
+
+scripted_decoder script;
+
+std::int16_t decode_from_script(std::uint8_t c, row_callback callback) {
+  ++script.calls;
+  script.file_seen = font_files.font_file;
+  if (callback == nullptr) return 0;
+  const char_entry& ch = fonts.current_font->chars[c];
+  rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
+  for (int r = 0; r < ch.hp; ++r) {
+    clear_row_buffer();
+    for (int w = 0; w < rasters.row_words && w < row_buffer_words; ++w)
+      rasters.row_buffer[static_cast<std::size_t>(w)] = script.pattern(c, r, w);
+    callback(c, static_cast<std::int16_t>(r));
+  }
+  for (std::int16_t r : script.extra_rows) {
+    rasters.row_buffer.fill(~0u);
+    callback(c, r);
+  }
+  return 0;
+}
+
+class raster_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_defaults();
+    build_magnification_family();
+    reset_messages();
+    reset_substitution();
+    reset_font_table();
+    reset_font_files();
+    rasters = raster_state{};
+    script = scripted_decoder{};
+    script.pattern = [](std::uint8_t, int row, int word) { return 0x80000000u >> row | (word + 1u); };
+    settings.font_directory = (dir.path() / "").string();
+    settings.font_formats = "PK";
+    number_font_formats(settings.font_formats);
+    substitution.substitution_enabled = false;
+    font = &add_font("f1");
+    select(*font);
+  }
+  void TearDown() override {
+    close_font_files();
+    release_fonts();
+    reset_substitution();
+  }
+
+  // A font with the scripted decoder and a file 121/<name>.pk that holds its name.
+  font_entry& add_font(const std::string& name) {
+    auto* f = new font_entry;
+    f->font_name = name;
+    f->font_mag = 603;
+    f->decoder = decode_from_script;
+    f->next = fonts.font_list;
+    fonts.font_list = f;
+    write_file(dir / "121" / (name + ".pk"), name);
+    return *f;
+  }
+  void select(font_entry& f) {
+    fonts.current_font = &f;
+    openfont(f.font_name);
+  }
+  char_entry& shape(std::uint8_t c, std::int16_t wp, std::int16_t hp) {
+    char_entry& ch = font->chars[c];
+    ch.wp = wp;
+    ch.hp = hp;
+    return ch;
+  }
+  std::vector<std::uint32_t> words_of(const char_entry& ch) {
+    std::size_t n = static_cast<std::size_t>(raster_row_words(ch.wp)) * static_cast<std::size_t>(ch.hp);
+    return ch.raster ? std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + n)
+                     : std::vector<std::uint32_t>{};
+  }
+
+  temp_dir dir;
+  font_entry* font = nullptr;
+};
+
+TEST_F(raster_test, FivePixelsWideThreeHighTakesOneWordPerRow) {
+  const std::uint32_t rows[3] = {0xf8000000u, 0x50000000u, 0x88000000u};
+  script.pattern = [&](std::uint8_t, int row, int) { return rows[row]; };
+  char_entry& ch = shape('a', 5, 3);
+  loadchar('a');
+  EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xf8000000u, 0x50000000u, 0x88000000u}));
+  EXPECT_EQ(rasters.raster_words_used, 3);
+  EXPECT_EQ(rasters.row_words, 1);
+  EXPECT_EQ(ch.use_count, 0);
+  EXPECT_EQ(script.calls, 1);
+  EXPECT_EQ(script.file_seen, font->font_stream);
+}
+
+TEST_F(raster_test, ThirtyThreePixelsWideTakesTwoWordsPerRow) {
+  script.pattern = [](std::uint8_t, int row, int word) {
+    return word == 0 ? 0xffffffffu - row : 0x80000000u;
+  };
+  char_entry& ch = shape('b', 33, 2);
+  loadchar('b');
+  EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xffffffffu, 0x80000000u, 0xfffffffeu, 0x80000000u}));
+  EXPECT_EQ(rasters.raster_words_used, 4);
+  EXPECT_EQ(rasters.row_words, 2);
+}
+
+TEST_F(raster_test, WordsUsedAddUpOverCharacters) {
+  struct size_case {
+    std::uint8_t c;
+    std::int16_t wp, hp;
+    int words;
+  };
+  const size_case sizes[] = {{1, 1, 1, 1},  {2, 32, 1, 1}, {3, 33, 1, 2},    {4, 64, 3, 6},
+                             {5, 65, 2, 6}, {6, 5, 3, 3},  {7, 2016, 1, 63}, {8, 31, 40, 40},
+                             {9, 0, 7, 0},  {10, 7, 0, 0}, {11, -4, 3, 0},   {12, 4, -3, 0}};
+  int total = 0;
+  for (const size_case& s : sizes) {
+    char_entry& ch = shape(s.c, s.wp, s.hp);
+    loadchar(s.c);
+    total += s.words;
+    EXPECT_EQ(rasters.raster_words_used, total) << int(s.c);
+    EXPECT_EQ(static_cast<bool>(ch.raster), s.words > 0) << int(s.c);
+  }
+  EXPECT_EQ(script.calls, 8);  // the four without pixels never reach the decoder
+}
+
+TEST_F(raster_test, RowsThatTheDecoderDoesNotDeliverStayWhite) {
+  // A decoder that stops after the first row, as one does when it warns part way.
+  font->decoder = [](std::uint8_t c, row_callback callback) -> std::int16_t {
+    rasters.row_words = 1;
+    rasters.row_buffer[0] = 0xc0000000u;
+    callback(c, 0);
+    return -1;
+  };
+  char_entry& ch = shape('c', 2, 3);
+  loadchar('c');
+  EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xc0000000u, 0, 0}));
+}
+
+TEST_F(raster_test, RasterOfMoreThan16383WordsIsHeldWhole) {
+  script.pattern = [](std::uint8_t, int row, int word) {
+    return word == 0 ? static_cast<std::uint32_t>(row) : ~0u;
+  };
+  char_entry& ch = shape('d', 64, 9000);
+  loadchar('d');
+  EXPECT_EQ(rasters.raster_words_used, 18000);
+  std::vector<std::uint32_t> words = words_of(ch);
+  ASSERT_EQ(words.size(), 18000u);
+  for (int row : {0, 8191, 8192, 8999}) {
+    EXPECT_EQ(words[static_cast<std::size_t>(2 * row)], static_cast<std::uint32_t>(row)) << row;
+    EXPECT_EQ(words[static_cast<std::size_t>(2 * row + 1)], ~0u) << row;
+  }
+}
+
+TEST_F(raster_test, PaintingTwiceLoadsOnce) {
+  getbmap();
+  clear_bitmap();
+  char_entry& ch = shape('e', 5, 3);
+  ch.yoffp = 2;
+  page_image.xcp = 100;
+  page_image.ycp = 400;
+  dispchar('e');
+  const std::uint32_t* raster = ch.raster.get();
+  dispchar('e');
+  EXPECT_EQ(script.calls, 1);
+  EXPECT_EQ(ch.raster.get(), raster);
+  EXPECT_EQ(ch.use_count, 2);
+  EXPECT_EQ(rasters.raster_words_used, 3);
+}
+
+TEST_F(raster_test, WithoutAFontFileTheRasterIsAllocatedWhite) {
+  font_entry& gone = add_font("gone");
+  fs::remove(dir / "121" / "gone.pk");
+  ::testing::internal::CaptureStderr();
+  select(gone);
+  std::string warning = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(warning.find("Font file [gone [mag 603]] could not be opened"), std::string::npos);
+  font = &gone;
+  char_entry& ch = shape('f', 40, 2);
+  ::testing::internal::CaptureStderr();
+  loadchar('f');
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(words_of(ch), std::vector<std::uint32_t>(4, 0));
+  EXPECT_EQ(rasters.raster_words_used, 4);
+  EXPECT_EQ(script.calls, 0);
+}
+
+TEST_F(raster_test, FileOfTheFontIsMadeCurrentBeforeDecoding) {
+  font_entry& other = add_font("f2");
+  select(other);  // f2 now owns font_file
+  fonts.current_font = font;
+  char_entry& ch = shape('g', 8, 1);
+  loadchar('g');
+  ASSERT_TRUE(ch.raster);
+  EXPECT_EQ(font_files.font_file_owner, font);
+  ASSERT_NE(script.file_seen, nullptr);
+  EXPECT_EQ(script.file_seen, font->font_stream);
+  EXPECT_NE(script.file_seen, other.font_stream);
+  seek_stream(*script.file_seen, 0, seek_origin::start);
+  EXPECT_EQ(read_byte(*script.file_seen), 'f');
+  EXPECT_EQ(read_byte(*script.file_seen), '1');
+}
+
+TEST_F(raster_test, FileClosedToMakeRoomIsReopenedForItsCharacters) {
+  for (const char* name : {"f2", "f3", "f4", "f5", "f6"}) select(add_font(name));
+  ASSERT_EQ(font->font_stream, nullptr);  // f1 was closed for f6
+  fonts.current_font = font;
+  shape('h', 3, 1);
+  loadchar('h');
+  ASSERT_NE(script.file_seen, nullptr);
+  EXPECT_EQ(script.file_seen, font->font_stream);
+  seek_stream(*script.file_seen, 0, seek_origin::start);
+  EXPECT_EQ(read_byte(*script.file_seen), 'f');
+  EXPECT_EQ(read_byte(*script.file_seen), '1');
+}
+
+TEST_F(raster_test, RowsOutsideTheRasterAreDropped) {
+  script.extra_rows = {2, 3, 32767, -1, -32768};
+  char_entry& ch = shape('i', 32, 2);
+  loadchar('i');
+  EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0x80000001u, 0x40000001u}));
+  // A raster with room after its last row shows that nothing is stored there.
+  const std::uint32_t guard = 0x5a5a5a5au;
+  ch.raster.reset(new std::uint32_t[4]{0, 0, guard, guard});
+  rasters.row_buffer.fill(~0u);
+  for (std::int16_t r : std::initializer_list<std::int16_t>{2, 3, 100, -1}) store_raster_row('i', r);
+  EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
+            (std::vector<std::uint32_t>{0, 0, guard, guard}));
+  store_raster_row('i', 1);
+  EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
+            (std::vector<std::uint32_t>{0, ~0u, guard, guard}));
+}
+
+TEST_F(raster_test, RowWiderThanTheRowBufferIsNotStored) {
+  char_entry& ch = shape('j', 2100, 1);  // 66 words
+  ch.raster.reset(new std::uint32_t[66]());
+  rasters.row_buffer.fill(~0u);
+  store_raster_row('j', 0);
+  EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 66),
+            std::vector<std::uint32_t>(66, 0));
+}
+
+TEST_F(raster_test, RowOfACharacterWithoutRasterGoesNowhere) {
+  char_entry& ch = shape('k', 8, 2);
+  rasters.row_buffer.fill(~0u);
+  store_raster_row('k', 0);
+  EXPECT_FALSE(ch.raster);
+}
+
+TEST_F(raster_test, ClearRowBufferClearsTheWordsInUseOnly) {
+  struct clear_case {
+    std::int16_t row_words;
+    int cleared;
+  };
+  for (const clear_case& c : {clear_case{3, 3}, clear_case{1, 1}, clear_case{63, 63}, clear_case{0, 0},
+                              clear_case{200, 63}, clear_case{-5, 0}}) {
+    rasters.row_buffer.fill(~0u);
+    rasters.row_words = c.row_words;
+    clear_row_buffer();
+    for (int w = 0; w < row_buffer_words; ++w)
+      EXPECT_EQ(rasters.row_buffer[static_cast<std::size_t>(w)], w < c.cleared ? 0u : ~0u)
+          << c.row_words << " word " << w;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// No memory for a raster: the fatal message gives the words asked for and the words used so far in this DVI
+// file. The run is made to fail by a limit on the address space, in a child process.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_space_limit_works = false;  // the sanitizer reserves more than any limit allows
+#else
+constexpr bool address_space_limit_works = true;
+#endif
+
+void limit_address_space_to_current_plus(std::size_t headroom) {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + headroom;
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+// Runs the body in the death-test child; the run's end (process_exit) becomes the child's exit status.
+template <class Body>
+void as_a_run(Body body) {
+  try {
+    body();
+  } catch (const process_exit& exit) {
+    std::fflush(stderr);
+    std::_Exit(exit.status);
+  }
+  std::_Exit(0);
+}
+
+constexpr std::int16_t largest = 32767;  // 1024 words per row, 32767 rows: 33553408 words, 134 MB
+
+TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
+  if (!address_space_limit_works) GTEST_SKIP() << "address space limit unusable under the sanitizer";
+  settings.program_name = "ninepin";
+  EXPECT_EXIT(
+      as_a_run([&] {
+        shape('a', 5, 3);
+        shape('b', 40, 5);
+        shape('z', largest, largest);
+        loadchar('a');
+        loadchar('b');
+        limit_address_space_to_current_plus(32u << 20);
+        loadchar('z');
+      }),
+      ::testing::ExitedWithCode(1),
+      "\r\nninepin: FATAL--loadchar\\(\\):  Could not allocate 33553408 words of raster space--used 13 "
+      "words so far\r\nCurrent TeX page counters: \\[0\\]\r\n\r\n");
+}
+
+TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
+  if (!address_space_limit_works) GTEST_SKIP() << "address space limit unusable under the sanitizer";
+  settings.program_name = "ninepin";
+  settings.quiet = true;
+  settings.log_enabled = false;
+  dvi_builder one;
+  write_file(dir / "a.dvi", one.bop().eop().finish());
+  write_file(dir / "b.dvi", read_file(dir / "a.dvi"));
+  EXPECT_EXIT(as_a_run([&] {
+                dviinit((dir / "a.dvi").string());
+                font = &add_font("fa");
+                select(*font);
+                shape('a', 64, 50);  // 100 words
+                loadchar('a');
+                dviterm();
+                dviinit((dir / "b.dvi").string());
+                font = &add_font("fb");
+                select(*font);
+                shape('a', 5, 7);
+                shape('z', largest, largest);
+                loadchar('a');
+                limit_address_space_to_current_plus(32u << 20);
+                loadchar('z');
+              }),
+              ::testing::ExitedWithCode(1),
+              "loadchar\\(\\):  Could not allocate 33553408 words of raster space--used 7 words so far\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Real fonts: cmr10 at 250 dots per inch in PK, GF and PXL, each character loaded through loadchar.
+
+class real_raster_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_defaults();
+    build_magnification_family();
+    reset_messages();
+    reset_substitution();
+    reset_font_table();
+    reset_font_files();
+    rasters = raster_state{};
+    settings.font_directory = (fixtures_dir / "fonts" / "").string();
+    substitution.substitution_enabled = false;
+    postamble.dvi_mag = 1000;
+  }
+  void TearDown() override {
+    close_dvi_streams();
+    close_font_files();
+    release_fonts();
+  }
+  // Defines cmr10 at \magstep4 (1250, the 250 and 1250 folders) read in the one given format.
+  font_entry& define(const std::string& format) {
+    number_font_formats(format);
+    temp_dir dir;
+    // c = 0, s = 1358954 (2.0736 x 10pt), d = 655360, no area, the name cmr10
+    write_file(dir / "def", std::string("\0\0\0\0\0\x14\xbc\x6a\0\x0a\0\0\0\x05", 14) + "cmr10");
+    close_dvi_streams();
+    dvi.dvi_file = open_stream((dir / "def").string(), "rb");
+    ::testing::internal::CaptureStderr();
+    try {
+      readfont(0);
+    } catch (const process_exit& exit) {
+      ADD_FAILURE() << "the run ended, status " << exit.status << ":\n"
+                    << ::testing::internal::GetCapturedStderr();
+      throw;
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << format;
+    return *fonts.current_font;
+  }
+};
+
+// The black pixels of a character as (column, row) from its reference point, so that characters whose boxes
+// differ (GF boxes may be wider than the ink; PK boxes are tight) compare by their ink.
+std::set<std::pair<int, int>> ink_of(const char_entry& ch) {
+  std::set<std::pair<int, int>> ink;
+  const int n = raster_row_words(ch.wp);
+  for (int r = 0; r < ch.hp; ++r)
+    for (int x = 0; x < ch.wp; ++x)
+      if ((ch.raster[static_cast<std::size_t>(r * n + x / 32)] >> (31 - x % 32)) & 1u)
+        ink.insert({x - ch.xoffp, ch.yoffp - r});
+  return ink;
+}
+
+TEST_F(real_raster_test, ThreeFormatsGiveTheSameInkWithNothingBeyondTheWidth) {
+  font_entry& pk = define("PK");
+  font_entry& gf = define("GF");
+  font_entry& pxl = define("PXL");
+  EXPECT_EQ(pk.file_name, settings.font_directory + R"(250\cmr10.pk)");
+  EXPECT_EQ(gf.file_name, settings.font_directory + R"(250\cmr10.gf)");
+  EXPECT_EQ(pxl.file_name, settings.font_directory + R"(1250\cmr10.pxl)");
+  int loaded = 0;
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    for (font_entry* f : {&pk, &gf, &pxl}) {
+      fonts.current_font = f;
+      loadchar(c);
+      const char_entry& ch = f->chars[c];
+      if (!ch.raster) continue;
+      const int n = raster_row_words(ch.wp);
+      const std::uint32_t beyond = ch.wp % 32 == 0 ? 0u : ~0u >> (ch.wp % 32);
+      for (int r = 0; r < ch.hp; ++r)
+        EXPECT_EQ(ch.raster[static_cast<std::size_t>(r * n + n - 1)] & beyond, 0u)
+            << f->file_name << " " << code;
+    }
+    if (!pk.chars[c].raster) continue;
+    ++loaded;
+    std::set<std::pair<int, int>> ink = ink_of(pk.chars[c]);
+    EXPECT_FALSE(ink.empty()) << code;
+    ASSERT_TRUE(gf.chars[c].raster) << code;
+    ASSERT_TRUE(pxl.chars[c].raster) << code;
+    EXPECT_EQ(ink_of(gf.chars[c]), ink) << code;
+    EXPECT_EQ(ink_of(pxl.chars[c]), ink) << code;
+  }
+  EXPECT_GT(loaded, 100);
+  // W and the em-dash are wider than 32 pixels: two words per row, ink in the second
+  for (font_entry* f : {&pk, &gf, &pxl}) {
+    for (std::uint8_t c : {std::uint8_t{'W'}, std::uint8_t{124}}) {
+      const char_entry& ch = f->chars[c];
+      ASSERT_EQ(raster_row_words(ch.wp), 2) << f->file_name << " " << int(c);
+      std::uint32_t second = 0;
+      for (int r = 0; r < ch.hp; ++r) second |= ch.raster[static_cast<std::size_t>(2 * r + 1)];
+      EXPECT_NE(second, 0u) << f->file_name << " " << int(c);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ninepin
