@@ -1,9 +1,12 @@
 // The open font files: at most five at a time, the least selected closed to make room, a font closed that way
 // reopened when it is needed again, and whole-file copies with -a.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -303,6 +306,41 @@ TEST_F(slot_table_test, ShortWholeFileReadFallsBackToTheStream) {
                          " \\[[^\\]]*short\\.pk\\] buffer length 0x" + hex(fs::file_size(attribute)) +
                          "\told buffer at 0x0\tnew buffer at 0x[0-9a-f]+\n");
   EXPECT_TRUE(std::regex_match(err, trace)) << err;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_space_limit_works = false;  // the sanitizer reserves more than any limit allows
+#else
+constexpr bool address_space_limit_works = true;
+#endif
+
+// No memory for the copy: a sparse file of 1 GiB under a limit on the address space of a child process.
+TEST_F(slot_table_test, NoMemoryForTheCopyReadsThroughTheStream) {
+  if (!address_space_limit_works) GTEST_SKIP() << "address space limit unusable under the sanitizer";
+  add_font("huge", "");
+  fs::create_directories(dir / "121");
+  { std::ofstream(dir / "121" / "huge.pk") << "\xf7\x59"; }
+  fs::resize_file(dir / "121" / "huge.pk", std::uintmax_t{1} << 30);
+  settings.buffer_font_files = true;
+  settings.debug_flags = debug_font_buffers;
+  fonts.current_font = &find("huge");
+  EXPECT_EXIT(
+      {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max =
+            pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        openfont("huge");
+        stream* s = font_files.font_file;
+        bool through_stream = s != nullptr && !s->in_memory && tell_stream(*s) == 0 && read_byte(*s) == 0xf7;
+        std::fflush(stderr);
+        std::_Exit(through_stream ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7),
+      "^\nopenfont\\(\\): Font file [0-9]+ \\[[^]]*huge\\.pk\\] cannot callocate buffer for entire file\n$");
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -70,7 +70,7 @@ class raster_test : public ::testing::Test {
     reset_font_files();
     rasters = raster_state{};
     script = scripted_decoder{};
-    script.pattern = [](std::uint8_t, int row, int word) { return 0x80000000u >> row | (word + 1u); };
+    script.pattern = [](std::uint8_t, int row, int word) { return 0x80000000u >> (row % 32) | (word + 1u); };
     settings.font_directory = (dir.path() / "").string();
     settings.font_formats = "PK";
     number_font_formats(settings.font_formats);
