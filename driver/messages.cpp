@@ -5,6 +5,7 @@
 
 #include "driver/run.h"
 #include "driver/settings.h"
+#include "dvi/dvi_file.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -32,7 +33,10 @@ std::string counters_line() {
 // Opens the log at the first diagnostic; true when an attempt was made.
 bool open_log_if_needed() {
   if (!settings.log_enabled || messages.log_file != nullptr || messages.log_file_name.empty()) return false;
-  messages.log_file = open_stream(messages.log_file_name, "w+");
+  // A log named like the DVI file being read (the argument paper.err) would empty it: that log cannot be
+  // made.
+  bool is_the_dvi_file = dvi.dvi_file != nullptr && is_open_file(messages.log_file_name, *dvi.dvi_file);
+  messages.log_file = is_the_dvi_file ? nullptr : open_stream(messages.log_file_name, "w+");
   trace_open(messages.log_file, messages.log_file_name, "w+");
   return true;
 }

@@ -37,11 +37,20 @@ stream* open_traced(const std::string& name, const char* mode) {
   return s;
 }
 
+// Opening the output empties it: a name that leads to the DVI file itself (the argument paper.e72) is refused
+// before the DVI file is lost.
+stream* open_output(const std::string& name) {
+  if (is_open_file(name, *dvi.dvi_file))
+    report_fatal(compose_message("dviinit(): %s: output file [%s] would overwrite the DVI file",
+                                 settings.program_name.c_str(), name.c_str()));
+  return open_traced(name, "wb");
+}
+
 void open_output_file() {
-  dvi.output_file = open_traced(dvi.output_file_name, "wb");
+  dvi.output_file = open_output(dvi.output_file_name);
   if (dvi.output_file != nullptr) return;
   dvi.output_file_name = dvi.dvi_base_name + ".e72";
-  dvi.output_file = open_traced(dvi.output_file_name, "wb");
+  dvi.output_file = open_output(dvi.output_file_name);
   if (dvi.output_file == nullptr)
     report_fatal(compose_message("dviinit(): %s: can't open [%s]", settings.program_name.c_str(),
                                  dvi.output_file_name.c_str()));

@@ -1,5 +1,7 @@
 #include "platform/stream.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 
@@ -75,6 +77,15 @@ long stream_length(stream& s) {
 
 int stream_handle(const stream& s) {
   return s.file == nullptr ? -1 : fileno(s.file);
+}
+
+bool is_open_file(std::string_view name, const stream& s) {
+  struct stat named {
+  }, open{};
+  if (s.file == nullptr || ::stat(system_file_name(name).c_str(), &named) != 0 ||
+      ::fstat(fileno(s.file), &open) != 0)
+    return false;
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 bool read_line(stream& s, std::string& line) {

@@ -38,6 +38,8 @@ bool seek_stream(stream& s, long offset, seek_origin origin);  // false when the
 long tell_stream(stream& s);
 long stream_length(stream& s);       // -1 when the length cannot be taken
 int stream_handle(const stream& s);  // the operating system's handle number, for traces
+// Whether the file of that name is the very file that the stream has open (the same file under any name).
+bool is_open_file(std::string_view name, const stream& s);
 
 // Reads one text line without its line end into `line`; false at the end of the file.
 bool read_line(stream& s, std::string& line);
