@@ -309,14 +309,22 @@ TEST_F(slot_table_test, ShortWholeFileReadFallsBackToTheStream) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_space_limit_works = false;  // the sanitizer reserves more than any limit allows
+#define NINEPIN_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NINEPIN_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef NINEPIN_UNDER_ADDRESS_SANITIZER
+// The sanitizer's allocator ends the process when a throwing allocation cannot be met.
+constexpr bool copy_allocation_can_fail = false;
 #else
-constexpr bool address_space_limit_works = true;
+constexpr bool copy_allocation_can_fail = true;
 #endif
 
 // No memory for the copy: a sparse file of 1 GiB under a limit on the address space of a child process.
 TEST_F(slot_table_test, NoMemoryForTheCopyReadsThroughTheStream) {
-  if (!address_space_limit_works) GTEST_SKIP() << "address space limit unusable under the sanitizer";
+  if (!copy_allocation_can_fail) GTEST_SKIP() << "a failed allocation ends the process under the sanitizer";
   add_font("huge", "");
   fs::create_directories(dir / "121");
   { std::ofstream(dir / "121" / "huge.pk") << "\xf7\x59"; }

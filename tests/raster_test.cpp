@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -303,10 +304,23 @@ TEST_F(raster_test, ClearRowBufferClearsTheWordsInUseOnly) {
 // file. The run is made to fail by a limit on the address space, in a child process.
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_space_limit_works = false;  // the sanitizer reserves more than any limit allows
-#else
-constexpr bool address_space_limit_works = true;
+#define NINEPIN_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NINEPIN_UNDER_ADDRESS_SANITIZER 1
 #endif
+#endif
+
+// Under the address sanitizer a nothrow allocation that cannot be met gives null only when the sanitizer is
+// told to (allocator_may_return_null=1, as CI does); otherwise it ends the process.
+bool nothrow_allocation_can_fail() {
+#ifdef NINEPIN_UNDER_ADDRESS_SANITIZER
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return options != nullptr && std::string(options).find("allocator_may_return_null=1") != std::string::npos;
+#else
+  return true;
+#endif
+}
 
 void limit_address_space_to_current_plus(std::size_t headroom) {
   std::ifstream statm("/proc/self/statm");
@@ -332,7 +346,8 @@ void as_a_run(Body body) {
 constexpr std::int16_t largest = 32767;  // 1024 words per row, 32767 rows: 33553408 words, 134 MB
 
 TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
-  if (!address_space_limit_works) GTEST_SKIP() << "address space limit unusable under the sanitizer";
+  if (!nothrow_allocation_can_fail())
+    GTEST_SKIP() << "a failed allocation ends the process under the sanitizer";
   settings.program_name = "ninepin";
   EXPECT_EXIT(
       as_a_run([&] {
@@ -350,7 +365,8 @@ TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
 }
 
 TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
-  if (!address_space_limit_works) GTEST_SKIP() << "address space limit unusable under the sanitizer";
+  if (!nothrow_allocation_can_fail())
+    GTEST_SKIP() << "a failed allocation ends the process under the sanitizer";
   settings.program_name = "ninepin";
   settings.quiet = true;
   settings.log_enabled = false;
