@@ -19,6 +19,7 @@
 #include "fonts/font_search.h"
 #include "fonts/font_table.h"
 #include "platform/stream.h"
+#include "state_support.h"
 
 namespace ninepin {
 namespace {
@@ -33,12 +34,7 @@ const fs::path fixture_fonts = fixtures_dir / "fonts";
 class slot_table_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_defaults();
-    build_magnification_family();
-    reset_messages();
-    reset_substitution();
-    reset_font_table();
-    reset_font_files();
+    testing::reset_translator_state();
     settings.font_directory = (dir.path() / "").string();
     settings.font_formats = "PK";
     number_font_formats(settings.font_formats);

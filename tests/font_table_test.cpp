@@ -18,6 +18,7 @@
 #include "fonts/pxl_reader.h"
 #include "platform/process.h"
 #include "platform/stream.h"
+#include "state_support.h"
 
 namespace ninepin {
 namespace {
@@ -44,12 +45,7 @@ constexpr std::uint32_t ten_point = 655360;
 class font_table_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_defaults();
-    build_magnification_family();
-    reset_messages();
-    reset_substitution();
-    reset_font_table();
-    reset_font_files();
+    testing::reset_translator_state();
     settings.program_name = "ninepin";
     settings.font_directory = (dir.path() / "").string();
     settings.font_formats = "PK";

@@ -16,18 +16,14 @@
 #include "fonts/font_table.h"
 #include "fonts/raster.h"
 #include "page/bitmap.h"
+#include "state_support.h"
 #include "test_support.h"
 
 namespace ninepin::testing {
 
 // Resets everything that painting reads, with a blank page image and no font.
 inline void reset_page_state() {
-  init_defaults();
-  build_magnification_family();
-  reset_messages();
-  reset_font_table();
-  reset_font_files();
-  rasters = raster_state{};
+  reset_translator_state();
   getbmap();
   clear_bitmap();
   position = position_state{};

@@ -25,6 +25,7 @@
 #include "page/bitmap.h"
 #include "platform/process.h"
 #include "platform/stream.h"
+#include "state_support.h"
 
 namespace ninepin {
 namespace {
@@ -63,12 +64,7 @@ std::int16_t decode_from_script(std::uint8_t c, row_callback callback) {
 class raster_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_defaults();
-    build_magnification_family();
-    reset_messages();
-    reset_substitution();
-    reset_font_table();
-    reset_font_files();
+    testing::reset_translator_state();
     rasters = raster_state{};
     script = scripted_decoder{};
     script.pattern = [](std::uint8_t, int row, int word) { return 0x80000000u >> (row % 32) | (word + 1u); };
@@ -399,12 +395,7 @@ TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
 class real_raster_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_defaults();
-    build_magnification_family();
-    reset_messages();
-    reset_substitution();
-    reset_font_table();
-    reset_font_files();
+    testing::reset_translator_state();
     rasters = raster_state{};
     settings.font_directory = (fixtures_dir / "fonts" / "").string();
     substitution.substitution_enabled = false;
