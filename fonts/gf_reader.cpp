@@ -7,6 +7,7 @@
 #include "driver/messages.h"
 #include "driver/settings.h"
 #include "dvi/dvi_file.h"
+#include "fonts/checksum.h"
 #include "fonts/font_files.h"
 #include "fonts/raster.h"
 #include "platform/stream.h"
@@ -51,22 +52,8 @@ int read_opcode(stream& s) {
   return static_cast<int>(read_unsigned(s, 1) & 0xffu);
 }
 
-unsigned long as_ulong(std::uint32_t v) {
-  return static_cast<unsigned long>(v);
-}
-
 std::int16_t clamp16(std::int64_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
-}
-
-void check_checksum(const font_entry& font, std::uint32_t file_checksum) {
-  if (font.checksum == 0 || file_checksum == 0 || font.checksum == file_checksum) return;
-  report_warning(compose_message(
-      "readgf():  font [%s] has checksum = 10#%010lu [16#%08lx] [8#%011lo] different from DVI checksum = "
-      "10#%010lu [16#%08lx] [8#%011lo].  TeX preloaded .fmt file is probably out-of-date with respect to new "
-      "fonts.",
-      font.file_name.c_str(), as_ulong(file_checksum), as_ulong(file_checksum), as_ulong(file_checksum),
-      as_ulong(font.checksum), as_ulong(font.checksum), as_ulong(font.checksum)));
 }
 
 // What a command leaves the character in.
@@ -298,7 +285,7 @@ std::int16_t readgf() {
   }
   read_unsigned(s, 4);  // the last eoc's position, not needed
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
-  check_checksum(font, read_unsigned(s, 4));
+  check_font_checksum("readgf", font, read_unsigned(s, 4));
   std::uint32_t hppp = read_unsigned(s, 4);
   font.hppp = static_cast<std::int32_t>(hppp);
   font.vppp = static_cast<std::int32_t>(read_unsigned(s, 4));

@@ -7,6 +7,7 @@
 #include "driver/messages.h"
 #include "driver/settings.h"
 #include "dvi/dvi_file.h"
+#include "fonts/checksum.h"
 #include "fonts/font_files.h"
 #include "fonts/raster.h"
 #include "platform/stream.h"
@@ -74,20 +75,6 @@ long header_length(packet_form form) {
       break;
   }
   return 32;
-}
-
-unsigned long as_ulong(std::uint32_t v) {
-  return static_cast<unsigned long>(v);
-}
-
-void check_checksum(const font_entry& font, std::uint32_t file_checksum) {
-  if (font.checksum == 0 || file_checksum == 0 || font.checksum == file_checksum) return;
-  report_warning(compose_message(
-      "readpk():  font [%s] has checksum = 10#%010lu [16#%08lx] [8#%011lo] different from DVI checksum = "
-      "10#%010lu [16#%08lx] [8#%011lo].  TeX preloaded .fmt file is probably out-of-date with respect to new "
-      "fonts.",
-      font.file_name.c_str(), as_ulong(file_checksum), as_ulong(file_checksum), as_ulong(file_checksum),
-      as_ulong(font.checksum), as_ulong(font.checksum), as_ulong(font.checksum)));
 }
 
 // The header fields after cc, into the character's entry. The long form's fields keep their low 16 bits.
@@ -222,7 +209,7 @@ std::int16_t readpk() {
     return -1;
   }
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
-  check_checksum(font, read_unsigned(s, 4));
+  check_font_checksum("readpk", font, read_unsigned(s, 4));
   std::uint32_t hppp = read_unsigned(s, 4);
   font.hppp = static_cast<std::int32_t>(hppp);
   font.vppp = static_cast<std::int32_t>(read_unsigned(s, 4));

@@ -6,6 +6,7 @@
 #include "driver/messages.h"
 #include "dvi/dvi_file.h"
 #include "dvi/postamble.h"
+#include "fonts/checksum.h"
 #include "fonts/font_files.h"
 #include "fonts/raster.h"
 #include "platform/stream.h"
@@ -18,20 +19,6 @@ constexpr long trailer_bytes = 20;  // checksum, magnification, design size, dir
 
 stream& pxl_file() {
   return *font_files.font_file;
-}
-
-unsigned long as_ulong(std::uint32_t v) {
-  return static_cast<unsigned long>(v);
-}
-
-void check_checksum(const font_entry& font, std::uint32_t file_checksum) {
-  if (font.checksum == 0 || file_checksum == 0 || font.checksum == file_checksum) return;
-  report_warning(compose_message(
-      "readpxl():  font [%s] has checksum = 10#%010lu [16#%08lx] [8#%011lo] different from DVI checksum = "
-      "10#%010lu [16#%08lx] [8#%011lo].  TeX preloaded .fmt file is probably out-of-date with respect to new "
-      "fonts.",
-      font.file_name.c_str(), as_ulong(file_checksum), as_ulong(file_checksum), as_ulong(file_checksum),
-      as_ulong(font.checksum), as_ulong(font.checksum), as_ulong(font.checksum)));
 }
 
 void read_directory_entry(stream& s, const font_entry& font, char_entry& ch) {
@@ -60,7 +47,7 @@ std::int16_t readpxl() {
     report_warning("readpxl():  FSEEK() failed--PXL font file may be empty");
     return -1;
   }
-  check_checksum(font, read_unsigned(s, 4));
+  check_font_checksum("readpxl", font, read_unsigned(s, 4));
   font.file_mag = static_cast<std::int32_t>(read_unsigned(s, 4));
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
   long directory = static_cast<long>(read_unsigned(s, 4)) * 4;

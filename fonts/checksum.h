@@ -1,0 +1,14 @@
+// The warning that all three font file readers give when a font file does not match its DVI definition.
+#pragma once
+
+#include <cstdint>
+
+#include "fonts/font_table.h"
+
+namespace ninepin {
+
+// Warns, for the named reader ("readpk" and so on), when the file's checksum and the definition's differ; a
+// checksum of 0 on either side turns the comparison off.
+void check_font_checksum(const char* reader, const font_entry& font, std::uint32_t file_checksum);
+
+}  // namespace ninepin
