@@ -58,9 +58,9 @@ void readpost() {
   read_unsigned(file(), 4);
   read_unsigned(file(), 4);
   if (read_unsigned(file(), 2) >= stack_capacity) report_fatal("readpost():  Stack size is too small");
-  auto total_pages = static_cast<unsigned>(read_unsigned(file(), 2));
+  auto total_pages = static_cast<std::int32_t>(read_unsigned(file(), 2));
   if (!settings.quiet) {
-    write_error_text(format_text("[%u pages]\r\n", total_pages));
+    write_error_text(format_text("[%d pages]\r\n", total_pages));
     write_error_text(format_text("[%d magnification]\r\n", settings.run_magnification));
   }
   if (settings.preload_fonts) getfntdf();
@@ -99,8 +99,9 @@ void getpgtab(std::int32_t last_bop) {
 
 void skip_font_def(std::uint32_t) {
   for (int k = 0; k < 3; ++k) read_unsigned(file(), 4);
-  int a = static_cast<int>(read_unsigned(file(), 1));
-  int l = static_cast<int>(read_unsigned(file(), 1));
+  // Lengths are bytes: at the end of the file they read as 255 each, and the skip goes forward, never back.
+  int a = static_cast<int>(read_unsigned(file(), 1) & 0xff);
+  int l = static_cast<int>(read_unsigned(file(), 1) & 0xff);
   seek_stream(file(), a + l, seek_origin::current);
 }
 

@@ -152,5 +152,43 @@ TEST(page_table, LoopingBackChainEndsWithTheWarning) {
   EXPECT_EQ(run.output, blank_page);  // page 3 of the table is the same page again
 }
 
+// A font definition in a page that runs into the end of the file is skipped forward: the next command read is
+// the end of the file itself, whatever the last bytes of the file (which the trailer scan never looks at)
+// are.
+TEST(postamble, FontDefinitionAtTheEndOfTheFileEndsThePageInsteadOfLooping) {
+  dvi_builder b;
+  b.bop({1}).op(242).u(4, 0);  // a \special whose text runs up to the last two bytes
+  const std::size_t length_at = b.bytes().size() - 4;
+  b.eop();
+  std::vector<std::uint8_t> dvi = b.trailer(b.postamble_head(), 2);
+  dvi.insert(dvi.end(), {243, 0});  // fnt_def1, font 0, and then nothing
+  const auto length = static_cast<std::uint32_t>(dvi.size() - 2 - (length_at + 4));
+  for (int i = 0; i < 4; ++i)
+    dvi[length_at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+  dvi_run run = run_on_dvi(dvi, {"-q", "-l"});
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_NE(run.result.err.find(fatal_entry("prtpage():  255 is an undefined command", "1")),
+            std::string::npos)
+      << run.result.err;
+}
+
+// The page count is shown as the byte reader gives it: a count that runs into the end of the file reads as
+// all ones, -1. Here the postamble ends with the file, its l and u fields doubling as the trailer that the
+// end scan reads.
+TEST(postamble, PageCountPastTheEndOfTheFileShowsAsMinusOne) {
+  dvi_builder b;
+  b.bop({1}).eop();
+  const auto post = static_cast<std::uint32_t>(b.bytes().size());
+  b.op(248).s(4, b.last_bop()).u(4, tex_num).u(4, tex_den).u(4, 1000);
+  b.op(0).op(static_cast<std::uint8_t>(post >> 24)).op(static_cast<std::uint8_t>(post >> 16));
+  b.op(static_cast<std::uint8_t>(post >> 8));               // l
+  b.op(static_cast<std::uint8_t>(post)).op(2).op(0).op(0);  // u
+  b.u(2, 0);                                                // s, and no t
+  dvi_run run = run_on_dvi(b.bytes(), {"-l", "-p"});
+  EXPECT_EQ(run.result.status, 0) << run.result.err;
+  EXPECT_NE(run.result.err.find("[-1 pages]\r\n[603 magnification]\r\n[1{1}]  [OK]\r\n"), std::string::npos)
+      << run.result.err;
+}
+
 }  // namespace
 }  // namespace ninepin
