@@ -17,7 +17,7 @@ done
 for target in dvi pk gf pxl; do
   echo "fuzz_$target: $seconds seconds"
   status=0
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -close_fd_mask=3 -print_final_stats=1 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$corpus/" "$corpus/$target" >"$corpus/log" 2>&1 || status=$?
   grep -E '^(stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' "$corpus/log" || true
   if [ "$status" -ne 0 ]; then
