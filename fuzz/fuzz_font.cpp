@@ -66,7 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   font_files.font_file_owner = font.get();
   try {
     if (readers[0].directory() == 0)
-      for (int c = 0; c < 256; ++c) readers[0].decoder(static_cast<std::uint8_t>(c), check_row);
+      for (int c = 0; c < 256; ++c) {
+        // A character of billions of pixels is decoded correctly but slowly; the fuzzer's time goes to the
+        // rest.
+        const char_entry& ch = font->chars[static_cast<std::size_t>(c)];
+        if (static_cast<long long>(ch.wp) * ch.hp > (1LL << 22)) continue;
+        readers[0].decoder(static_cast<std::uint8_t>(c), check_row);
+      }
   } catch (const process_exit&) {
   }
   font_files = font_files_state{};
