@@ -17,41 +17,43 @@ using row_callback = void (*)(std::uint8_t c, std::int16_t r);
 using decoder_routine = std::int16_t (*)(std::uint8_t c, row_callback callback);
 
 struct char_entry {
-  std::int16_t wp = 0;               // raster width in pixels; no raster when wp <= 0 or hp <= 0
-  std::int16_t hp = 0;               // raster height in pixels
-  std::int16_t xoffp = 0;            // columns from the raster's left edge to the reference point
-  std::int16_t yoffp = 0;            // rows from the raster's top row to the reference point's row
-  std::int32_t raster_position = -1; // where the decoder finds the character in its file; -1 if not there
-  std::int32_t tfm_width = 0;        // DVI units
-  std::int32_t dx = 0;               // horizontal escapement, pixels x 65536 (GF and PK)
-  std::int32_t dy = 0;               // vertical escapement, pixels x 65536 (GF and PK)
-  std::int16_t pixel_width = 0;      // the escapement in whole pixels
-  std::int16_t use_count = 0;        // paintings since the raster was loaded
-  std::unique_ptr<std::uint32_t[]> raster;  // hp rows of (wp + 31) / 32 words, top row first; null until loaded
+  std::int16_t wp = 0;                // raster width in pixels; no raster when wp <= 0 or hp <= 0
+  std::int16_t hp = 0;                // raster height in pixels
+  std::int16_t xoffp = 0;             // columns from the raster's left edge to the reference point
+  std::int16_t yoffp = 0;             // rows from the raster's top row to the reference point's row
+  std::int32_t raster_position = -1;  // where the decoder finds the character in its file; -1 if not there
+  std::int32_t tfm_width = 0;         // DVI units
+  std::int32_t dx = 0;                // horizontal escapement, pixels x 65536 (GF and PK)
+  std::int32_t dy = 0;                // vertical escapement, pixels x 65536 (GF and PK)
+  std::int16_t pixel_width = 0;       // the escapement in whole pixels
+  std::int16_t use_count = 0;         // paintings since the raster was loaded
+  std::unique_ptr<std::uint32_t[]>
+      raster;                     // hp rows of (wp + 31) / 32 words, top row first; null until loaded
+  std::int32_t raster_words = 0;  // words allocated for raster: what every row stored and read must fit in
 };
 
 enum class font_file_format : std::uint8_t { gf = 0, pk = 1, pxl = 2 };
 
 struct font_entry {
-  font_entry* next = nullptr;        // the next older entry of font_list
-  decoder_routine decoder = nullptr; // null while no file is known
-  stream* font_stream = nullptr;     // the font file's stream while it is open
-  std::uint32_t font_number = 0;     // DVI font number
-  std::uint32_t checksum = 0;        // of the font definition
-  std::int32_t design_size = 0;      // DVI units
-  std::uint32_t scaled_size = 0;     // DVI units
-  std::int32_t font_space = 0;       // scaled_size / 6, DVI units: the movement threshold
-  std::int32_t font_mag = 0;         // magnification number at which the file is wanted (603 = 120.6 dpi)
-  std::int32_t file_mag = 0;         // magnification number of the file actually read
-  std::int32_t file_design_size = 0; // 2^-20 point
-  std::int32_t hppp = 0;             // GF and PK: horizontal pixels per point x 65536
-  std::int32_t vppp = 0;             // GF and PK: vertical pixels per point x 65536
+  font_entry* next = nullptr;         // the next older entry of font_list
+  decoder_routine decoder = nullptr;  // null while no file is known
+  stream* font_stream = nullptr;      // the font file's stream while it is open
+  std::uint32_t font_number = 0;      // DVI font number
+  std::uint32_t checksum = 0;         // of the font definition
+  std::int32_t design_size = 0;       // DVI units
+  std::uint32_t scaled_size = 0;      // DVI units
+  std::int32_t font_space = 0;        // scaled_size / 6, DVI units: the movement threshold
+  std::int32_t font_mag = 0;          // magnification number at which the file is wanted (603 = 120.6 dpi)
+  std::int32_t file_mag = 0;          // magnification number of the file actually read
+  std::int32_t file_design_size = 0;  // 2^-20 point
+  std::int32_t hppp = 0;              // GF and PK: horizontal pixels per point x 65536
+  std::int32_t vppp = 0;              // GF and PK: vertical pixels per point x 65536
   std::int32_t min_m = 0, max_m = 0, min_n = 0, max_n = 0;  // GF: the font's bounding box
   font_file_format font_format = font_file_format::gf;
-  std::uint8_t area_length = 0;      // a of the font definition
-  std::uint8_t name_length = 0;      // l of the font definition
-  std::string font_name;             // the area followed by the name
-  std::string file_name;             // the name under which the font file was opened
+  std::uint8_t area_length = 0;  // a of the font definition
+  std::uint8_t name_length = 0;  // l of the font definition
+  std::string font_name;         // the area followed by the name
+  std::string file_name;         // the name under which the font file was opened
   std::array<char_entry, 256> chars;
 };
 

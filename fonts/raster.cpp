@@ -24,8 +24,10 @@ void loadchar(std::uint8_t c) {
   std::int32_t words = raster_row_words(ch.wp) * ch.hp;
   ch.raster.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(words)]());
   if (!ch.raster)
-    report_fatal(compose_message("loadchar():  Could not allocate %ld words of raster space--used %ld words so far",
-                                 static_cast<long>(words), static_cast<long>(rasters.raster_words_used)));
+    report_fatal(
+        compose_message("loadchar():  Could not allocate %ld words of raster space--used %ld words so far",
+                        static_cast<long>(words), static_cast<long>(rasters.raster_words_used)));
+  ch.raster_words = words;
   ch.use_count = 0;
   rasters.raster_words_used += words;
   if (font_files.font_file_owner != &font) openfont(font.font_name);
@@ -37,8 +39,10 @@ void store_raster_row(std::uint8_t c, std::int16_t r) {
   char_entry& ch = fonts.current_font->chars[c];
   if (!ch.raster) return;
   int n = raster_row_words(ch.wp);
-  // A row outside the raster, or wider than the row buffer, is never stored.
-  if (r < 0 || r >= ch.hp || n > row_buffer_words) return;
+  // A row outside the raster, wider than the row buffer or beyond the block allocated is never stored: a GF
+  // character may set up a larger box again while it is decoded than the one its raster was sized for.
+  if (r < 0 || r >= ch.hp || n > row_buffer_words || static_cast<std::int64_t>(r + 1) * n > ch.raster_words)
+    return;
   std::copy_n(rasters.row_buffer.begin(), n, ch.raster.get() + static_cast<std::ptrdiff_t>(r) * n);
 }
 

@@ -90,6 +90,8 @@ void dispchar(std::uint8_t code) {
   char_entry& ch = fonts.current_font->chars[code];
   if (!ch.raster) loadchar(code);
   if (!ch.raster) return;
+  // Only a raster whose shape fits the block allocated for it is painted.
+  if (static_cast<std::int64_t>(raster_row_words(ch.wp)) * ch.hp > ch.raster_words) return;
   ++ch.use_count;
   int xcorner = page_image.xcp - ch.xoffp;
   int ycorner = page_image.ycp - ch.hp + ch.yoffp + 1;

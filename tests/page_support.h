@@ -42,6 +42,7 @@ inline void draw_character(font_entry& font, std::uint8_t code, const std::vecto
   ch.yoffp = yoffp;
   int words = raster_row_words(ch.wp);
   ch.raster.reset(new std::uint32_t[static_cast<std::size_t>(words * ch.hp)]());
+  ch.raster_words = words * ch.hp;
   for (int r = 0; r < ch.hp; ++r)
     for (int x = 0; x < ch.wp; ++x)
       if (rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(x)] == 'X')

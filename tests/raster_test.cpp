@@ -254,6 +254,7 @@ TEST_F(raster_test, RowsOutsideTheRasterAreDropped) {
   // A raster with room after its last row shows that nothing is stored there.
   const std::uint32_t guard = 0x5a5a5a5au;
   ch.raster.reset(new std::uint32_t[4]{0, 0, guard, guard});
+  ch.raster_words = 4;
   rasters.row_buffer.fill(~0u);
   for (std::int16_t r : std::initializer_list<std::int16_t>{2, 3, 100, -1}) store_raster_row('i', r);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
@@ -266,6 +267,7 @@ TEST_F(raster_test, RowsOutsideTheRasterAreDropped) {
 TEST_F(raster_test, RowWiderThanTheRowBufferIsNotStored) {
   char_entry& ch = shape('j', 2100, 1);  // 66 words
   ch.raster.reset(new std::uint32_t[66]());
+  ch.raster_words = 66;
   rasters.row_buffer.fill(~0u);
   store_raster_row('j', 0);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 66),
