@@ -1,5 +1,6 @@
 #include "fonts/pxl_reader.h"
 
+#include <climits>
 #include <cstdint>
 
 #include "driver/arithmetic.h"
@@ -26,8 +27,10 @@ void read_directory_entry(stream& s, const font_entry& font, char_entry& ch) {
   ch.hp = wrap16(read_unsigned(s, 2));
   ch.xoffp = wrap16(read_signed(s, 2));
   ch.yoffp = wrap16(read_signed(s, 2));
-  // A word address of 2^29 or more gives a negative byte position: the character is then not in the file.
-  ch.raster_position = static_cast<std::int32_t>(read_unsigned(s, 4) * 4u);
+  // A word address whose byte position does not fit the 31 bits of a position cannot be in the file: the
+  // character counts as missing, rather than wrapping around to some position near the start of the file.
+  const std::uint64_t position = std::uint64_t{read_unsigned(s, 4)} * 4u;
+  ch.raster_position = position > INT32_MAX ? -1 : static_cast<std::int32_t>(position);
   std::uint32_t tfm = read_unsigned(s, 4);
   ch.tfm_width =
       truncate_to_int32(static_cast<double>(tfm) *

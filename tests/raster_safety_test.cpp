@@ -54,5 +54,27 @@ TEST(raster_safety, GfCharacterThatGrowsItsBoxWhileDecodedStaysInItsRaster) {
   EXPECT_EQ(read_file(dir / "t.e72"), blank_page);
 }
 
+// A PXL directory entry whose word address lies beyond what a file position holds names no place in the file.
+TEST(raster_safety, PxlRasterAddressBeyondAnyFileIsNotFound) {
+  temp_dir dir;
+  std::string font = read_file(fixtures_dir / "fonts/603/cmr10.pxl");
+  const std::size_t trailer = font.size() - 20;
+  auto word_at = [&](std::size_t at) {
+    std::uint32_t w = 0;
+    for (std::size_t i = 0; i < 4; ++i) w = (w << 8) | static_cast<unsigned char>(font[at + i]);
+    return w;
+  };
+  const std::size_t entry = 4u * word_at(trailer + 12) + 16u * 'R';
+  ASSERT_GT(word_at(entry), 0u);                      // R has pixels
+  const std::string far_away("\x40\x00\x00\x01", 4);  // byte position 2^32 + 4
+  font.replace(entry + 8, 4, far_away);
+  write_file(dir / "fonts/603/cmr10.pxl", font);
+  fs::copy_file(fixtures_dir / "dvi/rules.dvi", dir / "rules.dvi");
+  run_result r = run_ninepin(
+      dir.path(), {"-q", "-l", "-eFONTLIST=PXL", "-eTEXFONTS=" + (dir / "fonts").string() + "/", "rules"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, warning_entry("charpxl():  Requested character not found in PXL font file", "1"));
+}
+
 }  // namespace
 }  // namespace ninepin
