@@ -18,8 +18,13 @@ substitution_state substitution;
 namespace {
 
 constexpr int last_family_index = magnification_members - 1;
+// Lines are held whole far beyond the 256 characters of old, but not without bound: a file with no line ends
+// must not take all memory.
+constexpr std::size_t max_substitution_line = 65536;
 
-std::int32_t tmag(int index) { return legal_magnification(index + 1); }
+std::int32_t tmag(int index) {
+  return legal_magnification(index + 1);
+}
 
 // The directory in front of a candidate name: a font defined with an area carries its own.
 std::string directory_text(const font_entry& font) {
@@ -41,8 +46,7 @@ bool open_first_candidate(const std::vector<std::string>& names) {
 
 bool open_substitution_file() {
   const std::string places[] = {
-      settings.substitution_file_name,
-      settings.substitution_base_name + settings.substitution_extension,
+      settings.substitution_file_name, settings.substitution_base_name + settings.substitution_extension,
       settings.input_directory + settings.substitution_base_name + settings.substitution_extension};
   for (const std::string& place : places) {
     substitution.substitution_path = place;
@@ -53,9 +57,10 @@ bool open_substitution_file() {
   return false;
 }
 
-// Cuts a line at its first "%", carriage return or line feed and turns its dots into spaces.
+// Cuts a line at its first "%", carriage return or line feed (or a NUL, where a text ends) and turns its dots
+// into spaces.
 std::string cut_line(const std::string& line) {
-  std::string cut = line.substr(0, line.find_first_of("%\r\n"));
+  std::string cut = line.substr(0, line.find_first_of(std::string_view("%\r\n\0", 4)));
   for (char& c : cut)
     if (c == '.') c = ' ';
   return cut;
@@ -76,8 +81,9 @@ struct substitution_line {
 // Parses both line forms; names are as long as the line allows.
 substitution_line parse_with_magnifications(const std::string& cut) {
   substitution_line parsed;
-  std::vector<char> old_name(cut.size() + 1), new_name(cut.size() + 1);
-  std::string format = format_text(" %%%zus %%d -> %%%zus %%d", cut.size(), cut.size());
+  const std::size_t width = cut.empty() ? 1 : cut.size();  // a scanf width of 0 would be undefined
+  std::vector<char> old_name(width + 1), new_name(width + 1);
+  std::string format = format_text(" %%%zus %%d -> %%%zus %%d", width, width);
   parsed.fields = std::sscanf(cut.c_str(), format.c_str(), old_name.data(), &parsed.old_mag, new_name.data(),
                               &parsed.new_mag);
   parsed.old_name = old_name.data();
@@ -87,8 +93,9 @@ substitution_line parse_with_magnifications(const std::string& cut) {
 
 substitution_line parse_without_magnifications(const std::string& cut) {
   substitution_line parsed;
-  std::vector<char> old_name(cut.size() + 1), new_name(cut.size() + 1);
-  std::string format = format_text(" %%%zus -> %%%zus", cut.size(), cut.size());
+  const std::size_t width = cut.empty() ? 1 : cut.size();
+  std::vector<char> old_name(width + 1), new_name(width + 1);
+  std::string format = format_text(" %%%zus -> %%%zus", width, width);
   parsed.fields = std::sscanf(cut.c_str(), format.c_str(), old_name.data(), new_name.data());
   parsed.old_name = old_name.data();
   parsed.new_name = new_name.data();
@@ -102,14 +109,18 @@ void reset_substitution() {
   substitution = substitution_state{};
 }
 
-std::vector<std::string> build_font_file_names(std::string_view directory, std::string_view name, std::int16_t mag) {
+std::vector<std::string> build_font_file_names(std::string_view directory, std::string_view name,
+                                               std::int16_t mag) {
   int g = (mag + 2) / 5;
   std::string dir(directory), font(name);
   std::vector<std::string> names;
   for (int r = 0; r < 3; ++r) {
-    if (r == preferences.gf_preference) names.push_back(format_text("%s%d\\%s.gf", dir.c_str(), g, font.c_str()));
-    if (r == preferences.pk_preference) names.push_back(format_text("%s%d\\%s.pk", dir.c_str(), g, font.c_str()));
-    if (r == preferences.pxl_preference) names.push_back(format_text("%s%d\\%s.pxl", dir.c_str(), mag, font.c_str()));
+    if (r == preferences.gf_preference)
+      names.push_back(format_text("%s%d\\%s.gf", dir.c_str(), g, font.c_str()));
+    if (r == preferences.pk_preference)
+      names.push_back(format_text("%s%d\\%s.pk", dir.c_str(), g, font.c_str()));
+    if (r == preferences.pxl_preference)
+      names.push_back(format_text("%s%d\\%s.pxl", dir.c_str(), mag, font.c_str()));
   }
   return names;
 }
@@ -125,7 +136,7 @@ substitution_result fontsub(std::string_view name, std::int16_t mag) {
   seek_stream(file, 0, seek_origin::start);
   int line_number = 0;
   std::string line;
-  while (read_line(file, line)) {
+  while (read_line(file, line, max_substitution_line)) {
     ++line_number;
     std::string cut = cut_line(line);
     substitution_line parsed = parse_with_magnifications(cut);
@@ -145,8 +156,8 @@ substitution_result fontsub(std::string_view name, std::int16_t mag) {
       continue;
     }
     if (!only_blanks(cut))
-      report_warning(compose_message("fontsub():  Bad font substitution at line %d in file [%s]: [%s]", line_number,
-                                     substitution.substitution_path.c_str(), cut.c_str()));
+      report_warning(compose_message("fontsub():  Bad font substitution at line %d in file [%s]: [%s]",
+                                     line_number, substitution.substitution_path.c_str(), cut.c_str()));
   }
   return result;
 }
@@ -166,17 +177,18 @@ void search_font_file(std::string_view name) {
       auto m = static_cast<std::int16_t>(tmag(i));
       if (open_first_candidate(build_font_file_names(directory, font_name, m))) {
         if (d > 0)
-          report_warning(compose_message(
-              "Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s [mag %d]] instead.",
-              font_name.c_str(), wanted, font.file_name.c_str(), m));
+          report_warning(
+              compose_message("Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s "
+                              "[mag %d]] instead.",
+                              font_name.c_str(), wanted, font.file_name.c_str(), m));
         break;
       }
       substitution_result sub = fontsub(font_name, m);
       if (!sub.found) continue;
       auto m2 = sub.new_mag != 0 ? sub.new_mag : m;
       if (open_first_candidate(build_font_file_names(directory, sub.new_name, m2)))
-        report_warning(compose_message("Substituting font file [%s [mag %d]] by [%s [mag %d]]", font_name.c_str(),
-                                       wanted, font.file_name.c_str(), m2));
+        report_warning(compose_message("Substituting font file [%s [mag %d]] by [%s [mag %d]]",
+                                       font_name.c_str(), wanted, font.file_name.c_str(), m2));
     }
   }
   magnifications.magnification_index = static_cast<std::int16_t>(wanted_index);

@@ -88,14 +88,12 @@ bool is_open_file(std::string_view name, const stream& s) {
   return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-bool read_line(stream& s, std::string& line) {
+bool read_line(stream& s, std::string& line, std::size_t capacity) {
   line.clear();
   int c = read_byte(s);
   if (c == end_of_file) return false;
-  while (c != end_of_file && c != '\n') {
-    line.push_back(static_cast<char>(c));
-    c = read_byte(s);
-  }
+  for (; c != end_of_file && c != '\n'; c = read_byte(s))
+    if (line.size() < capacity) line.push_back(static_cast<char>(c));
   return true;
 }
 

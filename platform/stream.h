@@ -41,8 +41,9 @@ int stream_handle(const stream& s);  // the operating system's handle number, fo
 // Whether the file of that name is the very file that the stream has open (the same file under any name).
 bool is_open_file(std::string_view name, const stream& s);
 
-// Reads one text line without its line end into `line`; false at the end of the file.
-bool read_line(stream& s, std::string& line);
+// Reads one text line without its line end into `line`, keeping at most `capacity` characters of it (the rest
+// of the line is read and dropped, so that a line stays one line); false at the end of the file.
+bool read_line(stream& s, std::string& line, std::size_t capacity);
 
 void write_bytes(stream& s, const void* data, std::size_t count);
 void write_text(stream& s, std::string_view text);

@@ -319,7 +319,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      0,
                      {"1: " + long_garbage, "2: cmr10 ->"}},
-        fontsub_case{"EmptyFile", "", "cmr10", 603, false, "", 0, {}}),
+        fontsub_case{"EmptyFile", "", "cmr10", 603, false, "", 0, {}},
+        // Past 65536 characters the rest of a line is read and dropped: memory stays bounded, and the line
+        // is still one line.
+        fontsub_case{"HugeLineKeepsItsStartAndCountsOnce",
+                     "cmr10 -> amr10" + std::string(70000, ' ') + "tail\ncmr10\n",
+                     "cmr10",
+                     603,
+                     true,
+                     "amr10",
+                     0,
+                     {}},
+        fontsub_case{"HugeBadLineIsShownCut",
+                     std::string(70000, 'x') + "\ncmr10 ->\n",
+                     "cmr10",
+                     603,
+                     false,
+                     "",
+                     0,
+                     {"1: " + std::string(65536, 'x'), "2: cmr10 ->"}},
+        // A line is a text: it ends at a NUL, so what follows one is never seen.
+        fontsub_case{"NulEndsTheLine",
+                     std::string("   \0xyz\ncmr10 -> amr10\0junk\n", 28),
+                     "cmr10",
+                     603,
+                     true,
+                     "amr10",
+                     0,
+                     {}}),
     case_name{});
 
 TEST(fontsub, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
