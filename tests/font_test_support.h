@@ -486,4 +486,49 @@ inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+using directory_reader = std::int16_t (*)();
+
+// The damage sweeps that every reader meets, over one fixture font. Each stops at the first failure.
+
+// Cut at every length, from memory and (every fifth length) from a file: every call returns or ends the run,
+// and the row protocol holds.
+inline void sweep_truncations(const char* fixture, directory_reader reader, decoder_routine decoder) {
+  auto whole = file_bytes(font_fixture(fixture));
+  ASSERT_GT(whole.size(), 1000u);
+  silenced_stderr quiet;
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    read_and_decode_all(cut, backing::memory, reader, decoder);
+    if (length % 5 == 0) read_and_decode_all(cut, backing::file, reader, decoder);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// Read whole, then cut at every length before the characters are decoded: they run into the end of the file.
+inline void sweep_cuts_after_reading(const char* fixture, directory_reader reader, decoder_routine decoder) {
+  auto whole = file_bytes(font_fixture(fixture));
+  ASSERT_GT(whole.size(), 1000u);
+  silenced_stderr quiet;
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    decode_all_from_cut(whole, cut, reader, decoder);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// Every byte flipped with each of the masks in turn.
+inline void sweep_flipped_bytes(const char* fixture, std::initializer_list<int> masks,
+                                directory_reader reader, decoder_routine decoder) {
+  auto whole = file_bytes(font_fixture(fixture));
+  ASSERT_GT(whole.size(), 1000u);
+  silenced_stderr quiet;
+  for (std::size_t at = 0; at < whole.size(); ++at)
+    for (int mask : masks) {
+      std::vector<std::uint8_t> bytes = whole;
+      bytes[at] = static_cast<std::uint8_t>(bytes[at] ^ mask);
+      read_and_decode_all(bytes, backing::memory, reader, decoder);
+      if (::testing::Test::HasFailure()) return;
+    }
+}
+
 }  // namespace ninepin::testing

@@ -768,40 +768,16 @@ INSTANTIATE_TEST_SUITE_P(fixtures, font_formats_test, ::testing::ValuesIn(real_f
 
 // Cut at every length: the postamble is gone, and readgf says so cleanly.
 TEST(gf_damaged_font, EveryTruncationEndsCleanly) {
-  auto whole = file_bytes(font_fixture("121/cmr10.gf"));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t length = 0; length <= whole.size(); ++length) {
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    read_and_decode_all(cut, backing::memory, readgf, chargf);
-    if (length % 5 == 0) read_and_decode_all(cut, backing::file, readgf, chargf);
-    if (::testing::Test::HasFailure()) return;
-  }
+  sweep_truncations("121/cmr10.gf", readgf, chargf);
 }
 
 // The file read whole and then cut: the characters run into the end of the file.
 TEST(gf_damaged_font, CharactersCutShortEndCleanly) {
-  auto whole = file_bytes(font_fixture("121/cmr10.gf"));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t length = 0; length <= whole.size(); ++length) {
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    decode_all_from_cut(whole, cut, readgf, chargf);
-    if (::testing::Test::HasFailure()) return;
-  }
+  sweep_cuts_after_reading("121/cmr10.gf", readgf, chargf);
 }
 
 TEST(gf_damaged_font, EveryFlippedByteEndsCleanly) {
-  auto whole = file_bytes(font_fixture("121/cmr10.gf"));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t at = 0; at < whole.size(); ++at)
-    for (int mask : {0xff, 0x01}) {
-      std::vector<std::uint8_t> bytes = whole;
-      bytes[at] = static_cast<std::uint8_t>(bytes[at] ^ mask);
-      read_and_decode_all(bytes, backing::memory, readgf, chargf);
-      if (::testing::Test::HasFailure()) return;
-    }
+  sweep_flipped_bytes("121/cmr10.gf", {0xff, 0x01}, readgf, chargf);
 }
 
 }  // namespace

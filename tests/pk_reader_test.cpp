@@ -710,40 +710,16 @@ INSTANTIATE_TEST_SUITE_P(fixtures, pk_real_font_test, ::testing::ValuesIn(real_f
 
 // Cut at every length, from both kinds of stream: every call returns or ends the run, and the protocol holds.
 TEST(pk_damaged_font, EveryTruncationEndsCleanly) {
-  std::string whole = read_file(font_fixture("121/cmr10.pk"));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t length = 0; length <= whole.size(); ++length) {
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    read_and_decode_all(cut, backing::memory, readpk, charpk);
-    if (length % 5 == 0) read_and_decode_all(cut, backing::file, readpk, charpk);
-    if (::testing::Test::HasFailure()) return;
-  }
+  sweep_truncations("121/cmr10.pk", readpk, charpk);
 }
 
 // Read whole, then cut: the rasters run into the end of the file.
 TEST(pk_damaged_font, CharactersCutShortEndCleanly) {
-  auto whole = file_bytes(font_fixture("121/cmr10.pk"));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t length = 0; length <= whole.size(); ++length) {
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    decode_all_from_cut(whole, cut, readpk, charpk);
-    if (::testing::Test::HasFailure()) return;
-  }
+  sweep_cuts_after_reading("121/cmr10.pk", readpk, charpk);
 }
 
 TEST(pk_damaged_font, EveryFlippedByteEndsCleanly) {
-  std::string whole = read_file(font_fixture("121/cmr10.pk"));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t at = 0; at < whole.size(); ++at)
-    for (int mask : {0xff, 0x10, 0x01}) {
-      std::vector<std::uint8_t> bytes(whole.begin(), whole.end());
-      bytes[at] = static_cast<std::uint8_t>(bytes[at] ^ mask);
-      read_and_decode_all(bytes, backing::memory, readpk, charpk);
-      if (::testing::Test::HasFailure()) return;
-    }
+  sweep_flipped_bytes("121/cmr10.pk", {0xff, 0x10, 0x01}, readpk, charpk);
 }
 
 }  // namespace

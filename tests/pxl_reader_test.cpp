@@ -295,40 +295,16 @@ class pxl_damaged_font : public ::testing::Test {
 };
 
 TEST_F(pxl_damaged_font, EveryTruncationEndsCleanly) {
-  auto whole = file_bytes(font_fixture("603/cmr10.pxl"));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t length = 0; length <= whole.size(); ++length) {
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    read_and_decode_all(cut, backing::memory, readpxl, charpxl);
-    if (length % 5 == 0) read_and_decode_all(cut, backing::file, readpxl, charpxl);
-    if (::testing::Test::HasFailure()) return;
-  }
+  sweep_truncations("603/cmr10.pxl", readpxl, charpxl);
 }
 
 // Read whole, then cut: the rows run into the end of the file and read as all ones.
 TEST_F(pxl_damaged_font, CharactersCutShortEndCleanly) {
-  auto whole = file_bytes(font_fixture("603/cmr10.pxl"));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t length = 0; length <= whole.size(); ++length) {
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    decode_all_from_cut(whole, cut, readpxl, charpxl);
-    if (::testing::Test::HasFailure()) return;
-  }
+  sweep_cuts_after_reading("603/cmr10.pxl", readpxl, charpxl);
 }
 
 TEST_F(pxl_damaged_font, EveryFlippedByteEndsCleanly) {
-  auto whole = file_bytes(font_fixture("603/cmr10.pxl"));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t at = 0; at < whole.size(); ++at)
-    for (int mask : {0xff, 0x80, 0x01}) {
-      std::vector<std::uint8_t> bytes = whole;
-      bytes[at] = static_cast<std::uint8_t>(bytes[at] ^ mask);
-      read_and_decode_all(bytes, backing::memory, readpxl, charpxl);
-      if (::testing::Test::HasFailure()) return;
-    }
+  sweep_flipped_bytes("603/cmr10.pxl", {0xff, 0x80, 0x01}, readpxl, charpxl);
 }
 
 }  // namespace
