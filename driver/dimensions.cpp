@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/options.h"
+#include "core/messages.h"
+#include "core/settings.h"
 
 namespace ninepin {
 
@@ -34,7 +34,7 @@ bool is_digit(char c) {
 
 }  // namespace
 
-double inch(std::string_view dimension) {
+double inch(run_context& run, std::string_view dimension) {
   std::size_t i = 0;
   bool negative = false;
   if (i < dimension.size() && (dimension[i] == '-' || dimension[i] == '+')) negative = dimension[i++] == '-';
@@ -56,7 +56,7 @@ double inch(std::string_view dimension) {
     }
   }
   std::string whole(dimension);
-  report_fatal(compose_message(
+  report_fatal(run, format_text(
       "inch():  Unrecognized dimension string [%s];\nexpected one of bp, cc, cm, dd, in, mm, pc, pt or sp\n",
       whole.c_str()));
 }

@@ -5,7 +5,9 @@
 
 namespace ninepin {
 
+struct run_context;
+
 // The length in inches; a string that does not end in one of the units ends the run.
-double inch(std::string_view dimension);
+double inch(run_context& run, std::string_view dimension);
 
 }  // namespace ninepin

@@ -5,14 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/messages.h"
+#include "core/run_context.h"
 #include "driver/dimensions.h"
-#include "driver/messages.h"
-#include "driver/settings.h"
-#include "platform/stream.h"
+#include "printer/device.h"
 
 namespace ninepin {
-
-magnification_state magnifications;
 
 namespace {
 
@@ -63,16 +61,17 @@ std::int32_t clamp_to_int32(double x) {
   return static_cast<std::int32_t>(x);
 }
 
-[[noreturn]] void refuse(const std::string& message) {
-  print_usage();
-  report_fatal(message);
+[[noreturn]] void refuse(run_context& run, const device_description& device, const std::string& message) {
+  print_usage(run, device);
+  report_fatal(run, message);
 }
 
-void set_environment_setting(std::string_view argument) {
+void set_environment_setting(run_context& run, const device_description& device, std::string_view argument) {
+  run_settings& settings = run.settings;
   std::size_t equals = argument.rfind('=');
   std::string whole(argument);
   if (equals == std::string_view::npos)
-    refuse(format_text("option():  Bad switch [%s]--expected -eENVNAME=value", whole.c_str()));
+    refuse(run, device, format_text("option():  Bad switch [%s]--expected -eENVNAME=value", whole.c_str()));
   std::string_view name = argument.substr(2, equals - 2);
   std::string value(argument.substr(equals + 1));
   struct setting_name {
@@ -90,11 +89,14 @@ void set_environment_setting(std::string_view argument) {
     }
   }
   std::string cut(argument.substr(0, equals));
-  refuse(format_text("option():  Bad switch [%s]--expected one of: DVIHELP FONTLIST TEXFONTS TEXINPUTS",
-                     cut.c_str()));
+  refuse(run, device,
+         format_text("option():  Bad switch [%s]--expected one of: DVIHELP FONTLIST TEXFONTS TEXINPUTS", cut.c_str()));
 }
 
-void set_magnification(std::string_view value) {
+void set_magnification(run_context& run, std::string_view value) {
+  run_settings& settings = run.settings;
+  const magnification_family& family = run.magnifications;
+  constexpr double base = default_magnification;
   std::string text(value);
   double x;
   if (text.find('.') != std::string::npos)
@@ -103,22 +105,20 @@ void set_magnification(std::string_view value) {
     x = 2.0 * static_cast<double>(read_wide_integer(text));
   if (x != 0.0 && x >= -30.0 && x <= 30.0) {
     double q = std::pow(std::sqrt(1.2), std::fabs(x));
-    settings.run_magnification = clamp_to_int32(x > 0 ? 603.0 * q + 0.5 : 603.0 / q + 0.5);
+    settings.run_magnification = clamp_to_int32(x > 0 ? base * q + 0.5 : base / q + 0.5);
   } else {
     settings.run_magnification = clamp_to_int32(x / 2.0 + 0.5);
   }
-  double factor = nearest_magstep(settings.run_magnification);
-  auto legal = static_cast<std::int32_t>(rounded_thousandths(factor));
+  const magstep_choice chosen = nearest_magstep(family, settings.run_magnification);
+  auto legal = static_cast<std::int32_t>(rounded_thousandths(chosen.factor));
   if (legal == settings.run_magnification) return;
-  report_warning(
-      compose_message("option():  Requested magnification %d not available.", settings.run_magnification));
+  report_warning(run, format_text("option():  Requested magnification %d not available.", settings.run_magnification));
   settings.run_magnification = legal;
-  int i = magnifications.magnification_index;
-  if (i < 1) i = 1;
-  if (i > 97) i = 97;
-  report_warning(compose_message("  Magnification reset to nearest legal value %d in family ..%d..%d..%d..",
-                                 legal, legal_magnification(i), legal_magnification(i + 1),
-                                 legal_magnification(i + 2)));
+  // The chosen member and its two neighbours, kept within the family at its ends.
+  int i = std::clamp<int>(chosen.index, 1, magnification_members - 2);
+  report_warning(run, format_text("  Magnification reset to nearest legal value %d in family ..%d..%d..%d..", legal,
+                                  legal_magnification(family, i), legal_magnification(family, i + 1),
+                                  legal_magnification(family, i + 2)));
 }
 
 bool is_page_number_character(char c) {
@@ -162,12 +162,14 @@ int scan_page_range(std::string_view text, long long (&numbers)[3]) {
   return fields;
 }
 
-void add_page_range(std::string_view argument) {
+void add_page_range(run_context& run, const device_description& device, std::string_view argument) {
+  run_settings& settings = run.settings;
   std::string whole(argument);
   std::string_view value = argument.substr(2);
   if (static_cast<int>(settings.page_ranges.size()) >= max_page_ranges) {
-    refuse(format_text("option():  %s is one page range too many: at most %d -o switches are allowed",
-                       whole.c_str(), max_page_ranges));
+    refuse(run, device,
+           format_text("option():  %s is one page range too many: at most %d -o switches are allowed", whole.c_str(),
+                       max_page_ranges));
   }
   long long numbers[3] = {0, 0, 0};
   int fields = scan_page_range(value, numbers);
@@ -182,13 +184,13 @@ void add_page_range(std::string_view argument) {
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (!is_page_number_character(value[i])) {
         std::string rest(value.substr(i));
-        refuse(format_text("option():  %s is not a legal page number switch", rest.c_str()));
+        refuse(run, device, format_text("option():  %s is not a legal page number switch", rest.c_str()));
       }
     }
     last = first;
     step = 1;
   } else {
-    refuse(format_text("option():  %s is not a legal page number switch", whole.c_str()));
+    refuse(run, device, format_text("option():  %s is not a legal page number switch", whole.c_str()));
   }
   settings.page_ranges.push_back(page_range{static_cast<std::int16_t>(first), static_cast<std::int16_t>(last),
                                             static_cast<std::int16_t>(step)});
@@ -196,55 +198,14 @@ void add_page_range(std::string_view argument) {
 
 }  // namespace
 
-void build_magnification_family() {
-  auto& family = magnifications.magnification_family;
-  std::array<double, magnification_members> members{};
-  int n = 0;
-  for (int j = -16; j <= 16; ++j) members[n++] = std::pow(1.2, j / 2.0);
-  for (int j = -16; j <= 16; ++j) members[n++] = 0.71999999 * std::pow(1.2, j / 2.0);
-  for (int j = -14; j <= 18; ++j) members[n++] = 1.25 * std::pow(1.2, j / 2.0);
-  std::sort(members.begin(), members.end());
-  family[0] = 0.0;
-  for (int i = 0; i < magnification_members; ++i) family[i + 1] = members[i];
+std::string banner_text(const device_description& device) {
+  return format_text("[TeX82 DVI Translator Version %s]\r\n", version_text) + "[" + std::string(device.name_text) +
+         "]\r\n";
 }
 
-std::int32_t legal_magnification(int entry) {
-  return static_cast<std::int32_t>(rounded_thousandths(magnifications.magnification_family[entry]));
-}
-
-double nearest_magstep(std::int32_t m) {
-  const auto& family = magnifications.magnification_family;
-  auto wanted = static_cast<std::uint32_t>(m);
-  int chosen = magnification_members;
-  for (int i = 1; i < magnification_members; ++i) {
-    std::uint32_t next = rounded_thousandths(family[i + 1]);
-    if (wanted < next) {
-      std::uint32_t midpoint = rounded_thousandths((family[i] + family[i + 1]) / 2.0);
-      chosen = midpoint > wanted ? i : i + 1;
-      break;
-    }
-    if (wanted == next) {
-      chosen = i + 1;
-      break;
-    }
-  }
-  magnifications.magnification_index = static_cast<std::int16_t>(chosen - 1);
-  return family[chosen];
-}
-
-int compare_nocase(std::string_view a, std::string_view b) {
-  // The shorter text counts as ending in a 0 character; a 0 inside a text does not end it.
-  for (std::size_t i = 0; i < a.size() || i < b.size(); ++i) {
-    int ca = i < a.size() ? upper(static_cast<unsigned char>(a[i])) : 0;
-    int cb = i < b.size() ? upper(static_cast<unsigned char>(b[i])) : 0;
-    if (ca != cb) return ca - cb;
-  }
-  return 0;
-}
-
-void print_usage() {
-  std::string text = format_text("[TeX82 DVI Translator Version %s]\r\n", version_text);
-  text += format_text("[%s]\r\n", device_text);
+void print_usage(run_context& run, const device_description& device) {
+  const run_settings& settings = run.settings;
+  std::string text = banner_text(device);
   text +=
       "Usage: " + settings.program_name +
       " {-a} {-b} {-c#} {-d#} {-eENVNAME=value} {-ffontsubfile} {-l} {-m#} {-o#:#:#} {-o#:#} {-o#} {-p} {-r} "
@@ -252,10 +213,11 @@ void print_usage() {
   text += "For documentation on this program, try the operating command(s):\r\n";
   text += settings.help_command + "\r\n";
   text += "\r\n";
-  write_error_text(text);
+  run.console.error_text(text);
 }
 
-void option(std::string_view argument) {
+void option(run_context& run, const device_description& device, std::string_view argument) {
+  run_settings& settings = run.settings;
   if (argument.empty() || argument[0] != '-') return;
   char letter =
       argument.size() > 1 ? static_cast<char>(upper(static_cast<unsigned char>(argument[1]))) : '\0';
@@ -273,7 +235,7 @@ void option(std::string_view argument) {
       settings.debug_flags |= static_cast<std::uint16_t>(read_integer(value) & 255);
       return;
     case 'E':
-      set_environment_setting(argument);
+      set_environment_setting(run, device, argument);
       return;
     case 'F':
       settings.substitution_file_name = std::string(value);
@@ -282,10 +244,10 @@ void option(std::string_view argument) {
       settings.log_enabled = false;
       return;
     case 'M':
-      set_magnification(value);
+      set_magnification(run, value);
       return;
     case 'O':
-      add_page_range(argument);
+      add_page_range(run, device, argument);
       return;
     case 'P':
       settings.preload_fonts = false;
@@ -299,16 +261,16 @@ void option(std::string_view argument) {
     case 'T':
       return;
     case 'X':
-      settings.x_offset_inches = inch(value);
+      settings.x_offset_inches = inch(run, value);
       return;
     case 'Y':
-      settings.y_offset_inches = inch(value);
+      settings.y_offset_inches = inch(run, value);
       return;
     default:
       break;
   }
   std::string whole(argument);
-  refuse(format_text("option():  %s is not a legal switch", whole.c_str()));
+  refuse(run, device, format_text("option():  %s is not a legal switch", whole.c_str()));
 }
 
 }  // namespace ninepin

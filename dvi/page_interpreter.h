@@ -1,13 +1,21 @@
-// The commands of one DVI page, from its BOP to its EOP.
+// The commands of one DVI page, from its BOP to its EOP, carried out into a page sink.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "dvi/dvi_commands.h"
+#include "dvi/positions.h"
+
 namespace ninepin {
 
-inline constexpr int dvi_stack_capacity = 100;
+struct document;
+struct font_entry;
+struct font_library;
+struct run_context;
+class page_sink;
+
 inline constexpr int special_capacity = 500;  // characters of a \special that are kept
 
 struct stack_entry {
@@ -18,18 +26,29 @@ struct stack_entry {
   std::int32_t w = 0, x = 0, y = 0, z = 0;
 };
 
-struct page_interpreter_state {
+// The state of the page being carried out.
+struct page_state {
   std::int32_t w = 0, x = 0, y = 0, z = 0;  // the DVI spacing registers, DVI units
   std::array<stack_entry, dvi_stack_capacity> dvi_stack{};
-  std::int16_t depth = 0;  // entries of dvi_stack in use
-  bool in_page = false;    // set by the page's BOP
+  std::int16_t depth = 0;               // entries of dvi_stack in use
+  bool in_page = false;                 // set by the page's BOP
+  position_state position;
+  font_entry* current_font = nullptr;   // the selected font; none at the start of a page
 };
 
-extern page_interpreter_state interpreter;
+// What carrying out pages works with: the run, the document's fonts, the document and where pages go.
+struct page_interpreter {
+  run_context& run;
+  font_library& fonts;
+  document& doc;
+  page_sink& sink;
+  page_state page;
+};
 
-// Carries out the page whose BOP is at the given file offset and prints it at its EOP.
-void prtpage(std::int32_t bop_offset);
-void setfntnm(std::uint32_t font_number);
-void special(const std::string& text);
+// Carries out the page whose BOP is at the given file offset and sends it to the sink at its EOP.
+void prtpage(page_interpreter& interpreter, std::int32_t bop_offset);
+// Selects the font of the given number.
+void setfntnm(page_interpreter& interpreter, std::uint32_t font_number);
+void special(run_context& run, const std::string& text);
 
 }  // namespace ninepin

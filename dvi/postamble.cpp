@@ -1,108 +1,106 @@
 #include "dvi/postamble.h"
 
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
-#include "fonts/font_table.h"
+#include "core/byte_readers.h"
+#include "core/magnification.h"
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "dvi/document.h"
+#include "dvi/dvi_commands.h"
+#include "fonts/font_library.h"
 #include "platform/stream.h"
 
 namespace ninepin {
 
-postamble_state postamble;
-
 namespace {
 
-constexpr int bop_command = 139;
-constexpr int fnt_def1 = 243;
-constexpr int fnt_def4 = 246;
-constexpr int post_command = 248;
-constexpr int post_post_command = 249;
-constexpr int trailer_filler = 223;
-constexpr int stack_capacity = 100;
-
-stream& file() {
-  return *dvi.dvi_file;
-}
+// TeX writes num / den as the size of a DVI unit in 10^-7 metre, and an inch is 254000 of those: the
+// unmagnified page has 120.6 / 254000 pixels per 10^-7 metre.
+constexpr double pixels_per_tenth_micrometre = 0.00047480314960629923;
 
 }  // namespace
 
-void findpost() {
-  seek_stream(file(), 0, seek_origin::end);
-  long pos = stream_length(file()) - 4;
+void findpost(run_context& run, document& doc) {
+  stream& file = *doc.dvi_file;
+  seek_stream(file, 0, seek_origin::end);
+  long pos = stream_length(file) - 4;
   for (;;) {
     --pos;
-    int b = pos >= 0 && seek_stream(file(), pos, seek_origin::start) ? read_byte(file()) : end_of_file;
-    if (b == trailer_filler) continue;
-    if (b == 2) break;
-    report_fatal("findpost():  Bad end of DVI file");
+    int b = pos >= 0 && seek_stream(file, pos, seek_origin::start) ? read_byte(file) : end_of_file;
+    if (b == dvi_trailer_filler) continue;
+    if (b == dvi_format) break;
+    report_fatal(run, "findpost():  Bad end of DVI file");
   }
-  seek_stream(file(), pos - 4, seek_origin::start);
-  std::uint32_t q = read_unsigned(file(), 4);
-  seek_stream(file(), static_cast<long>(q), seek_origin::start);
+  seek_stream(file, pos - 4, seek_origin::start);
+  std::uint32_t q = read_unsigned(file, 4);
+  seek_stream(file, static_cast<long>(q), seek_origin::start);
 }
 
-void readpost() {
-  findpost();
-  if (read_unsigned(file(), 1) != post_command)
-    report_fatal("readpost():  POST missing at head of postamble");
-  auto last_bop = read_signed(file(), 4);
-  postamble.dvi_num = read_unsigned(file(), 4);
-  postamble.dvi_den = read_unsigned(file(), 4);
-  postamble.dvi_mag = read_unsigned(file(), 4);
-  double m = nearest_magstep(static_cast<std::int32_t>(postamble.dvi_mag));
-  postamble.pixels_per_dvi_unit =
-      ((static_cast<double>(postamble.dvi_num) / static_cast<double>(postamble.dvi_den)) *
-       (settings.run_magnification / 603.0)) *
-      m * 0.00047480314960629923;
-  read_unsigned(file(), 4);
-  read_unsigned(file(), 4);
-  if (read_unsigned(file(), 2) >= stack_capacity) report_fatal("readpost():  Stack size is too small");
-  auto total_pages = static_cast<std::int32_t>(read_unsigned(file(), 2));
-  if (!settings.quiet) {
-    write_error_text(format_text("[%d pages]\r\n", total_pages));
-    write_error_text(format_text("[%d magnification]\r\n", settings.run_magnification));
+void readpost(run_context& run, document& doc, font_library& fonts) {
+  findpost(run, doc);
+  stream& file = *doc.dvi_file;
+  postamble_state& post = doc.postamble;
+  if (read_unsigned(file, 1) != dvi_post) report_fatal(run, "readpost():  POST missing at head of postamble");
+  auto last_bop = read_signed(file, 4);
+  post.dvi_num = read_unsigned(file, 4);
+  post.dvi_den = read_unsigned(file, 4);
+  post.dvi_mag = read_unsigned(file, 4);
+  double m = nearest_magstep(run.magnifications, static_cast<std::int32_t>(post.dvi_mag)).factor;
+  doc.geometry.pixels_per_dvi_unit =
+      ((static_cast<double>(post.dvi_num) / static_cast<double>(post.dvi_den)) *
+       (run.settings.run_magnification / static_cast<double>(default_magnification))) *
+      m * pixels_per_tenth_micrometre;
+  fonts.scale = {post.dvi_mag, doc.geometry.pixels_per_dvi_unit};
+  read_unsigned(file, 4);
+  read_unsigned(file, 4);
+  if (read_unsigned(file, 2) >= dvi_stack_capacity) report_fatal(run, "readpost():  Stack size is too small");
+  auto total_pages = static_cast<std::int32_t>(read_unsigned(file, 2));
+  if (!run.settings.quiet) {
+    run.console.error_text(format_text("[%d pages]\r\n", total_pages));
+    run.console.error_text(format_text("[%d magnification]\r\n", run.settings.run_magnification));
   }
-  if (settings.preload_fonts) getfntdf();
-  getpgtab(last_bop);
+  if (run.settings.preload_fonts) getfntdf(run, doc, fonts);
+  getpgtab(run, doc, last_bop);
 }
 
-void getfntdf() {
-  int b = read_byte(file());
-  while (b >= fnt_def1 && b <= fnt_def4) {
-    readfont(read_unsigned(file(), b - fnt_def1 + 1));
-    b = read_byte(file());
+void getfntdf(run_context& run, document& doc, font_library& fonts) {
+  stream& file = *doc.dvi_file;
+  int b = read_byte(file);
+  while (b >= dvi_fnt_def1 && b <= dvi_fnt_def4) {
+    readfont(fonts, file, read_unsigned(file, b - dvi_fnt_def1 + 1));
+    b = read_byte(file);
   }
-  if (b != post_post_command) report_fatal("getfntdf():  POST_POST missing after fontdefs");
+  if (b != dvi_post_post) report_fatal(run, "getfntdf():  POST_POST missing after fontdefs");
 }
 
-void getpgtab(std::int32_t last_bop) {
+void getpgtab(run_context& run, document& doc, std::int32_t last_bop) {
+  stream& file = *doc.dvi_file;
+  std::vector<std::int32_t>& table = doc.postamble.page_table;
+  table.assign(max_pages, 0);
   int i = 0;
   std::int32_t cur = last_bop;
   while (cur != -1 && i < max_pages) {
-    postamble.page_table[static_cast<std::size_t>(max_pages - 1 - i)] = cur;
-    if (!seek_stream(file(), cur, seek_origin::start) || read_byte(file()) != bop_command)
-      report_fatal("getpgtab():  Invalid BOP (beginning-of-page) back chain");
-    for (int k = 0; k < 10; ++k) read_unsigned(file(), 4);
-    cur = read_signed(file(), 4);
+    table[static_cast<std::size_t>(max_pages - 1 - i)] = cur;
+    if (!seek_stream(file, cur, seek_origin::start) || read_byte(file) != dvi_bop)
+      report_fatal(run, "getpgtab():  Invalid BOP (beginning-of-page) back chain");
+    for (int k = 0; k < bop_counters; ++k) read_unsigned(file, 4);
+    cur = read_signed(file, 4);
     ++i;
   }
-  postamble.page_count = static_cast<std::int16_t>(i);
+  doc.postamble.page_count = static_cast<std::int16_t>(i);
   if (i == max_pages) {
-    report_warning("getpgtab():  Page table full...rebuild driver with larger MAXPAGE");
+    report_warning(run, "getpgtab():  Page table full...rebuild driver with larger MAXPAGE");
     return;
   }
   for (int j = 0; j < i; ++j)
-    postamble.page_table[static_cast<std::size_t>(j)] =
-        postamble.page_table[static_cast<std::size_t>(max_pages - i + j)];
+    table[static_cast<std::size_t>(j)] = table[static_cast<std::size_t>(max_pages - i + j)];
 }
 
-void skip_font_def(std::uint32_t) {
-  for (int k = 0; k < 3; ++k) read_unsigned(file(), 4);
+void skip_font_def(stream& file, std::uint32_t) {
+  for (int k = 0; k < 3; ++k) read_unsigned(file, 4);
   // Lengths are bytes: at the end of the file they read as 255 each, and the skip goes forward, never back.
-  int a = static_cast<int>(read_unsigned(file(), 1) & 0xff);
-  int l = static_cast<int>(read_unsigned(file(), 1) & 0xff);
-  seek_stream(file(), a + l, seek_origin::current);
+  int a = static_cast<int>(read_unsigned(file, 1) & 0xff);
+  int l = static_cast<int>(read_unsigned(file, 1) & 0xff);
+  seek_stream(file, a + l, seek_origin::current);
 }
 
 }  // namespace ninepin

@@ -1,28 +1,25 @@
 // The postamble of a DVI file, its font definitions, and the table of page offsets.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace ninepin {
 
+struct document;
+struct font_library;
+struct run_context;
+struct stream;
+
 inline constexpr int max_pages = 999;  // MAXPAGE
 
-struct postamble_state {
-  std::uint32_t dvi_num = 0;
-  std::uint32_t dvi_den = 0;
-  std::uint32_t dvi_mag = 0;                         // 1000 = unmagnified
-  double pixels_per_dvi_unit = 0.0;                  // the same factor on both axes
-  std::array<std::int32_t, max_pages> page_table{};  // file offsets of the BOPs, in file order
-  std::int16_t page_count = 0;                       // valid entries of page_table
-};
-
-extern postamble_state postamble;
-
-void findpost();
-void readpost();
-void getfntdf();
-void getpgtab(std::int32_t last_bop);
-void skip_font_def(std::uint32_t font_number);
+// Positions the DVI file at its postamble, found through the trailer at its end.
+void findpost(run_context& run, document& doc);
+// Reads the postamble: the scale of the document, its font definitions (when they are preloaded) and the page
+// table.
+void readpost(run_context& run, document& doc, font_library& fonts);
+void getfntdf(run_context& run, document& doc, font_library& fonts);
+void getpgtab(run_context& run, document& doc, std::int32_t last_bop);
+// Skips a font definition whose number has been read.
+void skip_font_def(stream& dvi_file, std::uint32_t font_number);
 
 }  // namespace ninepin

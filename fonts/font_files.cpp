@@ -4,74 +4,68 @@
 #include <new>
 #include <vector>
 
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/settings.h"
-#include "fonts/font_search.h"
-#include "fonts/font_table.h"
+#include "core/messages.h"
+#include "fonts/font_library.h"
 #include "platform/stream.h"
 
 namespace ninepin {
 
-font_files_state font_files;
-
 namespace {
 
-font_file_slot& slot(int k) { return font_files.open_font_files[static_cast<std::size_t>(k)]; }
+font_file_slot& slot(font_files_state& files, int k) { return files.open_font_files[static_cast<std::size_t>(k)]; }
 
-int slot_of_current_font() {
-  stream* wanted = fonts.current_font->font_stream;
+int slot_of(font_files_state& files, const font_entry& font) {
+  stream* wanted = font.font_stream;
   if (wanted == nullptr) return 0;
-  for (int k = 1; k <= font_files.open_font_count; ++k)
-    if (slot(k).file == wanted) return k;
+  for (int k = 1; k <= files.open_font_count; ++k)
+    if (slot(files, k).file.get() == wanted) return k;
   return 0;
 }
 
-int least_used_slot() {
+int least_used_slot(font_files_state& files) {
   int best = 1;
   for (int k = 2; k <= max_open_font_files; ++k)
-    if (slot(k).uses < slot(best).uses) best = k;
+    if (slot(files, k).uses < slot(files, best).uses) best = k;
   return best;
 }
 
-void close_slot_file(int k) {
-  stream* file = slot(k).file;
+void close_slot_file(font_library& fonts, int k) {
+  font_file_slot& s = slot(fonts.files, k);
   for (font_entry* font = fonts.font_list; font != nullptr; font = font->next) {
-    if (font->font_stream == file) {
+    if (font->font_stream == s.file.get()) {
       font->font_stream = nullptr;
       break;
     }
   }
-  release_font_buffer(file);
-  close_stream(file);
-  slot(k) = font_file_slot{};
-  font_files.font_file = nullptr;
+  release_font_buffer(fonts, s.file.get());
+  s = font_file_slot{};
+  fonts.files.font_file = nullptr;
 }
 
 // Takes slot k out of the table, moving the slots after it down, so that slots 1..open_font_count stay the open
 // files when a file could not be opened in a slot that an eviction had freed.
-void remove_slot(int k) {
-  for (int i = k; i < font_files.open_font_count; ++i) slot(i) = slot(i + 1);
-  slot(font_files.open_font_count) = font_file_slot{};
-  --font_files.open_font_count;
+void remove_slot(font_files_state& files, int k) {
+  for (int i = k; i < files.open_font_count; ++i) slot(files, i) = std::move(slot(files, i + 1));
+  slot(files, files.open_font_count) = font_file_slot{};
+  --files.open_font_count;
 }
 
-void trace_buffer(const stream& file, bool allocated, const void* old_buffer, const void* new_buffer,
-                  std::size_t length) {
-  std::string line = format_text("\nopenfont(): Font file %d [%s] ", stream_handle(file),
-                                 fonts.current_font->file_name.c_str());
+void trace_buffer(font_library& fonts, const font_entry& font, const stream& file, bool allocated,
+                  const void* old_buffer, const void* new_buffer, std::size_t length) {
+  std::string line =
+      format_text("\nopenfont(): Font file %d [%s] ", stream_handle(file), font.file_name.c_str());
   if (allocated)
     line += format_text("buffer length 0x%zx\told buffer at 0x%lx\tnew buffer at 0x%lx\n", length,
                         reinterpret_cast<unsigned long>(old_buffer), reinterpret_cast<unsigned long>(new_buffer));
   else
     line += "cannot callocate buffer for entire file\n";
-  write_error_text(line);
+  fonts.run.console.error_text(line);
 }
 
 // Font files of any length are read whole. A read that gives fewer bytes than the file's length gives the
 // copy up: the stream is used from its start through its own buffer, which the trace then names as the one
 // read from. A file whose length cannot be taken counts as such a short read of length 0.
-void read_font_file_whole(stream& file) {
+void read_font_file_whole(font_library& fonts, const font_entry& font, stream& file) {
   const long length = stream_length(file);
   std::vector<std::uint8_t> copy;
   bool allocated = true;
@@ -81,76 +75,79 @@ void read_font_file_whole(stream& file) {
   } catch (const std::bad_alloc&) {
     allocated = false;
   }
-  const bool trace = (settings.debug_flags & debug_font_buffers) != 0;
+  const bool trace = (fonts.run.settings.debug_flags & debug_font_buffers) != 0;
   if (allocated && complete) {
     const void* own_buffer = file.file;
     serve_from_copy(file, std::move(copy));
-    if (trace) trace_buffer(file, true, own_buffer, file.copy.data(), file.copy.size());
+    if (trace) trace_buffer(fonts, font, file, true, own_buffer, file.copy.data(), file.copy.size());
     return;
   }
   seek_stream(file, 0, seek_origin::start);
-  if (trace) trace_buffer(file, allocated, nullptr, file.file, static_cast<std::size_t>(std::max(length, 0L)));
+  if (trace)
+    trace_buffer(fonts, font, file, allocated, nullptr, file.file, static_cast<std::size_t>(std::max(length, 0L)));
 }
 
 }  // namespace
 
-void reset_font_files() { font_files = font_files_state{}; }
-
-void close_font_files() {
-  for (int k = 1; k <= font_files.open_font_count; ++k) {
-    if (slot(k).file == nullptr) continue;
-    release_font_buffer(slot(k).file);
-    close_stream(slot(k).file);
-    slot(k) = font_file_slot{};
+void close_font_files(font_library& fonts) {
+  font_files_state& files = fonts.files;
+  for (int k = 1; k <= files.open_font_count; ++k) {
+    if (slot(files, k).file == nullptr) continue;
+    release_font_buffer(fonts, slot(files, k).file.get());
+    slot(files, k) = font_file_slot{};
   }
   for (font_entry* font = fonts.font_list; font != nullptr; font = font->next) font->font_stream = nullptr;
-  font_files.open_font_count = 0;
-  font_files.font_file = nullptr;
-  font_files.font_file_owner = nullptr;
+  files.open_font_count = 0;
+  files.font_file = nullptr;
+  files.font_file_owner = nullptr;
 }
 
-void openfont(std::string_view name) {
-  font_entry& font = *fonts.current_font;
-  if (font_files.font_file_owner == &font) return;
-  int k = slot_of_current_font();
+void openfont(font_library& fonts, font_entry& font, std::string_view name) {
+  font_files_state& files = fonts.files;
+  if (files.font_file_owner == &font) return;
+  int k = slot_of(files, font);
   if (k != 0) {
-    font_files.font_file = slot(k).file;
+    files.font_file = slot(files, k).file.get();
   } else {
     bool evicted = false;
-    if (font_files.open_font_count < max_open_font_files) {
-      k = ++font_files.open_font_count;
+    if (files.open_font_count < max_open_font_files) {
+      k = ++files.open_font_count;
     } else {
-      k = least_used_slot();
-      close_slot_file(k);
+      k = least_used_slot(files);
+      close_slot_file(fonts, k);
       evicted = true;
     }
-    font_files.font_file = nullptr;
-    search_font_file(name);
-    if (font_files.font_file == nullptr) {
+    files.font_file = nullptr;
+    stream_ptr found = search_font_file(fonts, font, name);
+    if (found == nullptr) {
       if (evicted)
-        remove_slot(k);
+        remove_slot(files, k);
       else
-        --font_files.open_font_count;
+        --files.open_font_count;
       std::string wanted(name);
-      report_warning(compose_message(
-          "Font file [%s [mag %d]] could not be opened; %d font files are open\nProceeding with zero size characters "
-          "for this font",
-          wanted.c_str(), legal_magnification(magnifications.magnification_index + 1), font_files.open_font_count));
-      font_files.font_file_owner = &font;
+      const auto& family = fonts.run.magnifications;
+      report_warning(
+          fonts.run,
+          format_text("Font file [%s [mag %d]] could not be opened; %d font files are open\nProceeding with zero "
+                      "size characters for this font",
+                      wanted.c_str(), legal_magnification(family, nearest_magstep(family, font.font_mag).index + 1),
+                      files.open_font_count));
+      files.font_file_owner = &font;
       font.font_stream = nullptr;
       return;
     }
-    slot(k).file = font_files.font_file;
-    slot(k).uses = 0;
-    if (settings.buffer_font_files) read_font_file_whole(*font_files.font_file);
+    files.font_file = found.get();
+    slot(files, k).file = std::move(found);
+    slot(files, k).uses = 0;
+    if (fonts.run.settings.buffer_font_files) read_font_file_whole(fonts, font, *files.font_file);
   }
-  font_files.font_file_owner = &font;
-  font.font_stream = font_files.font_file;
-  ++slot(k).uses;
+  files.font_file_owner = &font;
+  font.font_stream = files.font_file;
+  ++slot(files, k).uses;
 }
 
-void release_font_buffer(stream* s) {
-  if (!settings.buffer_font_files || s == nullptr || !s->in_memory) return;
+void release_font_buffer(const font_library& fonts, stream* s) {
+  if (!fonts.run.settings.buffer_font_files || s == nullptr || !s->in_memory) return;
   stop_serving_from_copy(*s);
 }
 

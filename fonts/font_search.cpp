@@ -3,17 +3,11 @@
 #include <cctype>
 #include <cstdio>
 
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/run.h"
-#include "driver/settings.h"
-#include "fonts/font_files.h"
-#include "fonts/font_table.h"
+#include "core/messages.h"
+#include "fonts/font_library.h"
 #include "platform/stream.h"
 
 namespace ninepin {
-
-substitution_state substitution;
 
 namespace {
 
@@ -22,36 +16,37 @@ constexpr int last_family_index = magnification_members - 1;
 // must not take all memory.
 constexpr std::size_t max_substitution_line = 65536;
 
-std::int32_t tmag(int index) {
-  return legal_magnification(index + 1);
+std::int32_t tmag(const magnification_family& family, int index) {
+  return legal_magnification(family, index + 1);
 }
 
 // The directory in front of a candidate name: a font defined with an area carries its own.
-std::string directory_text(const font_entry& font) {
-  return font.area_length == 0 ? settings.font_directory : std::string();
+std::string directory_text(const font_library& fonts, const font_entry& font) {
+  return font.area_length == 0 ? fonts.run.settings.font_directory : std::string();
 }
 
-bool open_first_candidate(const std::vector<std::string>& names) {
+stream_ptr open_first_candidate(font_library& fonts, font_entry& font, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    stream* file = open_stream(name, "rb");
-    trace_open(file, name, "rb");
+    stream_ptr file = open_stream(name, "rb");
+    trace_open(fonts.run, file.get(), name, "rb");
     if (file != nullptr) {
-      font_files.font_file = file;
-      fonts.current_font->file_name = name;
-      return true;
+      font.file_name = name;
+      return file;
     }
   }
-  return false;
+  return nullptr;
 }
 
-bool open_substitution_file() {
+bool open_substitution_file(font_library& fonts) {
+  const run_settings& settings = fonts.run.settings;
+  substitution_state& substitution = fonts.substitution;
   const std::string places[] = {
       settings.substitution_file_name, settings.substitution_base_name + settings.substitution_extension,
       settings.input_directory + settings.substitution_base_name + settings.substitution_extension};
   for (const std::string& place : places) {
     substitution.substitution_path = place;
     substitution.substitution_file = open_stream(place, "r");
-    trace_open(substitution.substitution_file, place, "r");
+    trace_open(fonts.run, substitution.substitution_file.get(), place, "r");
     if (substitution.substitution_file != nullptr) return true;
   }
   return false;
@@ -104,13 +99,8 @@ substitution_line parse_without_magnifications(const std::string& cut) {
 
 }  // namespace
 
-void reset_substitution() {
-  close_stream(substitution.substitution_file);
-  substitution = substitution_state{};
-}
-
-std::vector<std::string> build_font_file_names(std::string_view directory, std::string_view name,
-                                               std::int16_t mag) {
+std::vector<std::string> build_font_file_names(const format_preferences& preferences, std::string_view directory,
+                                               std::string_view name, std::int16_t mag) {
   int g = (mag + 2) / 5;
   std::string dir(directory), font(name);
   std::vector<std::string> names;
@@ -125,10 +115,11 @@ std::vector<std::string> build_font_file_names(std::string_view directory, std::
   return names;
 }
 
-substitution_result fontsub(std::string_view name, std::int16_t mag) {
+substitution_result fontsub(font_library& fonts, std::string_view name, std::int16_t mag) {
+  substitution_state& substitution = fonts.substitution;
   substitution_result result;
   if (!substitution.substitution_enabled) return result;
-  if (substitution.substitution_file == nullptr && !open_substitution_file()) {
+  if (substitution.substitution_file == nullptr && !open_substitution_file(fonts)) {
     substitution.substitution_enabled = false;
     return result;
   }
@@ -156,42 +147,45 @@ substitution_result fontsub(std::string_view name, std::int16_t mag) {
       continue;
     }
     if (!only_blanks(cut))
-      report_warning(compose_message("fontsub():  Bad font substitution at line %d in file [%s]: [%s]",
-                                     line_number, substitution.substitution_path.c_str(), cut.c_str()));
+      report_warning(fonts.run, format_text("fontsub():  Bad font substitution at line %d in file [%s]: [%s]",
+                                            line_number, substitution.substitution_path.c_str(), cut.c_str()));
   }
   return result;
 }
 
-void search_font_file(std::string_view name) {
-  font_entry& font = *fonts.current_font;
-  nearest_magstep(font.font_mag);
-  const int wanted_index = magnifications.magnification_index;
-  const std::int32_t wanted = tmag(wanted_index);
-  const std::string directory = directory_text(font);
+stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_view name) {
+  const magnification_family& family = fonts.run.magnifications;
+  const format_preferences& preferences = fonts.run.preferences;
+  const int wanted_index = nearest_magstep(family, font.font_mag).index;
+  const std::int32_t wanted = tmag(family, wanted_index);
+  const std::string directory = directory_text(fonts, font);
   const std::string font_name(name);
-  for (int d = 0; d <= last_family_index && font_files.font_file == nullptr; ++d) {
+  for (int d = 0; d <= last_family_index; ++d) {
     const int offsets[2] = {-d, d};
-    for (int t = d == 0 ? 1 : 0; t < 2 && font_files.font_file == nullptr; ++t) {
+    for (int t = d == 0 ? 1 : 0; t < 2; ++t) {
       int i = wanted_index + offsets[t];
       if (i < 0 || i > last_family_index) continue;
-      auto m = static_cast<std::int16_t>(tmag(i));
-      if (open_first_candidate(build_font_file_names(directory, font_name, m))) {
+      auto m = static_cast<std::int16_t>(tmag(family, i));
+      if (stream_ptr file = open_first_candidate(fonts, font, build_font_file_names(preferences, directory, font_name, m))) {
         if (d > 0)
-          report_warning(
-              compose_message("Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s "
-                              "[mag %d]] instead.",
-                              font_name.c_str(), wanted, font.file_name.c_str(), m));
-        break;
+          report_warning(fonts.run,
+                         format_text("Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s "
+                                     "[mag %d]] instead.",
+                                     font_name.c_str(), wanted, font.file_name.c_str(), m));
+        return file;
       }
-      substitution_result sub = fontsub(font_name, m);
+      substitution_result sub = fontsub(fonts, font_name, m);
       if (!sub.found) continue;
       auto m2 = sub.new_mag != 0 ? sub.new_mag : m;
-      if (open_first_candidate(build_font_file_names(directory, sub.new_name, m2)))
-        report_warning(compose_message("Substituting font file [%s [mag %d]] by [%s [mag %d]]",
-                                       font_name.c_str(), wanted, font.file_name.c_str(), m2));
+      if (stream_ptr file =
+              open_first_candidate(fonts, font, build_font_file_names(preferences, directory, sub.new_name, m2))) {
+        report_warning(fonts.run, format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]",
+                                              font_name.c_str(), wanted, font.file_name.c_str(), m2));
+        return file;
+      }
     }
   }
-  magnifications.magnification_index = static_cast<std::int16_t>(wanted_index);
+  return nullptr;
 }
 
 }  // namespace ninepin

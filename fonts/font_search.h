@@ -7,20 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings.h"
+#include "platform/stream.h"
+
 namespace ninepin {
 
-struct stream;
+struct font_entry;
+struct font_library;
 
 struct substitution_state {
-  bool substitution_enabled = true;      // off for the rest of the run once no substitution file opens
-  stream* substitution_file = nullptr;   // opened at the first need, kept to the end of the run
-  std::string substitution_path;         // the name it was opened under
+  bool substitution_enabled = true;  // off for the rest of the run once no substitution file opens
+  stream_ptr substitution_file;      // opened at the first need, kept to the end of the run
+  std::string substitution_path;     // the name it was opened under
 };
-
-extern substitution_state substitution;
-
-// Run start: substitution on again, no file open.
-void reset_substitution();
 
 struct substitution_result {
   bool found = false;
@@ -28,8 +27,12 @@ struct substitution_result {
   std::int16_t new_mag = 0;  // 0: at the magnification being tried
 };
 
-void search_font_file(std::string_view name);
-std::vector<std::string> build_font_file_names(std::string_view directory, std::string_view name, std::int16_t mag);
-substitution_result fontsub(std::string_view name, std::int16_t mag);
+// Opens the font's file, the nearest magnification of the family first, and records its name in the entry;
+// null when no candidate opens.
+stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_view name);
+// The candidate file names of a font at a magnification number, in the order of the format preferences.
+std::vector<std::string> build_font_file_names(const format_preferences& preferences, std::string_view directory,
+                                               std::string_view name, std::int16_t mag);
+substitution_result fontsub(font_library& fonts, std::string_view name, std::int16_t mag);
 
 }  // namespace ninepin

@@ -3,31 +3,27 @@
 #include <new>
 #include <vector>
 
-#include "driver/arithmetic.h"
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
-#include "dvi/postamble.h"
-#include "fonts/font_files.h"
-#include "fonts/gf_reader.h"
-#include "fonts/pk_reader.h"
+#include "core/arithmetic.h"
+#include "core/byte_readers.h"
+#include "core/messages.h"
+#include "fonts/font_library.h"
 #include "fonts/pxl_reader.h"
 #include "platform/stream.h"
 
 namespace ninepin {
 
-font_table_state fonts;
-
 namespace {
 
-constexpr std::uint32_t pxl_identifier = 1001;
+// The first bytes by which each format is recognised.
+constexpr int pk_first_byte = 247, pk_second_byte = 89;   // PK pre, PK id
+constexpr int gf_first_byte = 247, gf_second_byte = 131;  // GF pre, GF id
+constexpr std::uint32_t pxl_identifier = 1001;            // the first word of a PXL file
 
 // The magnification factor that the definition's sizes ask for; a design size of 0 counts as unmagnified.
-double definition_magnification(const font_entry& font) {
+double definition_magnification(const font_library& fonts, const font_entry& font) {
   if (font.design_size == 0) return 1.0;
   double q = static_cast<double>(font.scaled_size) / static_cast<double>(font.design_size) * 1000.0 + 0.5;
-  return nearest_magstep(truncate_to_int32(q));
+  return nearest_magstep(fonts.run.magnifications, truncate_to_int32(q)).factor;
 }
 
 void reset_characters(font_entry& font) {
@@ -39,42 +35,38 @@ bool starts_with(stream& file, int first, int second) {
   return read_byte(file) == first && read_byte(file) == second;
 }
 
-std::int16_t read_recognised_format(font_entry& font) {
-  stream& file = *font_files.font_file;
-  if (starts_with(file, 247, 89)) {
+std::int16_t read_recognised_format(font_library& fonts, font_entry& font, stream& file) {
+  if (starts_with(file, pk_first_byte, pk_second_byte)) {
     font.font_format = font_file_format::pk;
     font.decoder = charpk;
-    return readpk();
+    return readpk(fonts, font, file);
   }
-  if (starts_with(file, 247, 131)) {
+  if (starts_with(file, gf_first_byte, gf_second_byte)) {
     font.font_format = font_file_format::gf;
     font.decoder = chargf;
-    return readgf();
+    return readgf(fonts, font, file);
   }
   seek_stream(file, 0, seek_origin::start);
   if (read_unsigned(file, 4) == pxl_identifier) {
     font.font_format = font_file_format::pxl;
     font.decoder = charpxl;
-    return readpxl();
+    return readpxl(fonts, font, file);
   }
   return -1;
 }
 
 }  // namespace
 
-void reset_font_table() { fonts = font_table_state{}; }
-
-void release_fonts() {
+void release_fonts(font_library& fonts) {
   for (font_entry* font = fonts.font_list; font != nullptr;) {
     font_entry* next = font->next;
     delete font;
     font = next;
   }
-  fonts = font_table_state{};
+  fonts.font_list = nullptr;
 }
 
-void readfont(std::uint32_t k) {
-  stream& file = *dvi.dvi_file;
+font_entry* readfont(font_library& fonts, stream& file, std::uint32_t k) {
   std::uint32_t c = read_unsigned(file, 4);
   std::uint32_t s = read_unsigned(file, 4);
   std::uint32_t d = read_unsigned(file, 4);
@@ -84,10 +76,9 @@ void readfont(std::uint32_t k) {
   for (auto& byte : name) byte = static_cast<std::uint8_t>(read_byte(file));
 
   auto* font = new (std::nothrow) font_entry();
-  if (font == nullptr) report_fatal("readfont():  No allocable memory space left for font_entry");
+  if (font == nullptr) report_fatal(fonts.run, "readfont():  No allocable memory space left for font_entry");
   font->next = fonts.font_list;
   fonts.font_list = font;
-  fonts.current_font = font;
   font->font_number = k;
   font->checksum = c;
   font->scaled_size = s;
@@ -96,24 +87,38 @@ void readfont(std::uint32_t k) {
   font->name_length = l;
   font->font_name.assign(name.begin(), name.end());
   font->font_space = static_cast<std::int32_t>(s / 6);
-  reldfont(*font);
+  reldfont(fonts, *font);
+  return font;
 }
 
-std::int16_t reldfont(font_entry& font) {
-  double m_font = definition_magnification(font);
-  double m_run = nearest_magstep(static_cast<std::int32_t>(postamble.dvi_mag));
-  font.font_mag = truncate_to_int32(static_cast<double>(static_cast<std::uint32_t>(settings.run_magnification)) /
-                                        603.0 * m_font * m_run * 603.0 +
-                                    0.5);
+std::int16_t reldfont(font_library& fonts, font_entry& font) {
+  run_context& run = fonts.run;
+  double m_font = definition_magnification(fonts, font);
+  double m_run = nearest_magstep(run.magnifications, static_cast<std::int32_t>(fonts.scale.dvi_mag)).factor;
+  constexpr double base = default_magnification;
+  font.font_mag = truncate_to_int32(
+      static_cast<double>(static_cast<std::uint32_t>(run.settings.run_magnification)) / base * m_font * m_run *
+          base +
+      0.5);
   font.file_design_size = 0;
   font.hppp = font.vppp = 0;
   font.min_m = font.max_m = font.min_n = font.max_n = 0;
   reset_characters(font);
-  if (font_files.font_file_owner != &font) openfont(font.font_name);
-  if (font_files.font_file == nullptr) return 0;
-  if (read_recognised_format(font) != 0)
-    report_fatal(compose_message("reldfont():  Font file [%s] is not a valid GF, PK, or PXL file", font.file_name.c_str()));
+  if (fonts.files.font_file_owner != &font) openfont(fonts, font, font.font_name);
+  if (fonts.files.font_file == nullptr) return 0;
+  if (read_recognised_format(fonts, font, *fonts.files.font_file) != 0)
+    report_fatal(run, format_text("reldfont():  Font file [%s] is not a valid GF, PK, or PXL file",
+                                  font.file_name.c_str()));
   return 0;
+}
+
+void end_document_fonts(font_library& fonts) {
+  close_font_files(fonts);
+  release_fonts(fonts);
+}
+
+font_library::~font_library() {
+  end_document_fonts(*this);
 }
 
 }  // namespace ninepin

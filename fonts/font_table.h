@@ -4,17 +4,23 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace ninepin {
 
 struct stream;
+struct font_library;
+struct font_entry;
 
-// The row callback through which a decoder hands over row r (0 = top) of character c.
-using row_callback = void (*)(std::uint8_t c, std::int16_t r);
-// A character decoder of one font file format: 0 when done, -1 after a warning.
-using decoder_routine = std::int16_t (*)(std::uint8_t c, row_callback callback);
+// The row callback through which a decoder hands over row r (0 = top) of character c; the row itself is in
+// the row buffer of the font library.
+using row_callback = std::function<void(std::uint8_t c, std::int16_t r)>;
+// A character decoder of one font file format, reading the font's open file: 0 when done, -1 after a
+// warning. Without a callback (null) it walks the character without handing over rows.
+using decoder_routine = std::int16_t (*)(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
+                                         const row_callback* callback);
 
 struct char_entry {
   std::int16_t wp = 0;                // raster width in pixels; no raster when wp <= 0 or hp <= 0
@@ -57,20 +63,13 @@ struct font_entry {
   std::array<char_entry, 256> chars;
 };
 
-struct font_table_state {
-  font_entry* font_list = nullptr;     // the newest entry
-  font_entry* current_font = nullptr;  // the selected entry
-};
+// Frees every raster and every entry of the library's font list.
+void release_fonts(font_library& fonts);
 
-extern font_table_state fonts;
-
-// Empties the table without freeing (for a fresh file after the previous one was released).
-void reset_font_table();
-// Frees every raster and every entry; current_font ends as none.
-void release_fonts();
-
-// Creates the entry of font number k from the definition at the DVI file's position and loads the font.
-void readfont(std::uint32_t k);
-std::int16_t reldfont(font_entry& font);
+// Creates the entry of font number k from the definition at the DVI file's position, loads the font and
+// gives the new entry, which the definition selects.
+font_entry* readfont(font_library& fonts, stream& dvi_file, std::uint32_t k);
+// Works out the magnification at which the font's file is wanted, finds the file and reads its directory.
+std::int16_t reldfont(font_library& fonts, font_entry& font);
 
 }  // namespace ninepin

@@ -27,17 +27,13 @@ struct gf_decoder_state {
   int other_bocs = 0;          // boc commands of other codes met while following the back chain
 };
 
-extern gf_decoder_state gf_decoder;
-
-void reset_gf_decoder();
-
-// Reads the open font_file of current_font; 0 when read, -1 after a warning.
-std::int16_t readgf();
-// Decodes character c of current_font (see the decoder protocol in fonts/raster.h).
-std::int16_t chargf(std::uint8_t c, row_callback callback);
+// Reads the font's open GF file into its character entries; 0 when read, -1 after a warning.
+std::int16_t readgf(font_library& fonts, font_entry& font, stream& file);
+// Decodes character c of the font (see the decoder protocol in fonts/raster.h).
+std::int16_t chargf(font_library& fonts, font_entry& font, stream& file, std::uint8_t c, const row_callback* callback);
 
 // Skips the specials at the font file's position; the next byte, the first that is no special, is left
 // unread.
-void skgfspec();
+void skgfspec(font_library& fonts, const font_entry& font, stream& file);
 
 }  // namespace ninepin

@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "driver/arithmetic.h"
-#include "driver/messages.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
+#include "core/arithmetic.h"
+#include "core/bit_tables.h"
+#include "core/byte_readers.h"
+#include "core/messages.h"
 #include "fonts/checksum.h"
-#include "fonts/font_files.h"
-#include "fonts/raster.h"
+#include "fonts/font_library.h"
 #include "platform/stream.h"
 
 namespace ninepin {
-
-pk_decoder_state pk_decoder;
-
-void reset_pk_decoder() {
-  pk_decoder = pk_decoder_state{};
-}
 
 namespace {
 
@@ -32,10 +25,6 @@ constexpr int pk_no_op = 246;
 constexpr int first_non_flag = 240;  // flag bytes are 0..239
 constexpr int bitmap_dyn_f = 14;     // dyn_f 14 marks a raster stored bit by bit
 constexpr int repeat_marker = 14;    // nybbles 14 and 15 announce a repeat count
-
-stream& pk_file() {
-  return *font_files.font_file;
-}
 
 // An opcode or flag byte. At the end of the file the reader gives all ones, which is byte 255 here.
 int read_opcode(stream& s) {
@@ -109,13 +98,16 @@ void read_character_header(stream& s, packet_form form, const font_entry& font, 
   ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(dx) / 65536.0));
 }
 
-std::int16_t decode_bitmap(std::uint8_t c, const char_entry& ch, row_callback callback) {
+std::int16_t decode_bitmap(font_library& fonts, stream& s, std::uint8_t c, const char_entry& ch,
+                           const row_callback* callback) {
+  raster_state& rasters = fonts.rasters;
   for (std::int16_t r = 0; r < ch.hp; ++r) {
-    if (callback != nullptr) clear_row_buffer();
+    if (callback != nullptr) clear_row_buffer(rasters);
     int word = 0, bit = 31;
     for (int x = 0; x < ch.wp; ++x) {
       // Read even without a callback, so that the walk over the raster stays the same.
-      if (read_pk_bit() != 0 && callback != nullptr) rasters.row_buffer[word] |= bits.powers_of_two[bit];
+      if (read_pk_bit(fonts.pk_decoder, s) != 0 && callback != nullptr)
+        rasters.row_buffer[static_cast<std::size_t>(word)] |= bits.powers_of_two[static_cast<std::size_t>(bit)];
       if (bit == 0) {
         bit = 31;
         ++word;
@@ -123,36 +115,39 @@ std::int16_t decode_bitmap(std::uint8_t c, const char_entry& ch, row_callback ca
         --bit;
       }
     }
-    if (callback != nullptr) callback(c, r);
+    if (callback != nullptr) (*callback)(c, r);
   }
   return 0;
 }
 
 // Hands the finished row over once plus its repeat count, never past the last row; returns the rows handed.
-std::int32_t hand_over_repeated_row(std::uint8_t c, const char_entry& ch, std::int32_t rows_left,
-                                    row_callback callback) {
-  std::int32_t repeat = std::max<std::int32_t>(pk_decoder.pk_repeat_count, 0);
+std::int32_t hand_over_repeated_row(const pk_decoder_state& decoder, std::uint8_t c, const char_entry& ch,
+                                    std::int32_t rows_left, const row_callback* callback) {
+  std::int32_t repeat = std::max<std::int32_t>(decoder.pk_repeat_count, 0);
   std::int32_t times = repeat >= rows_left ? rows_left : repeat + 1;
   if (callback != nullptr)
-    for (std::int32_t t = 0; t < times; ++t) callback(c, static_cast<std::int16_t>(ch.hp - (rows_left - t)));
+    for (std::int32_t t = 0; t < times; ++t) (*callback)(c, static_cast<std::int16_t>(ch.hp - (rows_left - t)));
   return times;
 }
 
 // Runs of one colour, each spanning words and rows; a run costs one mask per word it touches. The width was
 // checked against the row buffer before, so `word` stays below row_words: a run moves to the next word only
 // while the row has pixels beyond the current word.
-std::int16_t decode_runs(std::uint8_t c, const char_entry& ch, bool black, row_callback callback) {
+std::int16_t decode_runs(font_library& fonts, stream& s, std::uint8_t c, const char_entry& ch, bool black,
+                         const row_callback* callback) {
   const auto& low = bits.low_bit_masks;
+  raster_state& rasters = fonts.rasters;
+  pk_decoder_state& decoder = fonts.pk_decoder;
   auto& row = rasters.row_buffer;
   std::int32_t rows_left = ch.hp;
   std::int32_t room = ch.wp;  // pixels still to fill in the current row
   std::int32_t free = 32;     // bits still free in the current word; the next pixel goes to bit free - 1
   int word = 0;
-  if (callback != nullptr) clear_row_buffer();
+  if (callback != nullptr) clear_row_buffer(rasters);
   while (rows_left > 0) {
-    std::int32_t count = read_pk_packed_number();
-    if (pk_decoder.nested_repeat) {
-      report_warning("charpk():  Bad PK font file--repeat count inside a repeat count");
+    std::int32_t count = read_pk_packed_number(decoder, s);
+    if (decoder.nested_repeat) {
+      report_warning(fonts.run, "charpk():  Bad PK font file--repeat count inside a repeat count");
       return -1;
     }
     // Bounded by the rows: every pass either ends the run or fills a word or a row, and a row holds at most
@@ -165,10 +160,10 @@ std::int16_t decode_runs(std::uint8_t c, const char_entry& ch, bool black, row_c
         count = 0;
       } else if (room <= count && room <= free) {
         if (black && callback != nullptr) row[word] |= low[free] & ~low[free - room];
-        rows_left -= hand_over_repeated_row(c, ch, rows_left, callback);
-        pk_decoder.pk_repeat_count = 0;
+        rows_left -= hand_over_repeated_row(decoder, c, ch, rows_left, callback);
+        decoder.pk_repeat_count = 0;
         word = 0;
-        if (callback != nullptr) clear_row_buffer();
+        if (callback != nullptr) clear_row_buffer(rasters);
         free = 32;
         count -= room;
         room = ch.wp;
@@ -181,7 +176,7 @@ std::int16_t decode_runs(std::uint8_t c, const char_entry& ch, bool black, row_c
       }
     }
     if (rows_left == 0 && count > 0) {
-      report_warning("charpk():  Bad PK font file--more bits than required");
+      report_warning(fonts.run, "charpk():  Bad PK font file--more bits than required");
       return -1;
     }
     black = !black;
@@ -191,25 +186,23 @@ std::int16_t decode_runs(std::uint8_t c, const char_entry& ch, bool black, row_c
 
 }  // namespace
 
-std::int16_t readpk() {
-  font_entry& font = *fonts.current_font;
-  stream& s = pk_file();
+std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
   seek_stream(s, 0, seek_origin::start);
   if (read_opcode(s) != pk_pre) {
-    report_warning("readpk():  PK font file does not start with PRE byte");
+    report_warning(fonts.run, "readpk():  PK font file does not start with PRE byte");
     return -1;
   }
   if (read_opcode(s) != pk_id) {
-    report_warning("readpk():  PK font file PRE byte not followed by ID byte");
+    report_warning(fonts.run, "readpk():  PK font file PRE byte not followed by ID byte");
     return -1;
   }
   std::uint32_t comment_length = read_unsigned(s, 1);
   if (!seek_stream(s, static_cast<long>(comment_length), seek_origin::current)) {
-    report_warning("readpk():  PK font file has garbled comment string");
+    report_warning(fonts.run, "readpk():  PK font file has garbled comment string");
     return -1;
   }
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
-  check_font_checksum("readpk", font, read_unsigned(s, 4));
+  check_font_checksum(fonts.run, "readpk", font, read_unsigned(s, 4));
   std::uint32_t hppp = read_unsigned(s, 4);
   font.hppp = static_cast<std::int32_t>(hppp);
   font.vppp = static_cast<std::int32_t>(read_unsigned(s, 4));
@@ -219,7 +212,7 @@ std::int16_t readpk() {
   // Every packet ends beyond its flag byte, so the walk moves forward; a file that ends before post gives
   // byte 255 at the next packet boundary, which skpkspec refuses.
   for (;;) {
-    skpkspec();
+    skpkspec(fonts, font, s);
     long flag_position = tell_stream(s);
     int flag = read_opcode(s);
     if (flag == pk_post) return 0;
@@ -227,7 +220,7 @@ std::int16_t readpk() {
     std::uint32_t packet_length = read_packet_length(s, flag);
     std::uint32_t code = read_unsigned(s, form == packet_form::long_form ? 4 : 1);
     if (code >= 256) {
-      report_warning("readpk():  PK font file character number is too big for me");
+      report_warning(fonts.run, "readpk():  PK font file character number is too big for me");
       return -1;
     }
     long next_packet = tell_stream(s) + static_cast<long>(packet_length);
@@ -238,8 +231,7 @@ std::int16_t readpk() {
   }
 }
 
-void skpkspec() {
-  stream& s = pk_file();
+void skpkspec(font_library& fonts, const font_entry& font, stream& s) {
   for (;;) {
     int b = read_opcode(s);
     if (b < first_non_flag || b == pk_post) {
@@ -253,16 +245,15 @@ void skpkspec() {
     } else if (b == pk_yyy) {
       read_unsigned(s, 4);
     } else if (b != pk_no_op) {
-      report_fatal(
-          compose_message("skpkspec():  Bad PK font file [%s]", fonts.current_font->file_name.c_str()));
+      report_fatal(fonts.run, format_text("skpkspec():  Bad PK font file [%s]", font.file_name.c_str()));
     }
   }
 }
 
-int read_pk_bit() {
+int read_pk_bit(pk_decoder_state& pk_decoder, stream& file) {
   pk_decoder.pk_bit_state = static_cast<std::uint8_t>(pk_decoder.pk_bit_state >> 1);
   if (pk_decoder.pk_bit_state == 0) {
-    pk_decoder.pk_input_byte = static_cast<std::uint8_t>(read_opcode(pk_file()));
+    pk_decoder.pk_input_byte = static_cast<std::uint8_t>(read_opcode(file));
     pk_decoder.pk_bit_state = 128;
   }
   int bit = pk_decoder.pk_input_byte & pk_decoder.pk_bit_state;
@@ -270,9 +261,9 @@ int read_pk_bit() {
   return bit;
 }
 
-int read_pk_nybble() {
+int read_pk_nybble(pk_decoder_state& pk_decoder, stream& file) {
   if (pk_decoder.pk_bit_state == 0) {
-    int byte = read_opcode(pk_file());
+    int byte = read_opcode(file);
     pk_decoder.pk_input_byte = static_cast<std::uint8_t>(byte & 0x0f);
     pk_decoder.pk_bit_state = 1;
     return byte >> 4;
@@ -281,24 +272,24 @@ int read_pk_nybble() {
   return pk_decoder.pk_input_byte & 0x0f;
 }
 
-std::int32_t read_pk_packed_number() {
+std::int32_t read_pk_packed_number(pk_decoder_state& pk_decoder, stream& file) {
   const int dyn_f = pk_decoder.dyn_f;
-  int i = read_pk_nybble();
+  int i = read_pk_nybble(pk_decoder, file);
   if (i == 0) {
     // Zero nybbles count the nybbles that follow; past eight of them the value wraps, and the result is kept
     // within 32 bits, more than any raster holds.
     std::uint32_t j = 0;
     int zeros = 0;
     do {
-      j = static_cast<std::uint32_t>(read_pk_nybble());
+      j = static_cast<std::uint32_t>(read_pk_nybble(pk_decoder, file));
       ++zeros;
     } while (j == 0);
-    for (; zeros > 0; --zeros) j = 16u * j + static_cast<std::uint32_t>(read_pk_nybble());
+    for (; zeros > 0; --zeros) j = 16u * j + static_cast<std::uint32_t>(read_pk_nybble(pk_decoder, file));
     std::int64_t count = static_cast<std::int64_t>(j) - 15 + (13 - dyn_f) * 16 + dyn_f;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(count, INT32_MIN, INT32_MAX));
   }
   if (i <= dyn_f) return i;
-  if (i < repeat_marker) return (i - dyn_f - 1) * 16 + read_pk_nybble() + dyn_f + 1;
+  if (i < repeat_marker) return (i - dyn_f - 1) * 16 + read_pk_nybble(pk_decoder, file) + dyn_f + 1;
   // A repeat marker. The numbers that follow it are read one level down; a marker among them would nest
   // without bound in a damaged file, so it is refused there.
   if (pk_decoder.repeat_nesting > 0) {
@@ -306,44 +297,43 @@ std::int32_t read_pk_packed_number() {
     return 0;
   }
   ++pk_decoder.repeat_nesting;
-  pk_decoder.pk_repeat_count = i == repeat_marker ? read_pk_packed_number() : 1;
-  std::int32_t count = pk_decoder.nested_repeat ? 0 : read_pk_packed_number();
+  pk_decoder.pk_repeat_count = i == repeat_marker ? read_pk_packed_number(pk_decoder, file) : 1;
+  std::int32_t count = pk_decoder.nested_repeat ? 0 : read_pk_packed_number(pk_decoder, file);
   --pk_decoder.repeat_nesting;
   return count;
 }
 
-std::int16_t charpk(std::uint8_t c, row_callback callback) {
-  const font_entry& font = *fonts.current_font;
+std::int16_t charpk(font_library& fonts, font_entry& font, stream& s, std::uint8_t c, const row_callback* callback) {
   const char_entry& ch = font.chars[c];
   if (ch.wp <= 0 || ch.hp <= 0) return 0;
   if (ch.raster_position < 0) {
-    report_warning("charpk():  Requested character not found in PK font file");
+    report_warning(fonts.run, "charpk():  Requested character not found in PK font file");
     return -1;
   }
   if (ch.wp > pk_max_width) {
-    report_warning(
-        compose_message("charpk():  Character %d of PK font file [%s] is %d pixels wide, more than %d", c,
-                        font.file_name.c_str(), ch.wp, pk_max_width));
+    report_warning(fonts.run, format_text("charpk():  Character %d of PK font file [%s] is %d pixels wide, more "
+                                          "than %d",
+                                          c, font.file_name.c_str(), ch.wp, pk_max_width));
     return -1;
   }
-  stream& s = pk_file();
   if (!seek_stream(s, ch.raster_position, seek_origin::start)) {
-    report_warning("charpk():  FSEEK() failure for PK font file character raster");
+    report_warning(fonts.run, "charpk():  FSEEK() failure for PK font file character raster");
     return -1;
   }
-  rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
+  fonts.rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
   int flag = read_opcode(s);
-  reset_pk_decoder();
+  pk_decoder_state& pk_decoder = fonts.pk_decoder;
+  pk_decoder = pk_decoder_state{};
   pk_decoder.dyn_f = static_cast<std::uint8_t>(flag >> 4);
   bool black_first = (flag & 8) != 0;
   packet_form form = form_of(flag);
   read_unsigned(s, form == packet_form::short_form ? 1 : form == packet_form::extended_short ? 2 : 4);
   if (!seek_stream(s, header_length(form), seek_origin::current)) {
-    report_warning("charpk():  FSEEK() failure for PK font file character raster");
+    report_warning(fonts.run, "charpk():  FSEEK() failure for PK font file character raster");
     return -1;
   }
-  if (pk_decoder.dyn_f == bitmap_dyn_f) return decode_bitmap(c, ch, callback);
-  return decode_runs(c, ch, black_first, callback);
+  if (pk_decoder.dyn_f == bitmap_dyn_f) return decode_bitmap(fonts, s, c, ch, callback);
+  return decode_runs(fonts, s, c, ch, black_first, callback);
 }
 
 }  // namespace ninepin

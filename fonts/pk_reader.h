@@ -23,23 +23,19 @@ struct pk_decoder_state {
   bool nested_repeat = false;  // a repeat marker came where the number after a repeat marker was due
 };
 
-extern pk_decoder_state pk_decoder;
-
-void reset_pk_decoder();
-
-// Reads the open font_file of current_font; 0 when read, -1 after a warning.
-std::int16_t readpk();
-// Decodes character c of current_font (see the decoder protocol in fonts/raster.h).
-std::int16_t charpk(std::uint8_t c, row_callback callback);
+// Reads the font's open PK file into its character entries; 0 when read, -1 after a warning.
+std::int16_t readpk(font_library& fonts, font_entry& font, stream& file);
+// Decodes character c of the font (see the decoder protocol in fonts/raster.h).
+std::int16_t charpk(font_library& fonts, font_entry& font, stream& file, std::uint8_t c, const row_callback* callback);
 
 // Skips the specials at the font file's position; the next byte (a flag byte or post) is left unread.
-void skpkspec();
+void skpkspec(font_library& fonts, const font_entry& font, stream& file);
 // The next raster bit of the bitmap form: 0 or non-zero.
-int read_pk_bit();
+int read_pk_bit(pk_decoder_state& decoder, stream& file);
 // The next nybble of the run-count form, 0..15, the high nybble of each byte first.
-int read_pk_nybble();
+int read_pk_nybble(pk_decoder_state& decoder, stream& file);
 // The next run count, in pixels; sets pk_repeat_count on the way when it meets a repeat marker. Counts are
 // kept in 32 bits: a blank run of a large character can be longer than 32767 pixels.
-std::int32_t read_pk_packed_number();
+std::int32_t read_pk_packed_number(pk_decoder_state& decoder, stream& file);
 
 }  // namespace ninepin

@@ -3,13 +3,11 @@
 #include <climits>
 #include <cstdint>
 
-#include "driver/arithmetic.h"
-#include "driver/messages.h"
-#include "dvi/dvi_file.h"
-#include "dvi/postamble.h"
+#include "core/arithmetic.h"
+#include "core/byte_readers.h"
+#include "core/messages.h"
 #include "fonts/checksum.h"
-#include "fonts/font_files.h"
-#include "fonts/raster.h"
+#include "fonts/font_library.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -18,11 +16,7 @@ namespace {
 
 constexpr long trailer_bytes = 20;  // checksum, magnification, design size, directory address, 1001
 
-stream& pxl_file() {
-  return *font_files.font_file;
-}
-
-void read_directory_entry(stream& s, const font_entry& font, char_entry& ch) {
+void read_directory_entry(stream& s, const font_entry& font, double pixels_per_dvi_unit, char_entry& ch) {
   ch.wp = wrap16(read_unsigned(s, 2));
   ch.hp = wrap16(read_unsigned(s, 2));
   ch.xoffp = wrap16(read_signed(s, 2));
@@ -36,59 +30,56 @@ void read_directory_entry(stream& s, const font_entry& font, char_entry& ch) {
       truncate_to_int32(static_cast<double>(tfm) *
                         static_cast<double>(static_cast<std::int32_t>(font.scaled_size)) / 1048576.0);
   ch.pixel_width =
-      wrap16(round_half_up_truncated(static_cast<double>(ch.tfm_width) * postamble.pixels_per_dvi_unit));
+      wrap16(round_half_up_truncated(static_cast<double>(ch.tfm_width) * pixels_per_dvi_unit));
   ch.use_count = 0;
   ch.raster.reset();
 }
 
 }  // namespace
 
-std::int16_t readpxl() {
-  font_entry& font = *fonts.current_font;
-  stream& s = pxl_file();
+std::int16_t readpxl(font_library& fonts, font_entry& font, stream& s) {
   if (!seek_stream(s, -trailer_bytes, seek_origin::end)) {
-    report_warning("readpxl():  FSEEK() failed--PXL font file may be empty");
+    report_warning(fonts.run, "readpxl():  FSEEK() failed--PXL font file may be empty");
     return -1;
   }
-  check_font_checksum("readpxl", font, read_unsigned(s, 4));
+  check_font_checksum(fonts.run, "readpxl", font, read_unsigned(s, 4));
   font.file_mag = static_cast<std::int32_t>(read_unsigned(s, 4));
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
   long directory = static_cast<long>(read_unsigned(s, 4)) * 4;
   if (!seek_stream(s, directory, seek_origin::start)) {
-    report_warning("readpxl():  FSEEK() did not find PXL font file character directory");
+    report_warning(fonts.run, "readpxl():  FSEEK() did not find PXL font file character directory");
     return -1;
   }
   // Codes 128..255 keep their reset entries: no raster, zero widths.
-  for (int code = 0; code < pxl_directory_entries; ++code) read_directory_entry(s, font, font.chars[code]);
+  for (int code = 0; code < pxl_directory_entries; ++code) read_directory_entry(s, font, fonts.scale.pixels_per_dvi_unit, font.chars[code]);
   return 0;
 }
 
-std::int16_t charpxl(std::uint8_t c, row_callback callback) {
-  const font_entry& font = *fonts.current_font;
+std::int16_t charpxl(font_library& fonts, font_entry& font, stream& s, std::uint8_t c, const row_callback* callback) {
   const char_entry& ch = font.chars[c];
   if (ch.wp <= 0 || ch.hp <= 0) return 0;
   if (ch.raster_position < 0) {
-    report_warning("charpxl():  Requested character not found in PXL font file");
+    report_warning(fonts.run, "charpxl():  Requested character not found in PXL font file");
     return -1;
   }
   if (ch.wp > pxl_max_width) {
-    report_warning(
-        compose_message("charpxl():  Character %d of PXL font file [%s] is %d pixels wide, more than %d", c,
-                        font.file_name.c_str(), ch.wp, pxl_max_width));
+    report_warning(fonts.run, format_text("charpxl():  Character %d of PXL font file [%s] is %d pixels wide, more "
+                                          "than %d",
+                                          c, font.file_name.c_str(), ch.wp, pxl_max_width));
     return -1;
   }
-  stream& s = pxl_file();
   if (!seek_stream(s, ch.raster_position, seek_origin::start)) {
-    report_warning("charpxl():  FSEEK() failure for PXL font file character raster");
+    report_warning(fonts.run, "charpxl():  FSEEK() failure for PXL font file character raster");
     return -1;
   }
   if (callback == nullptr) return 0;
+  raster_state& rasters = fonts.rasters;
   rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
   // The rows are padded to whole words with white bits in the file, so each word is copied as it stands.
   for (std::int16_t r = 0; r < ch.hp; ++r) {
     for (int w = 0; w < rasters.row_words; ++w)
       rasters.row_buffer[static_cast<std::size_t>(w)] = read_unsigned(s, 4);
-    callback(c, r);
+    (*callback)(c, r);
   }
   return 0;
 }

@@ -14,9 +14,9 @@ inline constexpr int pxl_max_width = 2016;
 // Directory entries of a PXL file: character codes 0..127.
 inline constexpr int pxl_directory_entries = 128;
 
-// Reads the open font_file of current_font; 0 when read, -1 after a warning.
-std::int16_t readpxl();
-// Decodes character c of current_font (see the decoder protocol in fonts/raster.h).
-std::int16_t charpxl(std::uint8_t c, row_callback callback);
+// Reads the font's open PXL file into its character entries; 0 when read, -1 after a warning.
+std::int16_t readpxl(font_library& fonts, font_entry& font, stream& file);
+// Decodes character c of the font (see the decoder protocol in fonts/raster.h).
+std::int16_t charpxl(font_library& fonts, font_entry& font, stream& file, std::uint8_t c, const row_callback* callback);
 
 }  // namespace ninepin

@@ -3,40 +3,39 @@
 #include <algorithm>
 #include <new>
 
-#include "driver/messages.h"
-#include "fonts/font_files.h"
-#include "fonts/font_table.h"
+#include "core/messages.h"
+#include "fonts/font_library.h"
 
 namespace ninepin {
 
-raster_state rasters;
-
-void clear_row_buffer() {
+void clear_row_buffer(raster_state& rasters) {
   int words = std::clamp<int>(rasters.row_words, 0, row_buffer_words);
   std::fill_n(rasters.row_buffer.begin(), words, 0u);
 }
 
-void loadchar(std::uint8_t c) {
-  font_entry& font = *fonts.current_font;
+void loadchar(font_library& fonts, font_entry& font, std::uint8_t c) {
   char_entry& ch = font.chars[c];
   if (ch.wp <= 0 || ch.hp <= 0) return;
   // Held in full: a raster of more than 16383 words is not cut to a 16-bit size.
   std::int32_t words = raster_row_words(ch.wp) * ch.hp;
   ch.raster.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(words)]());
   if (!ch.raster)
-    report_fatal(
-        compose_message("loadchar():  Could not allocate %ld words of raster space--used %ld words so far",
-                        static_cast<long>(words), static_cast<long>(rasters.raster_words_used)));
+    report_fatal(fonts.run, format_text("loadchar():  Could not allocate %ld words of raster space--used %ld words "
+                                        "so far",
+                                        static_cast<long>(words), static_cast<long>(fonts.rasters.raster_words_used)));
   ch.raster_words = words;
   ch.use_count = 0;
-  rasters.raster_words_used += words;
-  if (font_files.font_file_owner != &font) openfont(font.font_name);
-  if (font_files.font_file == nullptr || font.decoder == nullptr) return;
-  font.decoder(c, store_raster_row);
+  fonts.rasters.raster_words_used += words;
+  if (fonts.files.font_file_owner != &font) openfont(fonts, font, font.font_name);
+  if (fonts.files.font_file == nullptr || font.decoder == nullptr) return;
+  const row_callback store = [&fonts, &font](std::uint8_t code, std::int16_t r) {
+    store_raster_row(fonts.rasters, font, code, r);
+  };
+  font.decoder(fonts, font, *fonts.files.font_file, c, &store);
 }
 
-void store_raster_row(std::uint8_t c, std::int16_t r) {
-  char_entry& ch = fonts.current_font->chars[c];
+void store_raster_row(const raster_state& rasters, font_entry& font, std::uint8_t c, std::int16_t r) {
+  char_entry& ch = font.chars[c];
   if (!ch.raster) return;
   int n = raster_row_words(ch.wp);
   // A row outside the raster, wider than the row buffer or beyond the block allocated is never stored: a GF

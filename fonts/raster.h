@@ -1,8 +1,8 @@
 // Character rasters: loaded the first time a character is painted, through the font's decoder and the row
 // buffer that all decoders share.
 //
-// Decoder protocol. A decoder (charpk, chargf, charpxl) gets a character code of current_font and a row callback
-// or null. It positions font_file at the character's raster_position; a character that the file does not hold,
+// Decoder protocol. A decoder (charpk, chargf, charpxl) gets a font, its open file, a character code and a row
+// callback or null. It positions the file at the character's raster_position; a character that the file does not hold,
 // or a failed positioning, gives a warning and -1. With a callback it sets row_words, then for r = 0 (top) to
 // hp - 1, once each and in order, assembles row r in words 0..row_words - 1 of row_buffer and calls the callback
 // with (c, r). The GF and PK decoders clear those words (clear_row_buffer) before each row; PXL overwrites them.
@@ -14,6 +14,9 @@
 
 namespace ninepin {
 
+struct font_entry;
+struct font_library;
+
 inline constexpr int row_buffer_words = 63;  // one row of up to 2016 pixels
 
 struct raster_state {
@@ -22,13 +25,13 @@ struct raster_state {
   std::int32_t raster_words_used = 0;  // raster words allocated since the DVI file was opened
 };
 
-extern raster_state rasters;
-
 // Words per raster row of a character wp pixels wide.
 inline int raster_row_words(std::int16_t wp) { return (static_cast<std::uint16_t>(wp) + 31) / 32; }
 
-void loadchar(std::uint8_t c);
-void store_raster_row(std::uint8_t c, std::int16_t r);
-void clear_row_buffer();
+// Allocates the raster of character c of the font and decodes it from the font's file.
+void loadchar(font_library& fonts, font_entry& font, std::uint8_t c);
+// Stores the row buffer as row r of the raster of character c.
+void store_raster_row(const raster_state& rasters, font_entry& font, std::uint8_t c, std::int16_t r);
+void clear_row_buffer(raster_state& rasters);
 
 }  // namespace ninepin

@@ -4,10 +4,6 @@
 
 namespace ninepin {
 
-void exit_process(int status) {
-  throw process_exit{status};
-}
-
 std::optional<std::string> environment_value(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;

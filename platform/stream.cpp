@@ -14,18 +14,22 @@ std::string system_file_name(std::string_view name) {
   return mapped;
 }
 
-stream* open_stream(std::string_view name, const char* mode) {
+stream::~stream() {
+  if (file != nullptr) std::fclose(file);
+}
+
+stream_ptr open_stream(std::string_view name, const char* mode) {
   std::FILE* file = std::fopen(system_file_name(name).c_str(), mode);
   if (file == nullptr) return nullptr;
-  auto* s = new stream;
+  auto s = std::make_unique<stream>();
   s->file = file;
   return s;
 }
 
-void close_stream(stream* s) {
-  if (s == nullptr) return;
-  if (s->file != nullptr) std::fclose(s->file);
-  delete s;
+stream_ptr memory_stream(std::vector<std::uint8_t> bytes) {
+  auto s = std::make_unique<stream>();
+  serve_from_copy(*s, std::move(bytes));
+  return s;
 }
 
 int read_byte(stream& s) {
@@ -99,6 +103,10 @@ bool read_line(stream& s, std::string& line, std::size_t capacity) {
 
 void write_bytes(stream& s, const void* data, std::size_t count) {
   if (count == 0) return;
+  if (s.file == nullptr) {  // bytes in memory are only read
+    if (s.error_code == 0) s.error_code = EBADF;
+    return;
+  }
   if (std::fwrite(data, 1, count, s.file) != count && s.error_code == 0) s.error_code = errno ? errno : EIO;
 }
 
@@ -107,6 +115,7 @@ void write_text(stream& s, std::string_view text) {
 }
 
 bool flush_stream(stream& s) {
+  if (s.file == nullptr) return s.error_code == 0;
   if (std::fflush(s.file) != 0 && s.error_code == 0) s.error_code = errno ? errno : EIO;
   return s.error_code == 0 && !std::ferror(s.file);
 }
@@ -116,6 +125,7 @@ bool device_full(const stream& s) {
 }
 
 bool read_whole_file(stream& s, std::vector<std::uint8_t>& into) {
+  if (s.file == nullptr) return false;
   long length = stream_length(s);
   if (length < 0) return false;
   into.assign(static_cast<std::size_t>(length), 0);
@@ -134,15 +144,6 @@ void stop_serving_from_copy(stream& s) {
   s.copy.shrink_to_fit();
   s.copy_position = 0;
   s.in_memory = false;
-}
-
-void write_error_text(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-void write_output_text(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
 }
 
 }  // namespace ninepin

@@ -1,4 +1,4 @@
-// Byte streams over files, the one door through which ninepin reaches the file system.
+// Byte streams over files or over bytes in memory, the one door through which ninepin reaches the file system.
 //
 // Names are given as the user and the program build them, with "\" as a directory separator; every "\" is
 // mapped to "/" only when the file is opened, so messages keep showing the names as they were built.
@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,20 +19,29 @@ constexpr int end_of_file = -1;
 
 enum class seek_origin { start, current, end };
 
+// An open file, or bytes in memory read as if they were one. Closed when destroyed.
 struct stream {
-  std::FILE* file = nullptr;       // the open file; its buffer is the stream's own buffer
+  std::FILE* file = nullptr;       // the open file, or null for bytes in memory; its buffer is the stream's
   std::vector<std::uint8_t> copy;  // whole-file copy that reading is served from, when in_memory
   bool in_memory = false;          // reads, seeks and tells go to `copy` instead of `file`
   long copy_position = 0;          // bytes from the start of `copy`
   int error_code = 0;              // errno of the first failed write or flush, 0 while all went well
+
+  stream() = default;
+  stream(const stream&) = delete;
+  stream& operator=(const stream&) = delete;
+  ~stream();
 };
+
+using stream_ptr = std::unique_ptr<stream>;
 
 // The file name as the operating system sees it: every "\" turned into "/".
 std::string system_file_name(std::string_view name);
 
-// Opens with a C mode text ("rb", "wb", "w+", "r"); nullptr when the file cannot be opened.
-stream* open_stream(std::string_view name, const char* mode);
-void close_stream(stream* s);
+// Opens with a C mode text ("rb", "wb", "w+", "r"); null when the file cannot be opened.
+stream_ptr open_stream(std::string_view name, const char* mode);
+// A stream that reads the given bytes as a file holding them.
+stream_ptr memory_stream(std::vector<std::uint8_t> bytes);
 
 int read_byte(stream& s);                                      // 0..255, or end_of_file
 void unread_byte(stream& s, int byte);                         // pushes back the byte just read
@@ -55,8 +66,39 @@ bool read_whole_file(stream& s, std::vector<std::uint8_t>& into);
 void serve_from_copy(stream& s, std::vector<std::uint8_t> copy);
 void stop_serving_from_copy(stream& s);
 
-// The console streams.
-void write_error_text(std::string_view text);   // standard error
-void write_output_text(std::string_view text);  // standard output
+// Where the printer bytes of a run go: a file, memory, or a caller's own destination.
+class byte_sink {
+ public:
+  virtual ~byte_sink() = default;
+  virtual void write(std::span<const std::uint8_t> bytes) = 0;
+  // Pushes out what is held back; false once any write or flush has failed.
+  virtual bool flush() = 0;
+  // The failure was a device without room left.
+  virtual bool device_full() const = 0;
+};
+
+// Printer bytes into an open stream.
+class stream_sink final : public byte_sink {
+ public:
+  explicit stream_sink(stream& s) : stream_(s) {}
+  void write(std::span<const std::uint8_t> bytes) override { write_bytes(stream_, bytes.data(), bytes.size()); }
+  bool flush() override { return flush_stream(stream_); }
+  bool device_full() const override { return ninepin::device_full(stream_); }
+
+ private:
+  stream& stream_;
+};
+
+// Printer bytes kept in memory.
+class memory_sink final : public byte_sink {
+ public:
+  void write(std::span<const std::uint8_t> bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+  bool flush() override { return true; }
+  bool device_full() const override { return false; }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
 
 }  // namespace ninepin

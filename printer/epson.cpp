@@ -1,28 +1,29 @@
 #include "printer/epson.h"
 
-#include <vector>
-
-#include "driver/messages.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
+#include "core/arithmetic.h"
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "fonts/font_library.h"
 #include "platform/stream.h"
 
 namespace ninepin {
 
 namespace {
 
-constexpr std::uint8_t escape = 0x1b;
-constexpr int blank_run_per_space = 6;  // one character width of the printer covers 6 graphics columns
+void append(std::vector<std::uint8_t>& out, std::string_view bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
 
-void append_graphics(std::vector<std::uint8_t>& out, const band_line& line, int from, int to) {
+void append_graphics(const device_description& device, std::vector<std::uint8_t>& out, const band_line& line,
+                     int from, int to) {
   int n = to - from;
-  out.insert(out.end(),
-             {escape, '*', 0, static_cast<std::uint8_t>(n % 256), static_cast<std::uint8_t>(n / 256)});
+  append(out, device.bit_image);
+  out.insert(out.end(), {static_cast<std::uint8_t>(n % 256), static_cast<std::uint8_t>(n / 256)});
   out.insert(out.end(), line.begin() + from, line.begin() + to);
 }
 
 int inked_length(const band_line& line) {
-  int n = bitmap_columns;
+  int n = static_cast<int>(line.size());
   while (n > 0 && line[static_cast<std::size_t>(n - 1)] == 0) --n;
   return n;
 }
@@ -33,75 +34,111 @@ int zero_run(const band_line& line, int from, int n) {
   return q - from;
 }
 
-void append_run_length_encoded(std::vector<std::uint8_t>& out, const band_line& line, int n) {
+void append_run_length_encoded(const device_description& device, std::vector<std::uint8_t>& out,
+                               const band_line& line, int n) {
+  const int per_space = device.blank_columns_per_space;
   int s = 0, q = 0;
   while (q < n) {
     int run = line[static_cast<std::size_t>(q)] == 0 ? zero_run(line, q, n) : 1;
-    if (run < blank_run_per_space) {
+    if (run < per_space) {
       ++q;
       continue;
     }
-    if (q > s) append_graphics(out, line, s, q);
-    out.insert(out.end(), static_cast<std::size_t>(run / blank_run_per_space), ' ');
-    q += blank_run_per_space * (run / blank_run_per_space);
+    if (q > s) append_graphics(device, out, line, s, q);
+    out.insert(out.end(), static_cast<std::size_t>(run / per_space), ' ');
+    q += per_space * (run / per_space);
     s = q;
   }
-  if (q > s) append_graphics(out, line, s, q);
+  if (q > s) append_graphics(device, out, line, s, q);
 }
 
-bool row_is_blank(const bitmap_row& row) {
-  for (std::uint32_t word : row)
-    if (word != 0) return false;
+bool row_is_blank(const page_image& image, int r) {
+  const std::uint32_t* row = image.row(r);
+  for (int j = 0; j < image.row_words; ++j)
+    if (row[j] != 0) return false;
   return true;
 }
 
-int last_band_top() {
-  for (int r = 0; r <= 790; ++r)
-    if (!row_is_blank(*page_image.page_bitmap[static_cast<std::size_t>(r)])) return (r / 8) * 8 + 7;
-  return bitmap_rows - 1;
+// The top row of the lowest band with ink. The top band is sent whatever it holds, so the search may stop
+// below its top row.
+int last_band_top(const device_description& device, const page_image& image) {
+  const int pins = device.pins_per_pass;
+  for (int r = 0; r <= image.rows - 2; ++r)
+    if (!row_is_blank(image, r)) return (r / pins) * pins + pins - 1;
+  return image.rows - 1;
 }
 
-band_line build_band(int top) {
-  std::array<const bitmap_row*, 8> rows{};
-  for (int i = 0; i < 8; ++i)
-    rows[static_cast<std::size_t>(i)] = page_image.page_bitmap[static_cast<std::size_t>(top - i)].get();
-  band_line line{};
+band_line build_band(const page_image& image, int top) {
+  std::array<const std::uint32_t*, 8> rows{};
+  for (int i = 0; i < 8; ++i) rows[static_cast<std::size_t>(i)] = image.row(top - i);
+  band_line line(static_cast<std::size_t>(image.columns));
   std::size_t x = 0;
-  for (int j = 0; j < bitmap_row_words; ++j)
+  for (int j = 0; j < image.row_words; ++j)
     for (int bit = 31; bit >= 0; --bit) line[x++] = column_byte(rows, j, 1u << bit);
   return line;
 }
 
 }  // namespace
 
-std::uint8_t column_byte(const std::array<const bitmap_row*, 8>& rows, int word, std::uint32_t mask) {
+std::uint8_t column_byte(const std::array<const std::uint32_t*, 8>& rows, int word, std::uint32_t mask) {
   std::uint8_t byte = 0;
   for (std::size_t i = 0; i < 8; ++i)
-    if ((*rows[i])[static_cast<std::size_t>(word)] & mask) byte |= static_cast<std::uint8_t>(0x80 >> i);
+    if (rows[i][word] & mask) byte |= static_cast<std::uint8_t>(0x80 >> i);
   return byte;
 }
 
-void write_band(const band_line& line) {
+void write_band(const device_description& device, bool run_length_encoding, const band_line& line,
+                byte_sink& output) {
   std::vector<std::uint8_t> out;
   int n = inked_length(line);
   if (n > 0) {
-    if (!settings.run_length_encoding || n < blank_run_per_space)
-      append_graphics(out, line, 0, n);
+    if (!run_length_encoding || n < device.blank_columns_per_space)
+      append_graphics(device, out, line, 0, n);
     else
-      append_run_length_encoded(out, line, n);
+      append_run_length_encoded(device, out, line, n);
   }
-  out.insert(out.end(), {'\r', '\n'});
-  write_bytes(*dvi.output_file, out.data(), out.size());
+  append(out, device.band_end);
+  output.write(out);
 }
 
-void prtbmap() {
-  stream& output = *dvi.output_file;
-  int r_last = last_band_top();
-  write_bytes(output, "\x1b\x33\x18", 3);
-  for (int r = bitmap_rows - 1; r >= r_last; r -= 8) write_band(build_band(r));
-  write_bytes(output, "\x1b\x32\x0c", 3);
-  if (!flush_stream(output) && device_full(output))
-    report_fatal("prtbmap(): Output error -- disk storage probably full");
+void prtbmap(run_context& run, const device_description& device, const page_image& image, byte_sink& output) {
+  const auto as_bytes = [](std::string_view text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  int r_last = last_band_top(device, image);
+  output.write(as_bytes(device.band_spacing));
+  for (int r = image.rows - 1; r >= r_last; r -= device.pins_per_pass)
+    write_band(device, run.settings.run_length_encoding, build_band(image, r), output);
+  output.write(as_bytes(device.page_end));
+  if (!output.flush() && output.device_full())
+    report_fatal(run, "prtbmap(): Output error -- disk storage probably full");
+}
+
+void printing_sink::prepare(byte_sink& output) {
+  getbmap(run_, image_, device_.rows, device_.columns);
+  output_ = &output;
+  if (run_.settings.run_length_encoding && !run_.settings.quiet)
+    run_.console.error_text("[Run-length encoding of output file]\r\n");
+}
+
+void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
+  clear_bitmap(image_);
+}
+
+bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
+  const char_entry& ch = font.chars[code];
+  auto right = static_cast<std::uint16_t>(hh - ch.xoffp + ch.pixel_width);
+  if (!(right <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows)) return false;
+  dispchar(image_, fonts_, font, code, hh, wrap16(image_.rows - vv));
+  return true;
+}
+
+void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) {
+  fill_rectangle(image_, hh, wrap16(image_.rows - vv), width, height);
+}
+
+void printing_sink::end_page() {
+  prtbmap(run_, device_, image_, *output_);
 }
 
 }  // namespace ninepin

@@ -1,19 +1,55 @@
-// The Epson 9-pin bit-image stream: the page image sent band by band, 8 rows per pass of the print head.
+// The Epson 9-pin bit-image stream: the page image sent band by band, one pass of the print head each, and the
+// page sink that paints pages into an image and prints each at its end.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
-#include "page/bitmap.h"
+#include "page/page_image.h"
+#include "page/page_sink.h"
+#include "printer/device.h"
 
 namespace ninepin {
 
-using band_line = std::array<std::uint8_t, bitmap_columns>;
+class byte_sink;
+struct run_context;
+
+// The column bytes of one band, leftmost column first.
+using band_line = std::vector<std::uint8_t>;
 
 // The column byte of one pixel column of a band: bit 7 from rows[0] (the top pin) down to bit 0 from rows[7].
-std::uint8_t column_byte(const std::array<const bitmap_row*, 8>& rows, int word, std::uint32_t mask);
+std::uint8_t column_byte(const std::array<const std::uint32_t*, 8>& rows, int word, std::uint32_t mask);
 
-void write_band(const band_line& line);
-void prtbmap();
+// Writes one band line and its line end: trailing blank columns are left out, and with run-length encoding
+// inner runs of blank columns go as spaces.
+void write_band(const device_description& device, bool run_length_encoding, const band_line& line,
+                byte_sink& output);
+// Writes the page image as one page of the device.
+void prtbmap(run_context& run, const device_description& device, const page_image& image, byte_sink& output);
+
+// Paints each page into a page image of the device's size and prints it at its end.
+class printing_sink final : public page_sink {
+ public:
+  printing_sink(run_context& run, font_library& fonts, const device_description& device)
+      : run_(run), fonts_(fonts), device_(device) {}
+
+  // Before the pages of a DVI file: the image (allocated once) and where its pages go.
+  void prepare(byte_sink& output);
+
+  void begin_page(const std::array<std::int32_t, 10>& counters) override;
+  bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) override;
+  void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) override;
+  void end_page() override;
+
+  const page_image& image() const { return image_; }
+
+ private:
+  run_context& run_;
+  font_library& fonts_;
+  const device_description& device_;
+  page_image image_;
+  byte_sink* output_ = nullptr;
+};
 
 }  // namespace ninepin

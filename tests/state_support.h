@@ -1,25 +1,22 @@
-// Unit tests start from the state that a run has before its first DVI file.
+// Unit tests build the objects of a fresh run: defaults, the magnification family, no messages or log,
+// substitution on, no fonts and no open font files.
 #pragma once
 
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/settings.h"
-#include "fonts/font_files.h"
-#include "fonts/font_search.h"
-#include "fonts/font_table.h"
-#include "fonts/raster.h"
+#include "core/run_context.h"
+#include "fonts/font_library.h"
+#include "platform/console.h"
 
 namespace ninepin::testing {
 
-// Defaults, the magnification family, no messages or log, substitution on, no fonts and no open font files.
-inline void reset_translator_state() {
-  init_defaults();
-  build_magnification_family();
-  reset_messages();
-  reset_substitution();
-  reset_font_table();
-  reset_font_files();
-  rasters = raster_state{};
-}
+// Messages go to the process's standard error and output, where tests capture them.
+struct fresh_run {
+  fresh_run() { run.settings.program_name = "ninepin"; }
+  fresh_run(const fresh_run&) = delete;
+  fresh_run& operator=(const fresh_run&) = delete;
+
+  console_sink console;
+  run_context run{console};
+  font_library fonts{run};
+};
 
 }  // namespace ninepin::testing

@@ -1,0 +1,126 @@
+#include "core/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/run_context.h"
+
+namespace ninepin {
+
+namespace {
+
+constexpr std::string_view line_end = "\r\n";
+
+std::string vformat(const char* format, std::va_list args) {
+  std::va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
+std::string counters_line(const run_context& run) {
+  return "Current TeX page counters: [" + format_page_counters(run.messages.tex_counters) + "]\r\n";
+}
+
+// Opens the log at the first diagnostic; true when an attempt was made.
+bool open_log_if_needed(run_context& run) {
+  message_state& m = run.messages;
+  if (!run.settings.log_enabled || m.log_file != nullptr || m.log_file_name.empty()) return false;
+  // A log named like the DVI file being read (the argument paper.err) would empty it: that log cannot be
+  // made.
+  bool is_the_dvi_file = m.dvi_file != nullptr && is_open_file(m.log_file_name, *m.dvi_file);
+  if (!is_the_dvi_file) m.log_file = open_stream(m.log_file_name, "w+");
+  trace_open(run, m.log_file.get(), m.log_file_name, "w+");
+  return true;
+}
+
+bool log_is_writable(const run_context& run) {
+  return run.settings.log_enabled && run.messages.log_file != nullptr && !run.messages.log_file_name.empty();
+}
+
+std::string fatal_entry(const run_context& run, std::string_view text) {
+  return std::string(line_end) + run.settings.program_name + ": FATAL--" + std::string(text) +
+         std::string(line_end) + counters_line(run);
+}
+
+}  // namespace
+
+std::string format_text(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string text = vformat(format, args);
+  va_end(args);
+  return text;
+}
+
+void report_warning(run_context& run, std::string_view text) {
+  message_state& m = run.messages;
+  if (open_log_if_needed(run) && m.log_file != nullptr)
+    run.console.error_text(format_text("[Log file [%s] created]\r\n", m.log_file_name.c_str()));
+  if (log_is_writable(run)) {
+    write_text(*m.log_file, std::string(line_end) + std::string(text) + std::string(line_end));
+    write_text(*m.log_file, counters_line(run));
+  }
+  if (run.settings.log_enabled && m.log_file == nullptr && !m.log_file_name.empty())
+    report_fatal(run, format_text("Cannot open log file [%s]", m.log_file_name.c_str()));
+  run.console.error_text(std::string(line_end) + std::string(text) + std::string(line_end));
+  if (!m.log_file_name.empty()) run.console.error_text(counters_line(run));
+}
+
+void report_fatal(run_context& run, std::string_view text) {
+  message_state& m = run.messages;
+  if (open_log_if_needed(run)) {
+    const char* format =
+        m.log_file != nullptr ? "[Log file [%s] created]\r\n" : "Cannot open log file [%s]\r\n";
+    run.console.error_text(format_text(format, m.log_file_name.c_str()));
+  }
+  if (log_is_writable(run)) write_text(*m.log_file, fatal_entry(run, text));
+  run.console.error_text(fatal_entry(run, text) + std::string(line_end));
+  m.exit_status = 1;
+  throw fatal_error{{1}};
+}
+
+void end_run(int status) {
+  throw run_end{status};
+}
+
+std::string format_page_counters(const std::array<std::int32_t, 10>& counters) {
+  int last = 0;
+  for (int k = 9; k >= 1; --k) {
+    if (counters[static_cast<std::size_t>(k)] != 0) {
+      last = k;
+      break;
+    }
+  }
+  std::string text;
+  for (int k = 0; k <= last; ++k)
+    text += format_text("%ld%s", static_cast<long>(counters[static_cast<std::size_t>(k)]), k < last ? "." : "");
+  return text;
+}
+
+void trace_open(run_context& run, const stream* result, std::string_view name, std::string_view mode) {
+  std::string n(name), m(mode);
+  if ((run.settings.debug_flags & debug_open_ok) && result != nullptr)
+    run.console.error_text(format_text("%%Open [%s] mode [%s]--[OK]\r\n", n.c_str(), m.c_str()));
+  if ((run.settings.debug_flags & debug_open_failed) && result == nullptr)
+    run.console.error_text(format_text("%%Open [%s] mode [%s]--[FAILED]\r\n", n.c_str(), m.c_str()));
+}
+
+void close_log(run_context& run) {
+  message_state& m = run.messages;
+  if (!run.settings.log_enabled || m.log_file == nullptr) return;
+  if (m.exit_status != 0) {
+    stream& log = *m.log_file;
+    flush_stream(log);
+    seek_stream(log, 0, seek_origin::start);
+    std::string text;
+    for (int c = read_byte(log); c != end_of_file; c = read_byte(log)) text.push_back(static_cast<char>(c));
+    run.console.error_text(text);
+  }
+  m.log_file.reset();
+}
+
+}  // namespace ninepin

@@ -1,0 +1,48 @@
+// Warnings, fatal errors, the error log and the trace of file opens.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/stream.h"
+
+namespace ninepin {
+
+struct run_context;
+
+// Thrown to end the run from wherever it is: the run catches it, writes what is left to write and returns the
+// status. Nothing below the run ends the process.
+struct run_end {
+  int status = 0;
+};
+// The end after a fatal error: its entry is written, and the exit status is 1.
+struct fatal_error : run_end {};
+
+struct message_state {
+  std::string log_file_name;   // set for every DVI file; empty until the first one is opened
+  stream_ptr log_file;         // created at the first diagnostic, kept open for the rest of the run
+  std::int16_t exit_status = 0;                 // 1 after a fatal error
+  std::array<std::int32_t, 10> tex_counters{};  // \count0..\count9 of the page being printed
+  const stream* dvi_file = nullptr;             // the DVI file being read: a log that is that file is refused
+};
+
+// printf-style formatting into a string of whatever length the result needs.
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void report_warning(run_context& run, std::string_view text);
+[[noreturn]] void report_fatal(run_context& run, std::string_view text);
+// Ends the run with the given status and no message.
+[[noreturn]] void end_run(int status);
+
+// The TeX page counters as text: \count0 always, then up to the last non-zero one, joined by ".".
+std::string format_page_counters(const std::array<std::int32_t, 10>& counters);
+
+// Writes the trace line of a file open when the matching debug bit is set.
+void trace_open(run_context& run, const stream* result, std::string_view name, std::string_view mode);
+
+// After a fatal error the log is shown again on standard error; the log is closed.
+void close_log(run_context& run);
+
+}  // namespace ninepin

@@ -1,0 +1,82 @@
+// The run's settings: built-in defaults, environment variables and switches.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef NINEPIN_VERSION
+#error "the build names the version (NINEPIN_VERSION)"
+#endif
+
+namespace ninepin {
+
+// The version the banner shows: the build's number, and how far it has come.
+inline constexpr const char* version_text = NINEPIN_VERSION " [experimental]";
+
+// One selection of the -o switch. Page numbers are positions in the file; negative ones count from its end.
+struct page_range {
+  std::int16_t first = 0;
+  std::int16_t last = 0;
+  std::int16_t step = 0;
+};
+
+inline constexpr int max_page_ranges = 257;
+
+// debug_flags bits.
+inline constexpr std::uint16_t debug_placement = 0x02;     // dispchar trace on standard output
+inline constexpr std::uint16_t debug_open_ok = 0x08;       // trace of opens that succeeded
+inline constexpr std::uint16_t debug_open_failed = 0x10;   // trace of opens that failed
+inline constexpr std::uint16_t debug_off_page = 0x20;      // characters off the page
+inline constexpr std::uint16_t debug_font_buffers = 0x40;  // whole-file font buffers
+inline constexpr std::uint16_t debug_set_char = 0x80;      // every character set
+
+// The magnification number of the unmagnified page: five times its 120.6 pixels per inch.
+inline constexpr std::int32_t default_magnification = 603;
+
+struct run_settings {
+  bool quiet = false;                                       // -q: no banner, progress or notices
+  bool backwards = false;                                   // -b: last page first
+  bool log_enabled = true;                                  // -l clears it: no error log
+  bool preload_fonts = true;                                // -p clears it: fonts defined where pages meet them
+  bool run_length_encoding = false;                         // -r: blank column runs sent as spaces
+  bool buffer_font_files = false;                           // -a: font files read whole into memory
+  std::uint16_t debug_flags = 0;                            // -d#, bits above
+  std::int32_t run_magnification = default_magnification;  // five times the resolution in dots per inch
+  double x_offset_inches = 1.0;                             // -x
+  double y_offset_inches = 1.0;                             // -y
+  std::string help_command;                                 // shown by the usage text, never run
+  std::string input_directory;                              // prefix, ends with its separator
+  std::string font_directory;                               // prefix, ends with its separator
+  std::string font_formats;                                 // "GF", "PK", "PXL" in order of preference
+  std::string substitution_base_name;
+  std::string substitution_extension;
+  std::string substitution_file_name;   // -f, else named after the first DVI file
+  std::string program_name;             // the first word of the command line
+  std::vector<page_range> page_ranges;  // at most max_page_ranges, in switch order
+};
+
+// The built-in defaults with DVIHELP, TEXINPUTS, TEXFONTS and FONTLIST applied from the environment.
+run_settings init_defaults();
+
+struct format_preferences {
+  // A format with a smaller number is tried earlier; a negative number means that it is not used.
+  std::int16_t gf_preference = -1;
+  std::int16_t pk_preference = -1;
+  std::int16_t pxl_preference = -1;
+};
+
+// The preference numbers from the order in which the formats first occur in the given text.
+format_preferences number_font_formats(std::string_view formats);
+
+// 0 when a and b are equal ignoring the case of ASCII letters; else the difference of the first pair of
+// characters that differ, each taken in upper case.
+int compare_nocase(std::string_view a, std::string_view b);
+
+// The first index at which pattern occurs in text, letters compared without regard to case; -1 if none.
+// Texts are held whole however long they are, so the index is wider than the 16 bits that short texts need.
+std::int32_t string_position(std::string_view text, std::string_view pattern);
+
+}  // namespace ninepin

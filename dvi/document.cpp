@@ -1,0 +1,127 @@
+#include "dvi/document.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/arithmetic.h"
+#include "core/byte_readers.h"
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "dvi/dvi_commands.h"
+#include "fonts/font_library.h"
+#include "platform/stream.h"
+#include "printer/device.h"
+
+namespace ninepin {
+
+namespace {
+
+void split_argument(document& doc, std::string_view argument) {
+  std::size_t separator = argument.rfind('/');
+  if (separator == std::string_view::npos) separator = argument.rfind('\\');
+  std::size_t rest_start = separator == std::string_view::npos ? 0 : separator + 1;
+  doc.dvi_directory = std::string(argument.substr(0, rest_start));
+  std::string_view rest = argument.substr(rest_start);
+  std::size_t dot = rest.rfind('.');
+  doc.dvi_base_name = std::string(rest.substr(0, dot));
+  doc.dvi_extension = dot == std::string_view::npos ? std::string() : std::string(rest.substr(dot));
+}
+
+stream_ptr open_traced(run_context& run, const std::string& name, const char* mode) {
+  stream_ptr s = open_stream(name, mode);
+  trace_open(run, s.get(), name, mode);
+  return s;
+}
+
+// A DVI file given as bytes is opened as the named file would be, so that the run says the same.
+stream_ptr open_dvi_file(run_context& run, const document& doc, const document_io& io) {
+  if (io.dvi_bytes == nullptr) return open_traced(run, doc.dvi_file_name, "rb");
+  stream_ptr s = memory_stream(*io.dvi_bytes);
+  trace_open(run, s.get(), doc.dvi_file_name, "rb");
+  return s;
+}
+
+// Opening the output empties it: a name that leads to the DVI file itself (the argument paper.e72) is refused
+// before the DVI file is lost.
+stream_ptr open_output(run_context& run, const document& doc, const std::string& name) {
+  if (is_open_file(name, *doc.dvi_file))
+    report_fatal(run, format_text("dviinit(): %s: output file [%s] would overwrite the DVI file",
+                                  run.settings.program_name.c_str(), name.c_str()));
+  return open_traced(run, name, "wb");
+}
+
+void open_output_file(run_context& run, document& doc) {
+  doc.output_file = open_output(run, doc, doc.output_file_name);
+  if (doc.output_file == nullptr) {
+    doc.output_file_name = doc.dvi_base_name + ".e72";
+    doc.output_file = open_output(run, doc, doc.output_file_name);
+    if (doc.output_file == nullptr)
+      report_fatal(run, format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(),
+                                    doc.output_file_name.c_str()));
+  }
+  doc.output_sink.emplace(*doc.output_file);
+  doc.printer = &*doc.output_sink;
+}
+
+// An offset too large for its 16 bits is held at the nearest end of their range: wrapped around, an offset of
+// some thousand inches would come out as a few dots and print the page as if it were near the corner.
+std::int16_t dots(double inches, double per_inch) {
+  return static_cast<std::int16_t>(std::clamp(truncate_to_int32(inches * per_inch), INT16_MIN, INT16_MAX));
+}
+
+}  // namespace
+
+void dviinit(run_context& run, document& doc, font_library& fonts, std::string_view argument,
+             const document_io& io, const device_description& device) {
+  run.messages.tex_counters.fill(0);
+  end_document_fonts(fonts);
+  fonts.rasters.raster_words_used = 0;
+
+  split_argument(doc, argument);
+  const std::string stem = doc.dvi_directory + doc.dvi_base_name;
+  doc.dvi_file_name = stem + (doc.dvi_extension.empty() ? ".dvi" : doc.dvi_extension);
+  doc.output_file_name = stem + ".e72";
+  if (run.settings.substitution_file_name.empty())
+    run.settings.substitution_file_name = stem + run.settings.substitution_extension;
+
+  doc.dvi_file = open_dvi_file(run, doc, io);
+  if (doc.dvi_file == nullptr)
+    report_fatal(run, format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(),
+                                  doc.dvi_file_name.c_str()));
+  run.messages.dvi_file = doc.dvi_file.get();
+  if (io.printer != nullptr)
+    doc.printer = io.printer;
+  else
+    open_output_file(run, doc);
+  if (!run.settings.quiet) {
+    run.console.error_text(format_text("[Input from DVI file %s]\r\n", doc.dvi_file_name.c_str()));
+    run.console.error_text(format_text("[Output on file %s]\r\n", doc.output_file_name.c_str()));
+  }
+  bool beside_output = doc.output_file_name.compare(0, doc.dvi_directory.size(), doc.dvi_directory) == 0;
+  run.messages.log_file_name = (beside_output ? doc.dvi_directory : std::string()) + doc.dvi_base_name + ".err";
+
+  doc.geometry.x_offset_pixels = dots(run.settings.x_offset_inches, device.dots_per_inch_across);
+  doc.geometry.y_offset_pixels = dots(run.settings.y_offset_inches, device.dots_per_inch_down);
+
+  stream& file = *doc.dvi_file;
+  if (read_unsigned(file, 1) != dvi_pre)
+    report_fatal(run, "dviinit(): PRE doesn't occur first--are you sure this is a DVI file?");
+  std::int32_t format = read_signed(file, 1);
+  if (format != dvi_format)
+    report_fatal(run, format_text("dviinit(): DVI format = %d, can only process DVI format %d files.", format,
+                                  dvi_format));
+}
+
+void dviterm(run_context& run, document& doc, font_library& fonts) {
+  if (doc.printer != nullptr && !doc.printer->flush())
+    report_fatal(run, "dviterm(): Output error -- disk storage probably full");
+  run.messages.dvi_file = nullptr;
+  doc.printer = nullptr;
+  doc.output_sink.reset();
+  doc.output_file.reset();
+  doc.dvi_file.reset();
+  end_document_fonts(fonts);
+  if (!run.settings.quiet) run.console.error_text(" [OK]\r\n");
+}
+
+}  // namespace ninepin

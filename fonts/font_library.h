@@ -1,0 +1,40 @@
+// The fonts of the DVI file being translated, with everything needed to find, hold open and decode their
+// files. Owned by the run; emptied for every DVI file.
+#pragma once
+
+#include "core/run_context.h"
+#include "fonts/font_files.h"
+#include "fonts/font_search.h"
+#include "fonts/font_table.h"
+#include "fonts/gf_reader.h"
+#include "fonts/pk_reader.h"
+#include "fonts/raster.h"
+
+namespace ninepin {
+
+// What the fonts need to know of the DVI file they belong to.
+struct document_scale {
+  std::uint32_t dvi_mag = 0;          // the DVI file's magnification, 1000 = unmagnified
+  double pixels_per_dvi_unit = 0.0;  // page pixels per DVI unit, on both axes
+};
+
+struct font_library {
+  explicit font_library(run_context& r) : run(r) {}
+  font_library(const font_library&) = delete;
+  font_library& operator=(const font_library&) = delete;
+  ~font_library();
+
+  run_context& run;
+  font_entry* font_list = nullptr;   // the newest entry; each entry's `next` the one defined before it
+  font_files_state files;            // the font files held open
+  substitution_state substitution;   // the substitution file, kept for the whole run
+  raster_state rasters;              // the row buffer and the raster words used
+  gf_decoder_state gf_decoder;       // the GF character being decoded
+  pk_decoder_state pk_decoder;       // the PK character being decoded
+  document_scale scale;
+};
+
+// Closes the font files and frees the fonts of one DVI file; the substitution file stays open for the next.
+void end_document_fonts(font_library& fonts);
+
+}  // namespace ninepin

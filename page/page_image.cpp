@@ -1,0 +1,108 @@
+#include "page/page_image.h"
+
+#include <new>
+#include <string>
+
+#include "core/bit_tables.h"
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "fonts/font_library.h"
+
+namespace ninepin {
+
+namespace {
+
+int floor_div32(int x) {
+  return x >= 0 ? x / 32 : -((31 - x) / 32);
+}
+
+void or_into(page_image& image, int row, int word, std::uint32_t bits_to_set) {
+  if (row < 0 || row >= image.rows || word < 0 || word >= image.row_words || bits_to_set == 0) return;
+  image.row(row)[word] |= bits_to_set;
+}
+
+// ORs one raster word whose leftmost pixel lands on column e; pixels outside the bitmap are dropped.
+void place_word(page_image& image, int row, int e, std::uint32_t word) {
+  int index = floor_div32(e);
+  int shift = e - 32 * index;
+  or_into(image, row, index, word >> shift);
+  if (shift != 0) or_into(image, row, index + 1, word << (32 - shift));
+}
+
+void trace_placement(run_context& run, const char_entry& ch, int xcp, int ycp, int xcorner, int ycorner) {
+  std::string text = "\r\n";
+  text += format_text("dispchar(): (xcp,ycp) = (%d,%d) (xcorner,ycorner) = (%d,%d)\r\n", xcp, ycp, xcorner,
+                      ycorner);
+  text += format_text("            (wp,hp) = (%d,%d)  (xoffp,yoffp) = (%d,%d)\r\n", ch.wp, ch.hp, ch.xoffp,
+                      ch.yoffp);
+  int words = raster_row_words(ch.wp);
+  for (int k = 0; k < ch.hp; ++k) {
+    for (int i = 0; i < words; ++i)
+      text += format_text(" %08lx",
+                          static_cast<unsigned long>(ch.raster[static_cast<std::size_t>(k * words + i)]));
+    text += "\r\n";
+  }
+  run.console.output_text(text);
+}
+
+}  // namespace
+
+void getbmap(run_context& run, page_image& image, std::int16_t rows, std::int16_t columns) {
+  if (image.page_bitmap) return;
+  const int row_words = columns / 32;
+  image.page_bitmap.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(rows) * row_words]());
+  if (!image.page_bitmap) report_fatal(run, "getbmap():  Cannot allocate space for page image bitmap");
+  image.rows = rows;
+  image.columns = columns;
+  image.row_words = row_words;
+}
+
+void clear_bitmap(page_image& image) {
+  std::fill_n(image.page_bitmap.get(), static_cast<std::size_t>(image.rows) * image.row_words, 0u);
+}
+
+void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
+  const int columns = image.columns, rows = image.rows;
+  // A rectangle without columns or rows covers nothing, also when its size wrapped around in 16 bits.
+  if (w <= 0 || h <= 0 || x + w <= 0 || x >= columns || y + h <= 0 || y >= rows) return;
+  int x0 = x > 0 ? x : 0;
+  int x1 = x + w < columns ? x + w : columns;
+  int first_word = x0 / 32, end_word = x1 / 32;
+  for (int r = y < 0 ? 0 : y; r < y + h && r < rows; ++r) {
+    std::uint32_t* row = image.row(r);
+    if (first_word == end_word) {
+      row[first_word] |= bits.fill_masks[x0 % 32] & ~bits.fill_masks[x1 % 32];
+      continue;
+    }
+    row[first_word] |= bits.fill_masks[x0 % 32];
+    for (int j = first_word + 1; j < end_word; ++j) row[j] = ~0u;
+    if (end_word < image.row_words) row[end_word] |= ~bits.fill_masks[x1 % 32];
+  }
+}
+
+void dispchar(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,
+              std::int16_t ycp) {
+  char_entry& ch = font.chars[code];
+  if (!ch.raster) loadchar(fonts, font, code);
+  if (!ch.raster) return;
+  // Only a raster whose shape fits the block allocated for it is painted.
+  if (static_cast<std::int64_t>(raster_row_words(ch.wp)) * ch.hp > ch.raster_words) return;
+  ++ch.use_count;
+  int xcorner = xcp - ch.xoffp;
+  int ycorner = ycp - ch.hp + ch.yoffp + 1;
+  if (fonts.run.settings.debug_flags & debug_placement) trace_placement(fonts.run, ch, xcp, ycp, xcorner, ycorner);
+  int words = raster_row_words(ch.wp);
+  for (int k = 0; k < ch.hp; ++k) {
+    int row = ycp + ch.yoffp - k;
+    if (row < 0 || row >= image.rows) continue;
+    const std::uint32_t* raster_row = ch.raster.get() + static_cast<std::ptrdiff_t>(k) * words;
+    for (int i = 0; i < words; ++i) place_word(image, row, xcorner + 32 * i, raster_row[i]);
+  }
+}
+
+bool bitmap_pixel(const page_image& image, int x, int r) {
+  if (x < 0 || x >= image.columns || r < 0 || r >= image.rows || !image.page_bitmap) return false;
+  return (image.row(r)[x / 32] >> (31 - x % 32)) & 1u;
+}
+
+}  // namespace ninepin
