@@ -7,10 +7,6 @@ namespace ninepin {
 
 namespace {
 
-std::uint32_t rounded_thousandths(double factor) {
-  return static_cast<std::uint32_t>(1000.0 * factor + 0.5);
-}
-
 // The three series of the family: the magsteps of 1, of 0.72 (held slightly below it, as the family always
 // was) and of 1.25.
 constexpr double series_0720 = 0.71999999;
@@ -28,6 +24,10 @@ magnification_family::magnification_family() {
   std::sort(members.begin(), members.end());
   family_[0] = 0.0;
   for (int i = 0; i < magnification_members; ++i) family_[static_cast<std::size_t>(i + 1)] = members[i];
+}
+
+std::uint32_t rounded_thousandths(double factor) {
+  return static_cast<std::uint32_t>(1000.0 * factor + 0.5);
 }
 
 std::int32_t legal_magnification(const magnification_family& family, int entry) {

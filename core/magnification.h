@@ -29,6 +29,9 @@ class magnification_family {
 // negative m counts as larger than every member.
 magstep_choice nearest_magstep(const magnification_family& family, std::int32_t m);
 
+// The magnification number of a factor: 1000 x factor, rounded, unsigned as the family's comparisons are.
+std::uint32_t rounded_thousandths(double factor);
+
 // The legal magnification number of family entry i (1..99): 1000 x factor, rounded.
 std::int32_t legal_magnification(const magnification_family& family, int entry);
 

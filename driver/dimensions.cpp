@@ -10,7 +10,7 @@ namespace ninepin {
 namespace {
 
 struct unit {
-  const char* name;
+  char name[3];
   double multiplier;  // inches per unit, or
   double divisor;     // units per inch
 };

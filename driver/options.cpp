@@ -18,10 +18,6 @@ int upper(unsigned char c) {
   return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
 
-std::uint32_t rounded_thousandths(double factor) {
-  return static_cast<std::uint32_t>(1000.0 * factor + 0.5);
-}
-
 // Reads a decimal integer as the C library's atoi does on the machines ninepin grew up on: leading blanks, an
 // optional sign, digits up to the first other character; no digits give 0. Overflow wraps.
 bool is_blank(char c) {

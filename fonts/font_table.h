@@ -22,6 +22,13 @@ using row_callback = std::function<void(std::uint8_t c, std::int16_t r)>;
 using decoder_routine = std::int16_t (*)(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
                                          const row_callback* callback);
 
+// Fixed-point units of font files.
+inline constexpr double fix_word_unit = 1048576.0;  // 2^20: widths are fractions of the design size in 2^-20
+inline constexpr double scaled_unit = 65536.0;      // 2^16: escapements and pixels per point in 2^-16
+// hppp x 361.35 / 2^16 is the magnification number of a GF or PK file: 72.27 points an inch, five per dpi.
+inline constexpr double magnification_per_pixel_per_point = 361.35;
+inline constexpr int char_codes = 256;  // characters of a font: codes 0..255
+
 struct char_entry {
   std::int16_t wp = 0;                // raster width in pixels; no raster when wp <= 0 or hp <= 0
   std::int16_t hp = 0;                // raster height in pixels

@@ -224,7 +224,7 @@ std::int16_t read_locators(font_library& fonts, stream& s, font_entry& font) {
     if (b == gf_no_op) continue;
     if (b != gf_char_loc && b != gf_char_loc0) return 0;
     std::uint32_t code = read_unsigned(s, 1);
-    if (code >= 256) {
+    if (code >= char_codes) {
       report_warning(fonts.run, "readgf():  GF font file character number is too big for me");
       return -1;
     }
@@ -238,8 +238,8 @@ std::int16_t read_locators(font_library& fonts, stream& s, font_entry& font) {
     }
     std::uint32_t w = read_unsigned(s, 4);
     ch.tfm_width =
-        truncate_to_int32(static_cast<double>(w) * static_cast<double>(font.scaled_size) / 1048576.0);
-    ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(ch.dx) / 65536.0));
+        truncate_to_int32(static_cast<double>(w) * static_cast<double>(font.scaled_size) / fix_word_unit);
+    ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(ch.dx) / scaled_unit));
     ch.raster_position = read_signed(s, 4);
   }
 }
@@ -290,10 +290,10 @@ std::int16_t readgf(font_library& fonts, font_entry& font, stream& s) {
   font.max_m = read_signed(s, 4);
   font.min_n = read_signed(s, 4);
   font.max_n = read_signed(s, 4);
-  font.file_mag = round_half_up_truncated(static_cast<double>(hppp) * 361.35 / 65536.0);
+  font.file_mag = round_half_up_truncated(static_cast<double>(hppp) * magnification_per_pixel_per_point / scaled_unit);
   if (read_locators(fonts, s, font) != 0) return -1;
   // Each character's box is known before anything is painted; a failure costs only its warning.
-  for (int code = 0; code < 256; ++code)
+  for (int code = 0; code < char_codes; ++code)
     if (font.chars[code].raster_position >= 0) chargf(fonts, font, s, static_cast<std::uint8_t>(code), nullptr);
   return 0;
 }

@@ -92,10 +92,10 @@ void read_character_header(stream& s, packet_form form, const font_entry& font, 
   ch.xoffp = wrap16(hoff);
   ch.yoffp = wrap16(voff);
   ch.tfm_width =
-      truncate_to_int32(static_cast<double>(tfm) * static_cast<double>(font.scaled_size) / 1048576.0);
+      truncate_to_int32(static_cast<double>(tfm) * static_cast<double>(font.scaled_size) / fix_word_unit);
   ch.dx = dx;
   ch.dy = dy;
-  ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(dx) / 65536.0));
+  ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(dx) / scaled_unit));
 }
 
 std::int16_t decode_bitmap(font_library& fonts, stream& s, std::uint8_t c, const char_entry& ch,
@@ -207,7 +207,7 @@ std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
   font.hppp = static_cast<std::int32_t>(hppp);
   font.vppp = static_cast<std::int32_t>(read_unsigned(s, 4));
   font.min_m = font.max_m = font.min_n = font.max_n = 0;
-  font.file_mag = round_half_up_truncated(static_cast<double>(hppp) * 361.35 / 65536.0);
+  font.file_mag = round_half_up_truncated(static_cast<double>(hppp) * magnification_per_pixel_per_point / scaled_unit);
 
   // Every packet ends beyond its flag byte, so the walk moves forward; a file that ends before post gives
   // byte 255 at the next packet boundary, which skpkspec refuses.
@@ -219,7 +219,7 @@ std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
     packet_form form = form_of(flag);
     std::uint32_t packet_length = read_packet_length(s, flag);
     std::uint32_t code = read_unsigned(s, form == packet_form::long_form ? 4 : 1);
-    if (code >= 256) {
+    if (code >= char_codes) {
       report_warning(fonts.run, "readpk():  PK font file character number is too big for me");
       return -1;
     }

@@ -28,10 +28,12 @@ void loadchar(font_library& fonts, font_entry& font, std::uint8_t c) {
   fonts.rasters.raster_words_used += words;
   if (fonts.files.font_file_owner != &font) openfont(fonts, font, font.font_name);
   if (fonts.files.font_file == nullptr || font.decoder == nullptr) return;
-  const row_callback store = [&fonts, &font](std::uint8_t code, std::int16_t r) {
-    store_raster_row(fonts.rasters, font, code, r);
-  };
+  const row_callback store = raster_row_store{fonts.rasters, font};
   font.decoder(fonts, font, *fonts.files.font_file, c, &store);
+}
+
+void raster_row_store::operator()(std::uint8_t c, std::int16_t r) const {
+  store_raster_row(rasters, font, c, r);
 }
 
 void store_raster_row(const raster_state& rasters, font_entry& font, std::uint8_t c, std::int16_t r) {

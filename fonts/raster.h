@@ -28,6 +28,13 @@ struct raster_state {
 // Words per raster row of a character wp pixels wide.
 inline int raster_row_words(std::int16_t wp) { return (static_cast<std::uint16_t>(wp) + 31) / 32; }
 
+// The row callback of loadchar: each row handed over goes into the character's raster.
+struct raster_row_store {
+  const raster_state& rasters;
+  font_entry& font;
+  void operator()(std::uint8_t c, std::int16_t r) const;
+};
+
 // Allocates the raster of character c of the font and decodes it from the font's file.
 void loadchar(font_library& fonts, font_entry& font, std::uint8_t c);
 // Stores the row buffer as row r of the raster of character c.

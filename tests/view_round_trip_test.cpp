@@ -2,8 +2,12 @@
 // painted.
 #include <gtest/gtest.h>
 
+#include "core/run_context.h"
+#include "driver/options.h"
 #include "driver/run.h"
-#include "page/bitmap.h"
+#include "dvi/document.h"
+#include "fonts/font_library.h"
+#include "printer/epson.h"
 #include "test_support.h"
 #include "view/escp_decoder.h"
 
@@ -12,26 +16,31 @@ namespace {
 
 using namespace ninepin::testing;
 
-struct document {
+struct fixture_document {
   const char* name;
   fs::path dvi;
   fs::path fonts;
 };
 
-class round_trip_test : public ::testing::TestWithParam<document> {};
+class round_trip_test : public ::testing::TestWithParam<fixture_document> {};
 
-// The page image keeps the last page after the run, so a one-page document can be held against its printout:
-// printed row k is bitmap row 791 - k, and nothing below the page image is printed.
+// The printer's page image keeps the last page after the file, so a one-page document can be held against its
+// printout: printed row k is bitmap row 791 - k, and nothing below the page image is printed.
 TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
-  const document& doc = GetParam();
+  const fixture_document& doc = GetParam();
   temp_dir dir;
   fs::copy_file(doc.dvi, dir / "doc.dvi");
-  std::string fonts = "-eTEXFONTS=" + doc.fonts.string() + "/";
-  std::string dvi = (dir / "doc").string();
-  std::vector<std::string> words = {"ninepin", "-q", "-l", fonts, dvi};
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  ASSERT_EQ(run_ninepin(static_cast<int>(argv.size()), argv.data()), 0);
+  captured_text console;
+  run_context run(console);
+  font_library fonts(run);
+  printing_sink printer(run, fonts, epson_9pin_60x72);
+  for (const std::string& word : {std::string("-q"), std::string("-l"), "-eTEXFONTS=" + doc.fonts.string() + "/"})
+    option(run, epson_9pin_60x72, word);
+  run.settings.page_ranges = {page_range{1, 32767, 1}};
+  dvifile(run, fonts, printer, (dir / "doc").string(), document_io{});
+  EXPECT_EQ(console.error, "");
+  const page_image& image = printer.image();
+  const int bitmap_rows = image.rows, bitmap_columns = image.columns;
 
   ninepin_view::decode_result decoded = ninepin_view::decode(read_file(dir / "doc.e72"));
   ASSERT_FALSE(decoded.error.has_value()) << decoded.error->message;
@@ -42,7 +51,7 @@ TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
   std::size_t painted = 0, differing = 0;
   for (int row = 0; row < bitmap_rows; ++row)
     for (int column = 0; column < bitmap_columns; ++column) {
-      bool ink = bitmap_pixel(column, bitmap_rows - 1 - row);
+      bool ink = bitmap_pixel(image, column, bitmap_rows - 1 - row);
       painted += ink;
       differing += ink != page.ink_at(column, row);
     }
@@ -53,8 +62,8 @@ TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     documents, round_trip_test,
-    ::testing::Values(document{"Rules", fixtures_dir / "dvi/rules.dvi", fixtures_dir / "fonts"},
-                      document{"Sample", examples_dir / "sample.dvi", examples_dir / "fonts"}),
+    ::testing::Values(fixture_document{"Rules", fixtures_dir / "dvi/rules.dvi", fixtures_dir / "fonts"},
+                      fixture_document{"Sample", examples_dir / "sample.dvi", examples_dir / "fonts"}),
     case_name());
 
 }  // namespace
