@@ -97,7 +97,8 @@ std::string format_page_counters(const std::array<std::int32_t, 10>& counters) {
   }
   std::string text;
   for (int k = 0; k <= last; ++k)
-    text += format_text("%ld%s", static_cast<long>(counters[static_cast<std::size_t>(k)]), k < last ? "." : "");
+    text +=
+        format_text("%ld%s", static_cast<long>(counters[static_cast<std::size_t>(k)]), k < last ? "." : "");
   return text;
 }
 

@@ -37,20 +37,20 @@ inline constexpr std::uint16_t debug_set_char = 0x80;      // every character se
 inline constexpr std::int32_t default_magnification = 603;
 
 struct run_settings {
-  bool quiet = false;                                       // -q: no banner, progress or notices
-  bool backwards = false;                                   // -b: last page first
-  bool log_enabled = true;                                  // -l clears it: no error log
-  bool preload_fonts = true;                                // -p clears it: fonts defined where pages meet them
-  bool run_length_encoding = false;                         // -r: blank column runs sent as spaces
-  bool buffer_font_files = false;                           // -a: font files read whole into memory
-  std::uint16_t debug_flags = 0;                            // -d#, bits above
+  bool quiet = false;                // -q: no banner, progress or notices
+  bool backwards = false;            // -b: last page first
+  bool log_enabled = true;           // -l clears it: no error log
+  bool preload_fonts = true;         // -p clears it: fonts defined where pages meet them
+  bool run_length_encoding = false;  // -r: blank column runs sent as spaces
+  bool buffer_font_files = false;    // -a: font files read whole into memory
+  std::uint16_t debug_flags = 0;     // -d#, bits above
   std::int32_t run_magnification = default_magnification;  // five times the resolution in dots per inch
-  double x_offset_inches = 1.0;                             // -x
-  double y_offset_inches = 1.0;                             // -y
-  std::string help_command;                                 // shown by the usage text, never run
-  std::string input_directory;                              // prefix, ends with its separator
-  std::string font_directory;                               // prefix, ends with its separator
-  std::string font_formats;                                 // "GF", "PK", "PXL" in order of preference
+  double x_offset_inches = 1.0;                            // -x
+  double y_offset_inches = 1.0;                            // -y
+  std::string help_command;                                // shown by the usage text, never run
+  std::string input_directory;                             // prefix, ends with its separator
+  std::string font_directory;                              // prefix, ends with its separator
+  std::string font_formats;                                // "GF", "PK", "PXL" in order of preference
   std::string substitution_base_name;
   std::string substitution_extension;
   std::string substitution_file_name;   // -f, else named after the first DVI file

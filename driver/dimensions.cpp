@@ -56,9 +56,9 @@ double inch(run_context& run, std::string_view dimension) {
     }
   }
   std::string whole(dimension);
-  report_fatal(run, format_text(
-      "inch():  Unrecognized dimension string [%s];\nexpected one of bp, cc, cm, dd, in, mm, pc, pt or sp\n",
-      whole.c_str()));
+  report_fatal(run, format_text("inch():  Unrecognized dimension string [%s];\nexpected one of bp, cc, cm, "
+                                "dd, in, mm, pc, pt or sp\n",
+                                whole.c_str()));
 }
 
 }  // namespace ninepin

@@ -86,7 +86,8 @@ void set_environment_setting(run_context& run, const device_description& device,
   }
   std::string cut(argument.substr(0, equals));
   refuse(run, device,
-         format_text("option():  Bad switch [%s]--expected one of: DVIHELP FONTLIST TEXFONTS TEXINPUTS", cut.c_str()));
+         format_text("option():  Bad switch [%s]--expected one of: DVIHELP FONTLIST TEXFONTS TEXINPUTS",
+                     cut.c_str()));
 }
 
 void set_magnification(run_context& run, std::string_view value) {
@@ -108,12 +109,13 @@ void set_magnification(run_context& run, std::string_view value) {
   const magstep_choice chosen = nearest_magstep(family, settings.run_magnification);
   auto legal = static_cast<std::int32_t>(rounded_thousandths(chosen.factor));
   if (legal == settings.run_magnification) return;
-  report_warning(run, format_text("option():  Requested magnification %d not available.", settings.run_magnification));
+  report_warning(
+      run, format_text("option():  Requested magnification %d not available.", settings.run_magnification));
   settings.run_magnification = legal;
   // The chosen member and its two neighbours, kept within the family at its ends.
   int i = std::clamp<int>(chosen.index, 1, magnification_members - 2);
-  report_warning(run, format_text("  Magnification reset to nearest legal value %d in family ..%d..%d..%d..", legal,
-                                  legal_magnification(family, i), legal_magnification(family, i + 1),
+  report_warning(run, format_text("  Magnification reset to nearest legal value %d in family ..%d..%d..%d..",
+                                  legal, legal_magnification(family, i), legal_magnification(family, i + 1),
                                   legal_magnification(family, i + 2)));
 }
 
@@ -164,8 +166,8 @@ void add_page_range(run_context& run, const device_description& device, std::str
   std::string_view value = argument.substr(2);
   if (static_cast<int>(settings.page_ranges.size()) >= max_page_ranges) {
     refuse(run, device,
-           format_text("option():  %s is one page range too many: at most %d -o switches are allowed", whole.c_str(),
-                       max_page_ranges));
+           format_text("option():  %s is one page range too many: at most %d -o switches are allowed",
+                       whole.c_str(), max_page_ranges));
   }
   long long numbers[3] = {0, 0, 0};
   int fields = scan_page_range(value, numbers);
@@ -195,8 +197,8 @@ void add_page_range(run_context& run, const device_description& device, std::str
 }  // namespace
 
 std::string banner_text(const device_description& device) {
-  return format_text("[TeX82 DVI Translator Version %s]\r\n", version_text) + "[" + std::string(device.name_text) +
-         "]\r\n";
+  return format_text("[TeX82 DVI Translator Version %s]\r\n", version_text) + "[" +
+         std::string(device.name_text) + "]\r\n";
 }
 
 void print_usage(run_context& run, const device_description& device) {

@@ -98,7 +98,8 @@ void dviinit(run_context& run, document& doc, font_library& fonts, std::string_v
     run.console.error_text(format_text("[Output on file %s]\r\n", doc.output_file_name.c_str()));
   }
   bool beside_output = doc.output_file_name.compare(0, doc.dvi_directory.size(), doc.dvi_directory) == 0;
-  run.messages.log_file_name = (beside_output ? doc.dvi_directory : std::string()) + doc.dvi_base_name + ".err";
+  run.messages.log_file_name =
+      (beside_output ? doc.dvi_directory : std::string()) + doc.dvi_base_name + ".err";
 
   doc.geometry.x_offset_pixels = dots(run.settings.x_offset_inches, device.dots_per_inch_across);
   doc.geometry.y_offset_pixels = dots(run.settings.y_offset_inches, device.dots_per_inch_down);

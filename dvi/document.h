@@ -25,27 +25,28 @@ struct page_geometry {
 struct postamble_state {
   std::uint32_t dvi_num = 0;
   std::uint32_t dvi_den = 0;
-  std::uint32_t dvi_mag = 0;               // 1000 = unmagnified
-  std::vector<std::int32_t> page_table;    // file offsets of the BOPs, in file order
-  std::int16_t page_count = 0;             // valid entries of page_table
+  std::uint32_t dvi_mag = 0;             // 1000 = unmagnified
+  std::vector<std::int32_t> page_table;  // file offsets of the BOPs, in file order
+  std::int16_t page_count = 0;           // valid entries of page_table
 };
 
 // Where a DVI file comes from and where its printout goes, when not the files that its name gives.
 struct document_io {
-  const std::vector<std::uint8_t>* dvi_bytes = nullptr;  // the DVI file's bytes, read instead of the named file
-  byte_sink* printer = nullptr;                          // the printout, instead of the .e72 file
+  const std::vector<std::uint8_t>* dvi_bytes =
+      nullptr;                   // the DVI file's bytes, read instead of the named file
+  byte_sink* printer = nullptr;  // the printout, instead of the .e72 file
 };
 
 struct document {
-  std::string dvi_directory;     // directory part of the argument, with its final separator, or empty
-  std::string dvi_base_name;     // the rest up to its last "."
-  std::string dvi_extension;     // from that "." to the end, or empty
+  std::string dvi_directory;  // directory part of the argument, with its final separator, or empty
+  std::string dvi_base_name;  // the rest up to its last "."
+  std::string dvi_extension;  // from that "." to the end, or empty
   std::string dvi_file_name;
   std::string output_file_name;  // the .e72 file
   stream_ptr dvi_file;
-  stream_ptr output_file;                 // null when the printout goes to a caller's sink
+  stream_ptr output_file;                  // null when the printout goes to a caller's sink
   std::optional<stream_sink> output_sink;  // the printer bytes into output_file
-  byte_sink* printer = nullptr;           // where the printout goes
+  byte_sink* printer = nullptr;            // where the printout goes
   page_geometry geometry;
   postamble_state postamble;
 };

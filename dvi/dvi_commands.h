@@ -45,7 +45,7 @@ enum : int {
   dvi_post_post = 249,
 };
 
-inline constexpr int dvi_format = 2;         // the ID byte of the preamble and of the trailer
+inline constexpr int dvi_format = 2;            // the ID byte of the preamble and of the trailer
 inline constexpr int dvi_trailer_filler = 223;  // the bytes that pad the end of a DVI file
 inline constexpr int dvi_stack_capacity = 100;  // push levels a page may reach
 inline constexpr int bop_counters = 10;         // \count0..\count9 in every BOP

@@ -50,8 +50,8 @@ page_step begin_page(page_interpreter& interpreter) {
 void push_position(page_interpreter& interpreter) {
   page_state& page = interpreter.page;
   if (page.depth >= dvi_stack_capacity) report_fatal(interpreter.run, "prtpage():  stack overflow");
-  page.dvi_stack[static_cast<std::size_t>(page.depth++)] = {page.position.h, page.position.hh, page.position.v,
-                                                            page.position.vv, page.w, page.x, page.y, page.z};
+  page.dvi_stack[static_cast<std::size_t>(page.depth++)] = {
+      page.position.h, page.position.hh, page.position.v, page.position.vv, page.w, page.x, page.y, page.z};
 }
 
 void pop_position(page_interpreter& interpreter) {
@@ -72,10 +72,11 @@ void pop_position(page_interpreter& interpreter) {
 void read_special(page_interpreter& interpreter, int command) {
   std::uint32_t k = unsigned_parameter(interpreter, command, dvi_xxx1);
   if (k > special_capacity)
-    report_warning(interpreter.run,
-                   format_text("prtpage():  \\special{} string of %ld characters longer than DVI driver limit of "
-                               "%d -- truncated.",
-                               static_cast<long>(k), special_capacity));
+    report_warning(
+        interpreter.run,
+        format_text("prtpage():  \\special{} string of %ld characters longer than DVI driver limit of "
+                    "%d -- truncated.",
+                    static_cast<long>(k), special_capacity));
   std::string kept;
   for (std::uint32_t i = 0; i < k; ++i) {
     int byte = read_byte(file(interpreter));
@@ -146,11 +147,13 @@ page_step carry_out(page_interpreter& interpreter, int command) {
   if (command < dvi_set1) {
     setchar(interpreter, static_cast<std::uint8_t>(command), true);
   } else if (command <= dvi_set4) {
-    setchar(interpreter, static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_set1) & 0xff), true);
+    setchar(interpreter, static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_set1) & 0xff),
+            true);
   } else if (command == dvi_set_rule || command == dvi_put_rule) {
     set_or_put_rule(interpreter, command == dvi_set_rule);
   } else if (command >= dvi_put1 && command <= dvi_put4) {
-    setchar(interpreter, static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_put1) & 0xff), false);
+    setchar(interpreter, static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_put1) & 0xff),
+            false);
   } else if (command == dvi_nop) {
   } else if (command == dvi_bop) {
     return begin_page(interpreter);
@@ -182,7 +185,8 @@ page_step carry_out(page_interpreter& interpreter, int command) {
 void prtpage(page_interpreter& interpreter, std::int32_t bop_offset) {
   interpreter.page.in_page = false;
   seek_stream(file(interpreter), bop_offset, seek_origin::start);
-  while (carry_out(interpreter, static_cast<int>(read_unsigned(file(interpreter), 1) & 0xff)) == page_step::go_on) {
+  while (carry_out(interpreter, static_cast<int>(read_unsigned(file(interpreter), 1) & 0xff)) ==
+         page_step::go_on) {
   }
 }
 
@@ -193,11 +197,13 @@ void setfntnm(page_interpreter& interpreter, std::uint32_t font_number) {
       return;
     }
   }
-  report_fatal(interpreter.run, format_text("setfntnm():  font %ld undefined", static_cast<long>(font_number)));
+  report_fatal(interpreter.run,
+               format_text("setfntnm():  font %ld undefined", static_cast<long>(font_number)));
 }
 
 void special(run_context& run, const std::string& text) {
-  report_warning(run, format_text("special():  TeX \\special{%s} not implemented in this driver", text.c_str()));
+  report_warning(run,
+                 format_text("special():  TeX \\special{%s} not implemented in this driver", text.c_str()));
 }
 
 }  // namespace ninepin

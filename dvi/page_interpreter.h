@@ -30,10 +30,10 @@ struct stack_entry {
 struct page_state {
   std::int32_t w = 0, x = 0, y = 0, z = 0;  // the DVI spacing registers, DVI units
   std::array<stack_entry, dvi_stack_capacity> dvi_stack{};
-  std::int16_t depth = 0;               // entries of dvi_stack in use
-  bool in_page = false;                 // set by the page's BOP
+  std::int16_t depth = 0;  // entries of dvi_stack in use
+  bool in_page = false;    // set by the page's BOP
   position_state position;
-  font_entry* current_font = nullptr;   // the selected font; none at the start of a page
+  font_entry* current_font = nullptr;  // the selected font; none at the start of a page
 };
 
 // What carrying out pages works with: the run, the document's fonts, the document and where pages go.

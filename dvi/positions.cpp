@@ -31,8 +31,8 @@ std::int16_t drift_limited(double scale, std::int16_t pixels, std::int16_t offse
 void advance_horizontally(position_state& position, const page_geometry& geometry, std::int32_t dvi_units,
                           std::int16_t pixels) {
   position.h = add32(position.h, dvi_units);
-  position.hh = drift_limited(geometry.pixels_per_dvi_unit, wrap16(position.hh + pixels), geometry.x_offset_pixels,
-                              position.h);
+  position.hh = drift_limited(geometry.pixels_per_dvi_unit, wrap16(position.hh + pixels),
+                              geometry.x_offset_pixels, position.h);
 }
 
 std::string printable(std::uint8_t code) {
@@ -40,7 +40,8 @@ std::string printable(std::uint8_t code) {
   return format_text("\\%03o", code);
 }
 
-void trace_set_char(run_context& run, const position_state& position, const font_entry& font, std::uint8_t code) {
+void trace_set_char(run_context& run, const position_state& position, const font_entry& font,
+                    std::uint8_t code) {
   run.console.error_text(format_text("setchar('%s'<%d>) (hh,vv) = (%ld,%ld) font name <%s>\r\n",
                                      printable(code).c_str(), code, static_cast<long>(position.hh),
                                      static_cast<long>(position.vv), font.font_name.c_str()));
@@ -70,7 +71,8 @@ std::int16_t ceil_pixels(double pixels_per_dvi_unit, std::int32_t x) {
   return wrap16(product > t ? static_cast<std::int64_t>(t) + 1 : t);
 }
 
-void move_right(position_state& position, const font_entry* font, const page_geometry& geometry, std::int32_t a) {
+void move_right(position_state& position, const font_entry* font, const page_geometry& geometry,
+                std::int32_t a) {
   const double scale = geometry.pixels_per_dvi_unit;
   position.h = add32(position.h, a);
   if (font != nullptr && is_small(a, font->font_space)) {
@@ -81,7 +83,8 @@ void move_right(position_state& position, const font_entry* font, const page_geo
   }
 }
 
-void move_down(position_state& position, const font_entry* font, const page_geometry& geometry, std::int32_t a) {
+void move_down(position_state& position, const font_entry* font, const page_geometry& geometry,
+               std::int32_t a) {
   const double scale = geometry.pixels_per_dvi_unit;
   position.v = add32(position.v, a);
   if (font != nullptr && is_small(a, 5LL * font->font_space)) {

@@ -26,8 +26,10 @@ std::int16_t ceil_pixels(double pixels_per_dvi_unit, std::int32_t x);
 
 // Moves by a DVI units; a move smaller than the font's threshold is rounded on its own, a larger one (or any
 // move while no font is selected) puts the pixel position back at the exact one.
-void move_right(position_state& position, const font_entry* font, const page_geometry& geometry, std::int32_t a);
-void move_down(position_state& position, const font_entry* font, const page_geometry& geometry, std::int32_t a);
+void move_right(position_state& position, const font_entry* font, const page_geometry& geometry,
+                std::int32_t a);
+void move_down(position_state& position, const font_entry* font, const page_geometry& geometry,
+               std::int32_t a);
 // Sets (advance) or puts character code of the selected font at the current position.
 void setchar(page_interpreter& interpreter, std::uint8_t code, bool advance);
 // A rule a DVI units high and b wide at the current position; setting it moves right by b.

@@ -12,7 +12,9 @@ namespace ninepin {
 
 namespace {
 
-font_file_slot& slot(font_files_state& files, int k) { return files.open_font_files[static_cast<std::size_t>(k)]; }
+font_file_slot& slot(font_files_state& files, int k) {
+  return files.open_font_files[static_cast<std::size_t>(k)];
+}
 
 int slot_of(font_files_state& files, const font_entry& font) {
   stream* wanted = font.font_stream;
@@ -42,8 +44,8 @@ void close_slot_file(font_library& fonts, int k) {
   fonts.files.font_file = nullptr;
 }
 
-// Takes slot k out of the table, moving the slots after it down, so that slots 1..open_font_count stay the open
-// files when a file could not be opened in a slot that an eviction had freed.
+// Takes slot k out of the table, moving the slots after it down, so that slots 1..open_font_count stay the
+// open files when a file could not be opened in a slot that an eviction had freed.
 void remove_slot(font_files_state& files, int k) {
   for (int i = k; i < files.open_font_count; ++i) slot(files, i) = std::move(slot(files, i + 1));
   slot(files, files.open_font_count) = font_file_slot{};
@@ -55,8 +57,9 @@ void trace_buffer(font_library& fonts, const font_entry& font, const stream& fil
   std::string line =
       format_text("\nopenfont(): Font file %d [%s] ", stream_handle(file), font.file_name.c_str());
   if (allocated)
-    line += format_text("buffer length 0x%zx\told buffer at 0x%lx\tnew buffer at 0x%lx\n", length,
-                        reinterpret_cast<unsigned long>(old_buffer), reinterpret_cast<unsigned long>(new_buffer));
+    line +=
+        format_text("buffer length 0x%zx\told buffer at 0x%lx\tnew buffer at 0x%lx\n", length,
+                    reinterpret_cast<unsigned long>(old_buffer), reinterpret_cast<unsigned long>(new_buffer));
   else
     line += "cannot callocate buffer for entire file\n";
   fonts.run.console.error_text(line);
@@ -84,7 +87,8 @@ void read_font_file_whole(font_library& fonts, const font_entry& font, stream& f
   }
   seek_stream(file, 0, seek_origin::start);
   if (trace)
-    trace_buffer(fonts, font, file, allocated, nullptr, file.file, static_cast<std::size_t>(std::max(length, 0L)));
+    trace_buffer(fonts, font, file, allocated, nullptr, file.file,
+                 static_cast<std::size_t>(std::max(length, 0L)));
 }
 
 }  // namespace
@@ -128,10 +132,11 @@ void openfont(font_library& fonts, font_entry& font, std::string_view name) {
       const auto& family = fonts.run.magnifications;
       report_warning(
           fonts.run,
-          format_text("Font file [%s [mag %d]] could not be opened; %d font files are open\nProceeding with zero "
-                      "size characters for this font",
-                      wanted.c_str(), legal_magnification(family, nearest_magstep(family, font.font_mag).index + 1),
-                      files.open_font_count));
+          format_text(
+              "Font file [%s [mag %d]] could not be opened; %d font files are open\nProceeding with zero "
+              "size characters for this font",
+              wanted.c_str(), legal_magnification(family, nearest_magstep(family, font.font_mag).index + 1),
+              files.open_font_count));
       files.font_file_owner = &font;
       font.font_stream = nullptr;
       return;

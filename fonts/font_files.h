@@ -16,15 +16,16 @@ struct font_library;
 inline constexpr int max_open_font_files = 5;
 
 struct font_file_slot {
-  stream_ptr file;         // an open font file
-  std::int16_t uses = 0;   // selections since the file was opened
+  stream_ptr file;        // an open font file
+  std::int16_t uses = 0;  // selections since the file was opened
 };
 
 struct font_files_state {
-  stream* font_file = nullptr;             // the stream of the font being read (a slot's), or null when none
-  font_entry* font_file_owner = nullptr;   // the font that font_file belongs to (set also when its open failed)
+  stream* font_file = nullptr;  // the stream of the font being read (a slot's), or null when none
+  font_entry* font_file_owner =
+      nullptr;  // the font that font_file belongs to (set also when its open failed)
   std::array<font_file_slot, max_open_font_files + 1> open_font_files{};  // slots 1..5; slot 0 unused
-  std::int16_t open_font_count = 0;        // slots 1..open_font_count hold exactly the open font files
+  std::int16_t open_font_count = 0;  // slots 1..open_font_count hold exactly the open font files
 };
 
 // Releases and closes every open font file and empties the slots.

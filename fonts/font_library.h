@@ -14,7 +14,7 @@ namespace ninepin {
 
 // What the fonts need to know of the DVI file they belong to.
 struct document_scale {
-  std::uint32_t dvi_mag = 0;          // the DVI file's magnification, 1000 = unmagnified
+  std::uint32_t dvi_mag = 0;         // the DVI file's magnification, 1000 = unmagnified
   double pixels_per_dvi_unit = 0.0;  // page pixels per DVI unit, on both axes
 };
 
@@ -25,12 +25,12 @@ struct font_library {
   ~font_library();
 
   run_context& run;
-  font_entry* font_list = nullptr;   // the newest entry; each entry's `next` the one defined before it
-  font_files_state files;            // the font files held open
-  substitution_state substitution;   // the substitution file, kept for the whole run
-  raster_state rasters;              // the row buffer and the raster words used
-  gf_decoder_state gf_decoder;       // the GF character being decoded
-  pk_decoder_state pk_decoder;       // the PK character being decoded
+  font_entry* font_list = nullptr;  // the newest entry; each entry's `next` the one defined before it
+  font_files_state files;           // the font files held open
+  substitution_state substitution;  // the substitution file, kept for the whole run
+  raster_state rasters;             // the row buffer and the raster words used
+  gf_decoder_state gf_decoder;      // the GF character being decoded
+  pk_decoder_state pk_decoder;      // the PK character being decoded
   document_scale scale;
 };
 

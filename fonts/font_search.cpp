@@ -25,7 +25,8 @@ std::string directory_text(const font_library& fonts, const font_entry& font) {
   return font.area_length == 0 ? fonts.run.settings.font_directory : std::string();
 }
 
-stream_ptr open_first_candidate(font_library& fonts, font_entry& font, const std::vector<std::string>& names) {
+stream_ptr open_first_candidate(font_library& fonts, font_entry& font,
+                                const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     stream_ptr file = open_stream(name, "rb");
     trace_open(fonts.run, file.get(), name, "rb");
@@ -99,8 +100,9 @@ substitution_line parse_without_magnifications(const std::string& cut) {
 
 }  // namespace
 
-std::vector<std::string> build_font_file_names(const format_preferences& preferences, std::string_view directory,
-                                               std::string_view name, std::int16_t mag) {
+std::vector<std::string> build_font_file_names(const format_preferences& preferences,
+                                               std::string_view directory, std::string_view name,
+                                               std::int16_t mag) {
   int g = (mag + 2) / 5;
   std::string dir(directory), font(name);
   std::vector<std::string> names;
@@ -147,8 +149,9 @@ substitution_result fontsub(font_library& fonts, std::string_view name, std::int
       continue;
     }
     if (!only_blanks(cut))
-      report_warning(fonts.run, format_text("fontsub():  Bad font substitution at line %d in file [%s]: [%s]",
-                                            line_number, substitution.substitution_path.c_str(), cut.c_str()));
+      report_warning(fonts.run,
+                     format_text("fontsub():  Bad font substitution at line %d in file [%s]: [%s]",
+                                 line_number, substitution.substitution_path.c_str(), cut.c_str()));
   }
   return result;
 }
@@ -166,19 +169,21 @@ stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_v
       int i = wanted_index + offsets[t];
       if (i < 0 || i > last_family_index) continue;
       auto m = static_cast<std::int16_t>(tmag(family, i));
-      if (stream_ptr file = open_first_candidate(fonts, font, build_font_file_names(preferences, directory, font_name, m))) {
+      if (stream_ptr file = open_first_candidate(
+              fonts, font, build_font_file_names(preferences, directory, font_name, m))) {
         if (d > 0)
-          report_warning(fonts.run,
-                         format_text("Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s "
-                                     "[mag %d]] instead.",
-                                     font_name.c_str(), wanted, font.file_name.c_str(), m));
+          report_warning(
+              fonts.run,
+              format_text("Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s "
+                          "[mag %d]] instead.",
+                          font_name.c_str(), wanted, font.file_name.c_str(), m));
         return file;
       }
       substitution_result sub = fontsub(fonts, font_name, m);
       if (!sub.found) continue;
       auto m2 = sub.new_mag != 0 ? sub.new_mag : m;
-      if (stream_ptr file =
-              open_first_candidate(fonts, font, build_font_file_names(preferences, directory, sub.new_name, m2))) {
+      if (stream_ptr file = open_first_candidate(
+              fonts, font, build_font_file_names(preferences, directory, sub.new_name, m2))) {
         report_warning(fonts.run, format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]",
                                               font_name.c_str(), wanted, font.file_name.c_str(), m2));
         return file;

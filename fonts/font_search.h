@@ -31,8 +31,9 @@ struct substitution_result {
 // null when no candidate opens.
 stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_view name);
 // The candidate file names of a font at a magnification number, in the order of the format preferences.
-std::vector<std::string> build_font_file_names(const format_preferences& preferences, std::string_view directory,
-                                               std::string_view name, std::int16_t mag);
+std::vector<std::string> build_font_file_names(const format_preferences& preferences,
+                                               std::string_view directory, std::string_view name,
+                                               std::int16_t mag);
 substitution_result fontsub(font_library& fonts, std::string_view name, std::int16_t mag);
 
 }  // namespace ninepin

@@ -96,10 +96,10 @@ std::int16_t reldfont(font_library& fonts, font_entry& font) {
   double m_font = definition_magnification(fonts, font);
   double m_run = nearest_magstep(run.magnifications, static_cast<std::int32_t>(fonts.scale.dvi_mag)).factor;
   constexpr double base = default_magnification;
-  font.font_mag = truncate_to_int32(
-      static_cast<double>(static_cast<std::uint32_t>(run.settings.run_magnification)) / base * m_font * m_run *
-          base +
-      0.5);
+  font.font_mag =
+      truncate_to_int32(static_cast<double>(static_cast<std::uint32_t>(run.settings.run_magnification)) /
+                            base * m_font * m_run * base +
+                        0.5);
   font.file_design_size = 0;
   font.hppp = font.vppp = 0;
   font.min_m = font.max_m = font.min_n = font.max_n = 0;

@@ -211,9 +211,10 @@ step carry_out(stream& s, const gf_job& job, int b) {
     skgfspec(job.fonts, job.font, s);
     return step::go_on;
   }
-  report_warning(job.fonts.run, format_text("chargf():  Unexpected byte %d (0x%02x) in GF font file at position "
-                                            "%ld",
-                                            b, b, tell_stream(s)));
+  report_warning(job.fonts.run,
+                 format_text("chargf():  Unexpected byte %d (0x%02x) in GF font file at position "
+                             "%ld",
+                             b, b, tell_stream(s)));
   return step::failed;
 }
 
@@ -290,15 +291,18 @@ std::int16_t readgf(font_library& fonts, font_entry& font, stream& s) {
   font.max_m = read_signed(s, 4);
   font.min_n = read_signed(s, 4);
   font.max_n = read_signed(s, 4);
-  font.file_mag = round_half_up_truncated(static_cast<double>(hppp) * magnification_per_pixel_per_point / scaled_unit);
+  font.file_mag =
+      round_half_up_truncated(static_cast<double>(hppp) * magnification_per_pixel_per_point / scaled_unit);
   if (read_locators(fonts, s, font) != 0) return -1;
   // Each character's box is known before anything is painted; a failure costs only its warning.
   for (int code = 0; code < char_codes; ++code)
-    if (font.chars[code].raster_position >= 0) chargf(fonts, font, s, static_cast<std::uint8_t>(code), nullptr);
+    if (font.chars[code].raster_position >= 0)
+      chargf(fonts, font, s, static_cast<std::uint8_t>(code), nullptr);
   return 0;
 }
 
-std::int16_t chargf(font_library& fonts, font_entry& font, stream& s, std::uint8_t c, const row_callback* callback) {
+std::int16_t chargf(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
+                    const row_callback* callback) {
   char_entry& ch = font.chars[c];
   if (ch.raster_position < 0) {
     report_warning(fonts.run, "chargf():  Requested character not found in GF font file");

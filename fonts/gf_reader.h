@@ -30,7 +30,8 @@ struct gf_decoder_state {
 // Reads the font's open GF file into its character entries; 0 when read, -1 after a warning.
 std::int16_t readgf(font_library& fonts, font_entry& font, stream& file);
 // Decodes character c of the font (see the decoder protocol in fonts/raster.h).
-std::int16_t chargf(font_library& fonts, font_entry& font, stream& file, std::uint8_t c, const row_callback* callback);
+std::int16_t chargf(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
+                    const row_callback* callback);
 
 // Skips the specials at the font file's position; the next byte, the first that is no special, is left
 // unread.

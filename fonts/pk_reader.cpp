@@ -107,7 +107,8 @@ std::int16_t decode_bitmap(font_library& fonts, stream& s, std::uint8_t c, const
     for (int x = 0; x < ch.wp; ++x) {
       // Read even without a callback, so that the walk over the raster stays the same.
       if (read_pk_bit(fonts.pk_decoder, s) != 0 && callback != nullptr)
-        rasters.row_buffer[static_cast<std::size_t>(word)] |= bits.powers_of_two[static_cast<std::size_t>(bit)];
+        rasters.row_buffer[static_cast<std::size_t>(word)] |=
+            bits.powers_of_two[static_cast<std::size_t>(bit)];
       if (bit == 0) {
         bit = 31;
         ++word;
@@ -126,7 +127,8 @@ std::int32_t hand_over_repeated_row(const pk_decoder_state& decoder, std::uint8_
   std::int32_t repeat = std::max<std::int32_t>(decoder.pk_repeat_count, 0);
   std::int32_t times = repeat >= rows_left ? rows_left : repeat + 1;
   if (callback != nullptr)
-    for (std::int32_t t = 0; t < times; ++t) (*callback)(c, static_cast<std::int16_t>(ch.hp - (rows_left - t)));
+    for (std::int32_t t = 0; t < times; ++t)
+      (*callback)(c, static_cast<std::int16_t>(ch.hp - (rows_left - t)));
   return times;
 }
 
@@ -207,7 +209,8 @@ std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
   font.hppp = static_cast<std::int32_t>(hppp);
   font.vppp = static_cast<std::int32_t>(read_unsigned(s, 4));
   font.min_m = font.max_m = font.min_n = font.max_n = 0;
-  font.file_mag = round_half_up_truncated(static_cast<double>(hppp) * magnification_per_pixel_per_point / scaled_unit);
+  font.file_mag =
+      round_half_up_truncated(static_cast<double>(hppp) * magnification_per_pixel_per_point / scaled_unit);
 
   // Every packet ends beyond its flag byte, so the walk moves forward; a file that ends before post gives
   // byte 255 at the next packet boundary, which skpkspec refuses.
@@ -303,7 +306,8 @@ std::int32_t read_pk_packed_number(pk_decoder_state& pk_decoder, stream& file) {
   return count;
 }
 
-std::int16_t charpk(font_library& fonts, font_entry& font, stream& s, std::uint8_t c, const row_callback* callback) {
+std::int16_t charpk(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
+                    const row_callback* callback) {
   const char_entry& ch = font.chars[c];
   if (ch.wp <= 0 || ch.hp <= 0) return 0;
   if (ch.raster_position < 0) {
@@ -311,9 +315,10 @@ std::int16_t charpk(font_library& fonts, font_entry& font, stream& s, std::uint8
     return -1;
   }
   if (ch.wp > pk_max_width) {
-    report_warning(fonts.run, format_text("charpk():  Character %d of PK font file [%s] is %d pixels wide, more "
-                                          "than %d",
-                                          c, font.file_name.c_str(), ch.wp, pk_max_width));
+    report_warning(fonts.run,
+                   format_text("charpk():  Character %d of PK font file [%s] is %d pixels wide, more "
+                               "than %d",
+                               c, font.file_name.c_str(), ch.wp, pk_max_width));
     return -1;
   }
   if (!seek_stream(s, ch.raster_position, seek_origin::start)) {

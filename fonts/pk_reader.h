@@ -26,7 +26,8 @@ struct pk_decoder_state {
 // Reads the font's open PK file into its character entries; 0 when read, -1 after a warning.
 std::int16_t readpk(font_library& fonts, font_entry& font, stream& file);
 // Decodes character c of the font (see the decoder protocol in fonts/raster.h).
-std::int16_t charpk(font_library& fonts, font_entry& font, stream& file, std::uint8_t c, const row_callback* callback);
+std::int16_t charpk(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
+                    const row_callback* callback);
 
 // Skips the specials at the font file's position; the next byte (a flag byte or post) is left unread.
 void skpkspec(font_library& fonts, const font_entry& font, stream& file);

@@ -29,8 +29,7 @@ void read_directory_entry(stream& s, const font_entry& font, double pixels_per_d
   ch.tfm_width =
       truncate_to_int32(static_cast<double>(tfm) *
                         static_cast<double>(static_cast<std::int32_t>(font.scaled_size)) / fix_word_unit);
-  ch.pixel_width =
-      wrap16(round_half_up_truncated(static_cast<double>(ch.tfm_width) * pixels_per_dvi_unit));
+  ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(ch.tfm_width) * pixels_per_dvi_unit));
   ch.use_count = 0;
   ch.raster.reset();
 }
@@ -51,11 +50,13 @@ std::int16_t readpxl(font_library& fonts, font_entry& font, stream& s) {
     return -1;
   }
   // Codes 128..255 keep their reset entries: no raster, zero widths.
-  for (int code = 0; code < pxl_directory_entries; ++code) read_directory_entry(s, font, fonts.scale.pixels_per_dvi_unit, font.chars[code]);
+  for (int code = 0; code < pxl_directory_entries; ++code)
+    read_directory_entry(s, font, fonts.scale.pixels_per_dvi_unit, font.chars[code]);
   return 0;
 }
 
-std::int16_t charpxl(font_library& fonts, font_entry& font, stream& s, std::uint8_t c, const row_callback* callback) {
+std::int16_t charpxl(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
+                     const row_callback* callback) {
   const char_entry& ch = font.chars[c];
   if (ch.wp <= 0 || ch.hp <= 0) return 0;
   if (ch.raster_position < 0) {
@@ -63,9 +64,10 @@ std::int16_t charpxl(font_library& fonts, font_entry& font, stream& s, std::uint
     return -1;
   }
   if (ch.wp > pxl_max_width) {
-    report_warning(fonts.run, format_text("charpxl():  Character %d of PXL font file [%s] is %d pixels wide, more "
-                                          "than %d",
-                                          c, font.file_name.c_str(), ch.wp, pxl_max_width));
+    report_warning(fonts.run,
+                   format_text("charpxl():  Character %d of PXL font file [%s] is %d pixels wide, more "
+                               "than %d",
+                               c, font.file_name.c_str(), ch.wp, pxl_max_width));
     return -1;
   }
   if (!seek_stream(s, ch.raster_position, seek_origin::start)) {

@@ -20,9 +20,10 @@ void loadchar(font_library& fonts, font_entry& font, std::uint8_t c) {
   std::int32_t words = raster_row_words(ch.wp) * ch.hp;
   ch.raster.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(words)]());
   if (!ch.raster)
-    report_fatal(fonts.run, format_text("loadchar():  Could not allocate %ld words of raster space--used %ld words "
-                                        "so far",
-                                        static_cast<long>(words), static_cast<long>(fonts.rasters.raster_words_used)));
+    report_fatal(fonts.run,
+                 format_text("loadchar():  Could not allocate %ld words of raster space--used %ld words "
+                             "so far",
+                             static_cast<long>(words), static_cast<long>(fonts.rasters.raster_words_used)));
   ch.raster_words = words;
   ch.use_count = 0;
   fonts.rasters.raster_words_used += words;

@@ -1,4 +1,5 @@
-// Fuzzes a whole run on one DVI file held in memory, with the fixture fonts. Every input gets a run of its own.
+// Fuzzes a whole run on one DVI file held in memory, with the fixture fonts. Every input gets a run of its
+// own.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -90,7 +90,8 @@ void dispchar(page_image& image, font_library& fonts, font_entry& font, std::uin
   ++ch.use_count;
   int xcorner = xcp - ch.xoffp;
   int ycorner = ycp - ch.hp + ch.yoffp + 1;
-  if (fonts.run.settings.debug_flags & debug_placement) trace_placement(fonts.run, ch, xcp, ycp, xcorner, ycorner);
+  if (fonts.run.settings.debug_flags & debug_placement)
+    trace_placement(fonts.run, ch, xcp, ycp, xcorner, ycorner);
   int words = raster_row_words(ch.wp);
   for (int k = 0; k < ch.hp; ++k) {
     int row = ycp + ch.yoffp - k;

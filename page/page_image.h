@@ -15,10 +15,13 @@ struct page_image {
   std::int16_t rows = 0;     // bitmap rows; row r holds page row rows - r, so row 0 is the bottom of the page
   std::int16_t columns = 0;  // pixels across, a multiple of 32
   int row_words = 0;         // words per row: column x is bit 31 - (x mod 32) of word x / 32
-  std::unique_ptr<std::uint32_t[]> page_bitmap;  // rows x row_words words, row 0 first; allocated once per run
+  std::unique_ptr<std::uint32_t[]>
+      page_bitmap;  // rows x row_words words, row 0 first; allocated once per run
 
   std::uint32_t* row(int r) { return page_bitmap.get() + static_cast<std::ptrdiff_t>(r) * row_words; }
-  const std::uint32_t* row(int r) const { return page_bitmap.get() + static_cast<std::ptrdiff_t>(r) * row_words; }
+  const std::uint32_t* row(int r) const {
+    return page_bitmap.get() + static_cast<std::ptrdiff_t>(r) * row_words;
+  }
 };
 
 // Allocates the bitmap at the given size, once: an image already allocated is kept.

@@ -1,4 +1,5 @@
-// Byte streams over files or over bytes in memory, the one door through which ninepin reaches the file system.
+// Byte streams over files or over bytes in memory, the one door through which ninepin reaches the file
+// system.
 //
 // Names are given as the user and the program build them, with "\" as a directory separator; every "\" is
 // mapped to "/" only when the file is opened, so messages keep showing the names as they were built.
@@ -81,7 +82,9 @@ class byte_sink {
 class stream_sink final : public byte_sink {
  public:
   explicit stream_sink(stream& s) : stream_(s) {}
-  void write(std::span<const std::uint8_t> bytes) override { write_bytes(stream_, bytes.data(), bytes.size()); }
+  void write(std::span<const std::uint8_t> bytes) override {
+    write_bytes(stream_, bytes.data(), bytes.size());
+  }
   bool flush() override { return flush_stream(stream_); }
   bool device_full() const override { return ninepin::device_full(stream_); }
 
@@ -92,7 +95,9 @@ class stream_sink final : public byte_sink {
 // Printer bytes kept in memory.
 class memory_sink final : public byte_sink {
  public:
-  void write(std::span<const std::uint8_t> bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+  void write(std::span<const std::uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
   bool flush() override { return true; }
   bool device_full() const override { return false; }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }

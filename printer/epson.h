@@ -1,5 +1,5 @@
-// The Epson 9-pin bit-image stream: the page image sent band by band, one pass of the print head each, and the
-// page sink that paints pages into an image and prints each at its end.
+// The Epson 9-pin bit-image stream: the page image sent band by band, one pass of the print head each, and
+// the page sink that paints pages into an image and prints each at its end.
 #pragma once
 
 #include <array>

@@ -34,7 +34,8 @@ TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
   run_context run(console);
   font_library fonts(run);
   printing_sink printer(run, fonts, epson_9pin_60x72);
-  for (const std::string& word : {std::string("-q"), std::string("-l"), "-eTEXFONTS=" + doc.fonts.string() + "/"})
+  for (const std::string& word :
+       {std::string("-q"), std::string("-l"), "-eTEXFONTS=" + doc.fonts.string() + "/"})
     option(run, epson_9pin_60x72, word);
   run.settings.page_ranges = {page_range{1, 32767, 1}};
   dvifile(run, fonts, printer, (dir / "doc").string(), document_io{});
