@@ -68,14 +68,13 @@ int last_band_top(const device_description& device, const page_image& image) {
   return image.rows - 1;
 }
 
-band_line build_band(const page_image& image, int top) {
+// Every column byte of the band is written, so the line can be reused from band to band.
+void build_band(const page_image& image, int top, band_line& line) {
   std::array<const std::uint32_t*, 8> rows{};
   for (int i = 0; i < 8; ++i) rows[static_cast<std::size_t>(i)] = image.row(top - i);
-  band_line line(static_cast<std::size_t>(image.columns));
   std::size_t x = 0;
   for (int j = 0; j < image.row_words; ++j)
     for (int bit = 31; bit >= 0; --bit) line[x++] = column_byte(rows, j, 1u << bit);
-  return line;
 }
 
 }  // namespace
@@ -107,8 +106,11 @@ void prtbmap(run_context& run, const device_description& device, const page_imag
   };
   int r_last = last_band_top(device, image);
   output.write(as_bytes(device.band_spacing));
-  for (int r = image.rows - 1; r >= r_last; r -= device.pins_per_pass)
-    write_band(device, run.settings.run_length_encoding, build_band(image, r), output);
+  band_line line(static_cast<std::size_t>(image.columns));
+  for (int r = image.rows - 1; r >= r_last; r -= device.pins_per_pass) {
+    build_band(image, r, line);
+    write_band(device, run.settings.run_length_encoding, line, output);
+  }
   output.write(as_bytes(device.page_end));
   if (!output.flush() && output.device_full())
     report_fatal(run, "prtbmap(): Output error -- disk storage probably full");
