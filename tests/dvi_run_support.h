@@ -1,6 +1,8 @@
 // Running ninepin end to end on a DVI file made by the test.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 

@@ -1,21 +1,24 @@
 // One DVI file's set-up and tear-down and the run around it, end to end: the names derived from an argument,
 // the files opened and where the output and the log go, the refusals of files that are not DVI files, the log
 // and its copy after a fatal error, the traces of file opens, and the pages that the page ranges select.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "dvi/document.h"
 #include "dvi_run_support.h"
-#include "fonts/font_files.h"
-#include "fonts/font_table.h"
-#include "platform/process.h"
+#include "fonts/font_library.h"
 #include "platform/stream.h"
+#include "printer/device.h"
+#include "state_support.h"
 
 namespace ninepin {
 namespace {
@@ -672,87 +675,99 @@ TEST(dviinit, TurnsTheOffsetsIntoPrinterDotsTruncated) {
   temp_dir dir;
   write_file(dir / "t.dvi", blank_pages(1));
   for (const offset_case& c : cases) {
-    reset_messages();
-    init_defaults();
-    settings.quiet = true;
-    settings.x_offset_inches = c.x_inches;
-    settings.y_offset_inches = c.y_inches;
-    dviinit((dir / "t").string());
-    EXPECT_EQ(dvi.x_offset_pixels, c.x_dots) << c.x_inches;
-    EXPECT_EQ(dvi.y_offset_pixels, c.y_dots) << c.y_inches;
-    close_dvi_streams();
+    fresh_run fresh;
+    fresh.run.settings.quiet = true;
+    fresh.run.settings.x_offset_inches = c.x_inches;
+    fresh.run.settings.y_offset_inches = c.y_inches;
+    document doc;
+    dviinit(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{}, epson_9pin_60x72);
+    EXPECT_EQ(doc.geometry.x_offset_pixels, c.x_dots) << c.x_inches;
+    EXPECT_EQ(doc.geometry.y_offset_pixels, c.y_dots) << c.y_inches;
   }
 }
 
 TEST(dviinit, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   temp_dir dir;
   write_file(dir / "d" / "t.dvi", blank_pages(1));
-  reset_messages();
-  init_defaults();
-  settings.quiet = true;
-  messages.tex_counters = {4, 5};
+  fresh_run fresh;
+  run_context& run = fresh.run;
+  run.settings.quiet = true;
+  run.messages.tex_counters = {4, 5};
   const std::string stem = (dir.path() / "d" / "t").string();
-  dviinit(stem);
-  EXPECT_EQ(messages.tex_counters, (std::array<std::int32_t, 10>{}));
-  EXPECT_EQ(dvi.dvi_directory, (dir.path() / "d").string() + "/");
-  EXPECT_EQ(dvi.dvi_base_name, "t");
-  EXPECT_EQ(dvi.dvi_extension, "");
-  EXPECT_EQ(settings.substitution_file_name, stem + ".sub");
-  EXPECT_EQ(messages.log_file_name, stem + ".err");
-  close_dvi_streams();
-  // a later file of the run keeps the first one's substitution file
+  {
+    document doc;
+    dviinit(run, doc, fresh.fonts, stem, document_io{}, epson_9pin_60x72);
+    EXPECT_EQ(run.messages.tex_counters, (std::array<std::int32_t, 10>{}));
+    EXPECT_EQ(doc.dvi_directory, (dir.path() / "d").string() + "/");
+    EXPECT_EQ(doc.dvi_base_name, "t");
+    EXPECT_EQ(doc.dvi_extension, "");
+    EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
+    EXPECT_EQ(run.messages.log_file_name, stem + ".err");
+  }
+  // a later file of the run, a document of its own, keeps the first one's substitution file
   write_file(dir / "u.dvi", blank_pages(1));
-  dviinit((dir / "u.dvi").string());
-  EXPECT_EQ(settings.substitution_file_name, stem + ".sub");
-  EXPECT_EQ(dvi.dvi_extension, ".dvi");
-  close_dvi_streams();
+  document later;
+  dviinit(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{}, epson_9pin_60x72);
+  EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
+  EXPECT_EQ(later.dvi_extension, ".dvi");
 }
 
 // --- the end of a file: dviterm ---
 
+// The printout goes into an open stream as dviinit sets it up.
+void print_into(document& doc, stream_ptr output) {
+  doc.output_file = std::move(output);
+  doc.output_sink.emplace(*doc.output_file);
+  doc.printer = &*doc.output_sink;
+}
+
 TEST(dviterm, AFailedFlushOfTheOutputEndsTheRun) {
-  stream* full = open_stream("/dev/full", "wb");
+  stream_ptr full = open_stream("/dev/full", "wb");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
-  reset_messages();
-  init_defaults();
-  settings.program_name = "ninepin";
-  reset_font_table();
-  reset_font_files();
-  dvi.output_file = full;
-  write_text(*full, "a page that never reaches the disk");
+  fresh_run fresh;
+  const int handle = stream_handle(*full);
+  ASSERT_GE(handle, 0);
   ::testing::internal::CaptureStderr();
   int status = -1;
-  try {
-    dviterm();
-  } catch (const process_exit& e) {
-    status = e.status;
+  {
+    // The document lives as long as the translation of its file: a fatal error unwinds it with the rest.
+    document doc;
+    print_into(doc, std::move(full));
+    write_text(*doc.output_file, "a page that never reaches the disk");
+    try {
+      dviterm(fresh.run, doc, fresh.fonts);
+    } catch (const run_end& e) {
+      status = e.status;
+    }
+    close_log(fresh.run);  // what the run does at its end; no log was made here
   }
+  // closed on the way out: the output's handle is gone with the document
+  errno = 0;
+  const bool handle_open = fcntl(handle, F_GETFD) != -1 || errno != EBADF;
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(err, fatal_text("dviterm(): Output error -- disk storage probably full"));
-  EXPECT_EQ(dvi.output_file, nullptr);  // closed on the way out
+  EXPECT_FALSE(handle_open);
 }
 
 TEST(dviterm, ClosesTheFilesAndSaysOk) {
   temp_dir dir;
-  reset_messages();
-  init_defaults();
-  reset_font_table();
-  reset_font_files();
-  dvi.dvi_file = open_stream((dir / "in").string(), "wb");
-  dvi.output_file = open_stream((dir / "out").string(), "wb");
-  ASSERT_NE(dvi.output_file, nullptr);
-  write_text(*dvi.output_file, "bytes");
+  fresh_run fresh;
+  document doc;
+  doc.dvi_file = open_stream((dir / "in").string(), "wb");
+  print_into(doc, open_stream((dir / "out").string(), "wb"));
+  ASSERT_NE(doc.output_file, nullptr);
+  write_text(*doc.output_file, "bytes");
   ::testing::internal::CaptureStderr();
-  dviterm();
+  dviterm(fresh.run, doc, fresh.fonts);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), " [OK]\r\n");
-  EXPECT_EQ(dvi.dvi_file, nullptr);
-  EXPECT_EQ(dvi.output_file, nullptr);
+  EXPECT_EQ(doc.dvi_file, nullptr);
+  EXPECT_EQ(doc.output_file, nullptr);
   EXPECT_EQ(read_file(dir / "out"), "bytes");
 
-  settings.quiet = true;
+  fresh.run.settings.quiet = true;
   ::testing::internal::CaptureStderr();
-  dviterm();
+  dviterm(fresh.run, doc, fresh.fonts);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

@@ -1,6 +1,12 @@
 // The commands of a DVI page, end to end: what a page prints, what it warns about, and where it stops.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "dvi_run_support.h"
 
 namespace ninepin {

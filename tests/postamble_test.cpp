@@ -1,6 +1,12 @@
 // The end of a DVI file: the trailer, the postamble, its font definitions and the back chain of pages.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "dvi_run_support.h"
 
 namespace ninepin {
