@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "core/settings.h"
 #include "driver/options.h"
-#include "driver/settings.h"
 #include "dvi_run_support.h"
-#include "platform/process.h"
+#include "printer/device.h"
+#include "state_support.h"
 
 namespace ninepin {
 namespace {
@@ -21,32 +23,32 @@ using namespace ninepin::testing;
 
 // --- option() on its own: the settings that each switch leaves ---
 
-void fresh_run() {
-  reset_messages();
-  init_defaults();
-  build_magnification_family();
-  settings.program_name = "ninepin";
-}
-
-// Hands each switch to option() as the run sequence does; the status of the run if one ended it, else -1.
-int read_switches(const std::vector<std::string>& switches, std::string* err = nullptr) {
-  fresh_run();
-  ::testing::internal::CaptureStderr();
+// What a run's switches left: the status of the run if one ended it, else -1; standard error; the settings.
+struct switches_read {
   int status = -1;
+  std::string err;
+  run_settings settings;
+};
+
+// Hands each switch to option() of a fresh run as the run sequence does.
+switches_read read_switches(const std::vector<std::string>& switches) {
+  fresh_run state;
+  switches_read result;
+  ::testing::internal::CaptureStderr();
   try {
-    for (const std::string& s : switches) option(s);
-  } catch (const process_exit& e) {
-    status = e.status;
+    for (const std::string& s : switches) option(state.run, epson_9pin_60x72, s);
+  } catch (const run_end& e) {
+    result.status = e.status;
   }
-  std::string text = ::testing::internal::GetCapturedStderr();
-  if (err != nullptr) *err = text;
-  return status;
+  result.err = ::testing::internal::GetCapturedStderr();
+  result.settings = state.run.settings;
+  return result;
 }
 
 struct setting_case {
   const char* name;
   std::vector<std::string> switches;
-  std::function<void()> check;  // EXPECTs on `settings`
+  std::function<void(const run_settings&)> check;  // EXPECTs on the settings left
 };
 
 // Failures name the case rather than dumping its bytes.
@@ -57,9 +59,9 @@ void PrintTo(const setting_case& c, std::ostream* os) {
 class switch_setting_test : public ::testing::TestWithParam<setting_case> {};
 
 TEST_P(switch_setting_test, LeavesTheSetting) {
-  std::string err;
-  EXPECT_EQ(read_switches(GetParam().switches, &err), -1) << err;
-  GetParam().check();
+  switches_read r = read_switches(GetParam().switches);
+  EXPECT_EQ(r.status, -1) << r.err;
+  GetParam().check(r.settings);
 }
 
 const std::string long_text = std::string(700, 'q');  // far beyond the 63 and 256 characters of a setting
@@ -67,77 +69,112 @@ const std::string long_text = std::string(700, 'q');  // far beyond the 63 and 2
 INSTANTIATE_TEST_SUITE_P(
     switches, switch_setting_test,
     ::testing::Values(
-        setting_case{"A", {"-a"}, [] { EXPECT_TRUE(settings.buffer_font_files); }},
-        setting_case{"UpperA", {"-A"}, [] { EXPECT_TRUE(settings.buffer_font_files); }},
-        setting_case{"B", {"-b"}, [] { EXPECT_TRUE(settings.backwards); }},
-        setting_case{"UpperB", {"-B"}, [] { EXPECT_TRUE(settings.backwards); }},
+        setting_case{
+            "A", {"-a"}, [](const run_settings& settings) { EXPECT_TRUE(settings.buffer_font_files); }},
+        setting_case{
+            "UpperA", {"-A"}, [](const run_settings& settings) { EXPECT_TRUE(settings.buffer_font_files); }},
+        setting_case{"B", {"-b"}, [](const run_settings& settings) { EXPECT_TRUE(settings.backwards); }},
+        setting_case{"UpperB", {"-B"}, [](const run_settings& settings) { EXPECT_TRUE(settings.backwards); }},
         setting_case{"CWithAnyValue",
                      {"-c", "-c0", "-c3", "-c-1", "-Cxyz"},
-                     [] {
+                     [](const run_settings& settings) {
                        EXPECT_EQ(settings.debug_flags, 0);
                        EXPECT_TRUE(settings.page_ranges.empty());
                      }},
-        setting_case{"DebugBitsAddUp", {"-d8", "-d16"}, [] { EXPECT_EQ(settings.debug_flags, 24); }},
-        setting_case{"DebugKeepsTheLowByte", {"-d264"}, [] { EXPECT_EQ(settings.debug_flags, 8); }},
-        setting_case{"DebugMinusOne", {"-d-1"}, [] { EXPECT_EQ(settings.debug_flags, 255); }},
-        setting_case{"DebugWithoutDigits", {"-d", "-dx"}, [] { EXPECT_EQ(settings.debug_flags, 0); }},
-        setting_case{
-            "DebugLeadingBlanksAndSign", {"-D  +2", "-d4x"}, [] { EXPECT_EQ(settings.debug_flags, 6); }},
+        setting_case{"DebugBitsAddUp",
+                     {"-d8", "-d16"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.debug_flags, 24); }},
+        setting_case{"DebugKeepsTheLowByte",
+                     {"-d264"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.debug_flags, 8); }},
+        setting_case{"DebugMinusOne",
+                     {"-d-1"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.debug_flags, 255); }},
+        setting_case{"DebugWithoutDigits",
+                     {"-d", "-dx"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.debug_flags, 0); }},
+        setting_case{"DebugLeadingBlanksAndSign",
+                     {"-D  +2", "-d4x"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.debug_flags, 6); }},
         // only the low eight bits of the number count, and 10^20 - 1 ends in eight one bits
-        setting_case{"DebugHuge", {"-d99999999999999999999"}, [] { EXPECT_EQ(settings.debug_flags, 255); }},
-        setting_case{"EnvHelp", {"-eDVIHELP=help me"}, [] { EXPECT_EQ(settings.help_command, "help me"); }},
-        setting_case{"EnvFontList", {"-eFONTLIST=gf"}, [] { EXPECT_EQ(settings.font_formats, "gf"); }},
+        setting_case{"DebugHuge",
+                     {"-d99999999999999999999"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.debug_flags, 255); }},
+        setting_case{"EnvHelp",
+                     {"-eDVIHELP=help me"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.help_command, "help me"); }},
+        setting_case{"EnvFontList",
+                     {"-eFONTLIST=gf"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.font_formats, "gf"); }},
         setting_case{"EnvFontsAnyCase",
                      {"-etexfonts=c:\\fonts\\"},
-                     [] { EXPECT_EQ(settings.font_directory, "c:\\fonts\\"); }},
-        setting_case{
-            "EnvInputs", {"-ETeXInPuTs=e:\\in\\"}, [] { EXPECT_EQ(settings.input_directory, "e:\\in\\"); }},
-        setting_case{"EnvEmptyValue", {"-eTEXFONTS="}, [] { EXPECT_EQ(settings.font_directory, ""); }},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.font_directory, "c:\\fonts\\"); }},
+        setting_case{"EnvInputs",
+                     {"-ETeXInPuTs=e:\\in\\"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.input_directory, "e:\\in\\"); }},
+        setting_case{"EnvEmptyValue",
+                     {"-eTEXFONTS="},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.font_directory, ""); }},
         setting_case{"EnvLaterWins",
                      {"-eTEXFONTS=a\\", "-eTEXFONTS=b\\"},
-                     [] { EXPECT_EQ(settings.font_directory, "b\\"); }},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.font_directory, "b\\"); }},
         setting_case{"EnvLongValuesWhole",
                      {"-eDVIHELP=" + long_text, "-eTEXINPUTS=" + long_text},
-                     [] {
+                     [](const run_settings& settings) {
                        EXPECT_EQ(settings.help_command, long_text);
                        EXPECT_EQ(settings.input_directory, long_text);
                      }},
         setting_case{
-            "SubstitutionFile", {"-fmy.sub"}, [] { EXPECT_EQ(settings.substitution_file_name, "my.sub"); }},
-        setting_case{"SubstitutionFileLong",
-                     {"-F" + long_text},
-                     [] { EXPECT_EQ(settings.substitution_file_name, long_text); }},
-        setting_case{"NoLog", {"-l"}, [] { EXPECT_FALSE(settings.log_enabled); }},
-        setting_case{"NoPreload", {"-P"}, [] { EXPECT_FALSE(settings.preload_fonts); }},
-        setting_case{"Quiet", {"-Q"}, [] { EXPECT_TRUE(settings.quiet); }},
-        setting_case{"RunLength", {"-r"}, [] { EXPECT_TRUE(settings.run_length_encoding); }},
+            "SubstitutionFile",
+            {"-fmy.sub"},
+            [](const run_settings& settings) { EXPECT_EQ(settings.substitution_file_name, "my.sub"); }},
+        setting_case{
+            "SubstitutionFileLong",
+            {"-F" + long_text},
+            [](const run_settings& settings) { EXPECT_EQ(settings.substitution_file_name, long_text); }},
+        setting_case{
+            "NoLog", {"-l"}, [](const run_settings& settings) { EXPECT_FALSE(settings.log_enabled); }},
+        setting_case{
+            "NoPreload", {"-P"}, [](const run_settings& settings) { EXPECT_FALSE(settings.preload_fonts); }},
+        setting_case{"Quiet", {"-Q"}, [](const run_settings& settings) { EXPECT_TRUE(settings.quiet); }},
+        setting_case{"RunLength",
+                     {"-r"},
+                     [](const run_settings& settings) { EXPECT_TRUE(settings.run_length_encoding); }},
         setting_case{"TAnyValue",
                      {"-t", "-Tx"},
-                     [] {
+                     [](const run_settings& settings) {
                        EXPECT_FALSE(settings.quiet);
                        EXPECT_EQ(settings.debug_flags, 0);
                      }},
-        setting_case{"OffsetX", {"-x-0.5in"}, [] { EXPECT_DOUBLE_EQ(settings.x_offset_inches, -0.5); }},
-        setting_case{"OffsetY", {"-Y2.54cm"}, [] { EXPECT_DOUBLE_EQ(settings.y_offset_inches, 1.0); }},
+        setting_case{"OffsetX",
+                     {"-x-0.5in"},
+                     [](const run_settings& settings) { EXPECT_DOUBLE_EQ(settings.x_offset_inches, -0.5); }},
+        setting_case{"OffsetY",
+                     {"-Y2.54cm"},
+                     [](const run_settings& settings) { EXPECT_DOUBLE_EQ(settings.y_offset_inches, 1.0); }},
         setting_case{"OffsetsLaterWins",
                      {"-x1in", "-X2in", "-y3in", "-y1.01in"},
-                     [] {
+                     [](const run_settings& settings) {
                        EXPECT_DOUBLE_EQ(settings.x_offset_inches, 2.0);
                        EXPECT_DOUBLE_EQ(settings.y_offset_inches, 1.01);
                      }},
-        setting_case{"MagnificationStep", {"-m2"}, [] { EXPECT_EQ(settings.run_magnification, 868); }},
-        setting_case{
-            "MagnificationLaterWins", {"-m2", "-M1000"}, [] { EXPECT_EQ(settings.run_magnification, 1000); }},
+        setting_case{"MagnificationStep",
+                     {"-m2"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.run_magnification, 868); }},
+        setting_case{"MagnificationLaterWins",
+                     {"-m2", "-M1000"},
+                     [](const run_settings& settings) { EXPECT_EQ(settings.run_magnification, 1000); }},
         setting_case{"TextAfterASwitchLetterIsIgnored",
                      {"-bxyz", "-lq", "-pfoo"},
-                     [] {
+                     [](const run_settings& settings) {
                        EXPECT_TRUE(settings.backwards);
                        EXPECT_FALSE(settings.log_enabled);
                        EXPECT_FALSE(settings.preload_fonts);
                        EXPECT_FALSE(settings.quiet);
                      }},
-        setting_case{
-            "NotASwitchIsIgnored", {"paper", ""}, [] { EXPECT_TRUE(settings.page_ranges.empty()); }}),
+        setting_case{"NotASwitchIsIgnored",
+                     {"paper", ""},
+                     [](const run_settings& settings) { EXPECT_TRUE(settings.page_ranges.empty()); }}),
     case_name());
 
 // --- page ranges as the -o switch reads them ---
@@ -155,11 +192,11 @@ void PrintTo(const range_case& c, std::ostream* os) {
 class page_range_test : public ::testing::TestWithParam<range_case> {};
 
 TEST_P(page_range_test, AddsOneRange) {
-  std::string err;
-  ASSERT_EQ(read_switches({GetParam().argument}, &err), -1) << err;
-  EXPECT_EQ(err, "");
-  ASSERT_EQ(settings.page_ranges.size(), 1u);
-  const page_range& r = settings.page_ranges[0];
+  switches_read read = read_switches({GetParam().argument});
+  ASSERT_EQ(read.status, -1) << read.err;
+  EXPECT_EQ(read.err, "");
+  ASSERT_EQ(read.settings.page_ranges.size(), 1u);
+  const page_range& r = read.settings.page_ranges[0];
   const page_range& e = GetParam().range;
   EXPECT_EQ(r.first, e.first);
   EXPECT_EQ(r.last, e.last);
@@ -191,12 +228,13 @@ INSTANTIATE_TEST_SUITE_P(
     case_name());
 
 TEST(page_ranges, EveryOAddsARangeInSwitchOrder) {
-  ASSERT_EQ(read_switches({"-o5", "-o2", "-o1:3", "-o5"}), -1);
-  ASSERT_EQ(settings.page_ranges.size(), 4u);
-  EXPECT_EQ(settings.page_ranges[0].first, 5);
-  EXPECT_EQ(settings.page_ranges[1].first, 2);
-  EXPECT_EQ(settings.page_ranges[2].last, 3);
-  EXPECT_EQ(settings.page_ranges[3].first, 5);
+  switches_read r = read_switches({"-o5", "-o2", "-o1:3", "-o5"});
+  ASSERT_EQ(r.status, -1);
+  ASSERT_EQ(r.settings.page_ranges.size(), 4u);
+  EXPECT_EQ(r.settings.page_ranges[0].first, 5);
+  EXPECT_EQ(r.settings.page_ranges[1].first, 2);
+  EXPECT_EQ(r.settings.page_ranges[2].last, 3);
+  EXPECT_EQ(r.settings.page_ranges[3].first, 5);
 }
 
 // --- -m, directly: the run magnification and the two warnings ---
@@ -265,10 +303,10 @@ class magnification_switch_test : public ::testing::TestWithParam<magnification_
 
 TEST_P(magnification_switch_test, SnapsToTheFamily) {
   const magnification_case& c = GetParam();
-  std::string err;
-  ASSERT_EQ(read_switches({c.argument}, &err), -1) << err;
-  EXPECT_EQ(settings.run_magnification, c.legal);
-  EXPECT_EQ(err, magnification_warnings(c));
+  switches_read r = read_switches({c.argument});
+  ASSERT_EQ(r.status, -1) << r.err;
+  EXPECT_EQ(r.settings.run_magnification, c.legal);
+  EXPECT_EQ(r.err, magnification_warnings(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(magnifications, magnification_switch_test, ::testing::ValuesIn(magnification_cases),

@@ -3,6 +3,7 @@
 // tables and defaults set at start-up.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -10,14 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "core/bit_tables.h"
+#include "core/byte_readers.h"
+#include "core/magnification.h"
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "core/settings.h"
 #include "driver/dimensions.h"
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/run.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
-#include "platform/process.h"
 #include "platform/stream.h"
+#include "state_support.h"
 #include "test_support.h"
 
 namespace ninepin {
@@ -34,44 +36,42 @@ const std::vector<std::int32_t> legal_numbers = {
     1800, 1893, 1963, 1972, 2074, 2150, 2160, 2272, 2355, 2366, 2488, 2580, 2592, 2726, 2826, 2839, 2986,
     3096, 3110, 3271, 3407, 3583, 3732, 3925, 4089, 4300, 4479, 4906, 5375, 5888, 6450};
 
-// The run state as it is at the start of a run, before any switch.
-void fresh_run() {
-  reset_messages();
-  init_defaults();
-  build_magnification_family();
+// The magnification number of the member that nearest_magstep chose.
+std::int32_t snapped(const magstep_choice& chosen) {
+  return static_cast<std::int32_t>(1000.0 * chosen.factor + 0.5);
 }
 
-// The magnification number that nearest_magstep chose for m.
-std::int32_t snapped(std::int32_t m) {
-  return static_cast<std::int32_t>(1000.0 * nearest_magstep(m) + 0.5);
-}
-
+// The family as a run builds it at its start, before any switch.
 class magnification_family_test : public ::testing::Test {
  protected:
-  void SetUp() override { fresh_run(); }
+  fresh_run state;
+  const magnification_family& family = state.run.magnifications;
 };
 
 TEST_F(magnification_family_test, HoldsTheNinetyNineLegalNumbersInOrder) {
   ASSERT_EQ(legal_numbers.size(), 99u);
-  EXPECT_EQ(magnifications.magnification_family[0], 0.0);
+  EXPECT_EQ(family.factor(0), 0.0);
   for (int entry = 1; entry <= 99; ++entry)
-    EXPECT_EQ(legal_magnification(entry), legal_numbers[static_cast<std::size_t>(entry - 1)])
+    EXPECT_EQ(legal_magnification(family, entry), legal_numbers[static_cast<std::size_t>(entry - 1)])
         << "entry " << entry;
 }
 
 TEST_F(magnification_family_test, EveryLegalNumberSnapsToItself) {
   for (int entry = 1; entry <= 99; ++entry) {
     std::int32_t m = legal_numbers[static_cast<std::size_t>(entry - 1)];
-    EXPECT_EQ(snapped(m), m);
-    EXPECT_EQ(magnifications.magnification_index, entry - 1) << m;
+    const magstep_choice chosen = nearest_magstep(family, m);
+    EXPECT_EQ(snapped(chosen), m);
+    EXPECT_EQ(chosen.index, entry - 1) << m;
   }
 }
 
 TEST_F(magnification_family_test, TheDefaultAndUnityHaveTheirPlaces) {
-  EXPECT_EQ(snapped(603), 603);
-  EXPECT_EQ(magnifications.magnification_index, 32);
-  EXPECT_EQ(snapped(1000), 1000);
-  EXPECT_EQ(magnifications.magnification_index, 48);
+  const magstep_choice standard = nearest_magstep(family, 603);
+  EXPECT_EQ(snapped(standard), 603);
+  EXPECT_EQ(standard.index, 32);
+  const magstep_choice unity = nearest_magstep(family, 1000);
+  EXPECT_EQ(snapped(unity), 1000);
+  EXPECT_EQ(unity.index, 48);
 }
 
 struct snap_case {
@@ -105,8 +105,9 @@ TEST_F(magnification_family_test, NumbersBetweenAndBeyondMembers) {
       {INT32_MIN, 6450, 98},
   };
   for (const snap_case& c : cases) {
-    EXPECT_EQ(snapped(c.m), c.expected) << c.m;
-    EXPECT_EQ(magnifications.magnification_index, c.index) << c.m;
+    const magstep_choice chosen = nearest_magstep(family, c.m);
+    EXPECT_EQ(snapped(chosen), c.expected) << c.m;
+    EXPECT_EQ(chosen.index, c.index) << c.m;
   }
 }
 
@@ -118,7 +119,7 @@ TEST_F(magnification_family_test, EveryNumberUpToBeyondTheLastGoesToANeighbour) 
   std::int32_t previous = 0;
   for (std::int32_t m = 167; m <= 7000; ++m) {
     while (below + 1 < legal_numbers.size() && legal_numbers[below + 1] <= m) ++below;
-    std::int32_t chosen = snapped(m);
+    std::int32_t chosen = snapped(nearest_magstep(family, m));
     EXPECT_GE(chosen, previous) << m;  // never goes back down
     previous = chosen;
     std::int32_t low = legal_numbers[below];
@@ -178,7 +179,8 @@ TEST(dimensions, NineUnitsInAnyCase) {
       {"007in", 7.0},
       {"1.01in", 1.01},
   };
-  for (const inch_case& c : cases) EXPECT_DOUBLE_EQ(inch(c.text), c.inches) << c.text;
+  fresh_run state;
+  for (const inch_case& c : cases) EXPECT_DOUBLE_EQ(inch(state.run, c.text), c.inches) << c.text;
 }
 
 std::string dimension_message(const std::string& text) {
@@ -191,13 +193,12 @@ TEST(dimensions, AnythingButOneOfTheUnitsEndsTheRun) {
                            "1.5.in", "1,5in", "1i n",  "1km",     "1px",  "1ex",   "1em",    "1true",
                            "+-1in",  "1 ",    "1i",    "1.0e0cm", "cmcm", "1in\t", "1\xe9n", "1inin"};
   for (const char* text : refused) {
-    fresh_run();
-    settings.program_name = "ninepin";
+    fresh_run state;
     ::testing::internal::CaptureStderr();
     int status = -1;
     try {
-      inch(text);
-    } catch (const process_exit& e) {
+      inch(state.run, text);
+    } catch (const run_end& e) {
       status = e.status;
     }
     std::string err = ::testing::internal::GetCapturedStderr();
@@ -302,8 +303,7 @@ TEST(number_font_formats, OrderOfFirstOccurrence) {
       {std::string(40000, '-') + "PK" + std::string(40000, '-') + "GF", 2, 1, -1},
   };
   for (const formats_case& c : cases) {
-    preferences = format_preferences{};
-    number_font_formats(c.text);
+    const format_preferences preferences = number_font_formats(c.text);
     EXPECT_EQ(preferences.gf_preference, c.gf) << c.text.substr(0, 20);
     EXPECT_EQ(preferences.pk_preference, c.pk) << c.text.substr(0, 20);
     EXPECT_EQ(preferences.pxl_preference, c.pxl) << c.text.substr(0, 20);
@@ -330,16 +330,16 @@ TEST(format_page_counters, CountZeroThenUpToTheLastNonZero) {
       {{INT32_MAX, -1}, "2147483647.-1"},
   };
   for (const counters_case& c : cases) {
-    reset_messages();
+    message_state messages;
     messages.tex_counters = c.counters;
-    EXPECT_EQ(format_page_counters(), c.text);
+    EXPECT_EQ(format_page_counters(messages.tex_counters), c.text);
   }
 }
 
 TEST(format_page_counters, TheLongestTextHasAHundredAndNineteenCharacters) {
-  reset_messages();
+  message_state messages;
   messages.tex_counters.fill(INT32_MIN);
-  std::string text = format_page_counters();
+  std::string text = format_page_counters(messages.tex_counters);
   EXPECT_EQ(text.size(), 119u);
   std::string expected = "-2147483648";
   for (int k = 1; k < 10; ++k) expected += ".-2147483648";
@@ -360,7 +360,6 @@ class byte_source {
       serve_from_copy(*s_, std::move(copy));
     }
   }
-  ~byte_source() { close_stream(s_); }
   byte_source(const byte_source&) = delete;
   byte_source& operator=(const byte_source&) = delete;
   stream& get() { return *s_; }
@@ -368,7 +367,7 @@ class byte_source {
 
  private:
   temp_dir dir_;
-  stream* s_ = nullptr;
+  stream_ptr s_;
 };
 
 struct number_case {
@@ -461,10 +460,10 @@ TEST(read_bytes, ReadsEveryByteValue) {
 TEST(streams, BackslashesInANameAreDirectorySeparators) {
   temp_dir dir;
   write_file(dir / "sub" / "f.dvi", std::string("x"));
-  stream* s = open_stream((dir.path() / "sub").string() + "\\f.dvi", "rb");
+  stream_ptr s = open_stream((dir.path() / "sub").string() + "\\f.dvi", "rb");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(read_byte(*s), 'x');
-  close_stream(s);
+  s.reset();
   EXPECT_EQ(system_file_name("a\\b/c\\d"), "a/b/c/d");
 }
 
@@ -489,29 +488,28 @@ TEST(streams, SeekTellUnreadAndLength) {
 }
 
 TEST(streams, AFullDeviceIsToldApart) {
-  stream* s = open_stream("/dev/full", "wb");
+  stream_ptr s = open_stream("/dev/full", "wb");
   if (s == nullptr) GTEST_SKIP() << "no /dev/full here";
   std::string block(70000, 'x');
   write_text(*s, block);
   EXPECT_FALSE(flush_stream(*s));
   EXPECT_TRUE(device_full(*s));
-  close_stream(s);
+  s.reset();
 
   temp_dir dir;
-  stream* fine = open_stream((dir / "out").string(), "wb");
+  stream_ptr fine = open_stream((dir / "out").string(), "wb");
   ASSERT_NE(fine, nullptr);
   write_text(*fine, block);
   EXPECT_TRUE(flush_stream(*fine));
   EXPECT_FALSE(device_full(*fine));
-  close_stream(fine);
+  fine.reset();  // flushed and closed before the file is read back
   EXPECT_EQ(read_file(dir / "out"), block);
 }
 
 // --- start-up tables and defaults ---
 
+// The tables are made once, when the program is compiled, so every run starts with the same masks.
 TEST(init_defaults, FillsTheFourBitTables) {
-  bits = bit_tables{};
-  fresh_run();
   for (int n = 0; n < 32; ++n) {
     EXPECT_EQ(bits.fill_masks[static_cast<std::size_t>(n)], 0xffffffffu >> n) << n;
     EXPECT_EQ(bits.single_bit_masks[static_cast<std::size_t>(n)], 0x80000000u >> n) << n;
@@ -550,9 +548,13 @@ class environment_guard {
 
 TEST(init_defaults, BuiltInDefaultsWithoutEnvironment) {
   environment_guard none({});
-  settings.quiet = true;
-  settings.page_ranges.push_back(page_range{1, 2, 1});
-  fresh_run();
+  // What an earlier run in the same process was left with must not reach the next one.
+  fresh_run earlier;
+  earlier.run.settings.quiet = true;
+  earlier.run.settings.page_ranges.push_back(page_range{1, 2, 1});
+  earlier.run.messages.exit_status = 1;
+  fresh_run state;
+  const run_settings& settings = state.run.settings;
   EXPECT_EQ(settings.help_command, "type d:\\tex\\dvi.hlp");
   EXPECT_EQ(settings.input_directory, "d:\\tex\\inputs\\");
   EXPECT_EQ(settings.font_directory, "d:\\tex\\fonts\\");
@@ -571,7 +573,7 @@ TEST(init_defaults, BuiltInDefaultsWithoutEnvironment) {
   EXPECT_FALSE(settings.quiet);
   EXPECT_FALSE(settings.backwards);
   EXPECT_FALSE(settings.run_length_encoding);
-  EXPECT_EQ(messages.exit_status, 0);
+  EXPECT_EQ(state.run.messages.exit_status, 0);
 }
 
 TEST(init_defaults, EnvironmentValuesReplaceTheDefaultsWhole) {
@@ -581,7 +583,7 @@ TEST(init_defaults, EnvironmentValuesReplaceTheDefaultsWhole) {
                          {"TEXINPUTS", "c:\\in\\"},
                          {"TEXFONTS", long_directory.c_str()},
                          {"FONTLIST", "gf"}});
-  fresh_run();
+  const run_settings settings = init_defaults();
   EXPECT_EQ(settings.help_command, long_help);
   EXPECT_EQ(settings.input_directory, "c:\\in\\");
   EXPECT_EQ(settings.font_directory, long_directory);
@@ -590,7 +592,7 @@ TEST(init_defaults, EnvironmentValuesReplaceTheDefaultsWhole) {
 
 TEST(init_defaults, AnEmptyVariableEmptiesItsSetting) {
   environment_guard env({{"TEXFONTS", ""}, {"FONTLIST", ""}});
-  fresh_run();
+  const run_settings settings = init_defaults();
   EXPECT_EQ(settings.font_directory, "");
   EXPECT_EQ(settings.font_formats, "");
   EXPECT_EQ(settings.input_directory, "d:\\tex\\inputs\\");
