@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/run.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
-#include "page/bitmap.h"
+#include "core/run_context.h"
+#include "driver/translate.h"
+#include "page/page_image.h"
+#include "platform/console.h"
 #include "platform/stream.h"
+#include "printer/device.h"
 #include "printer/epson.h"
 
 namespace {
@@ -20,53 +20,57 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ninepin;
 
-int run_quietly(std::vector<std::string> words) {
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  return run_ninepin(static_cast<int>(argv.size()), argv.data());
-}
-
-void translate(benchmark::State& state, const char* dvi, bool buffered) {
+void translate_file(benchmark::State& state, const char* dvi, bool buffered) {
   const fs::path dir = fs::temp_directory_path() / ("ninepin-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   fs::copy_file(fs::path(NINEPIN_FIXTURES) / "dvi" / dvi, dir / dvi, fs::copy_options::overwrite_existing);
   std::vector<std::string> words = {"ninepin", "-q", "-l", "-eTEXFONTS=" NINEPIN_FIXTURES "/fonts/",
                                     (dir / dvi).string()};
   if (buffered) words.insert(words.begin() + 1, "-a");
-  for (auto _ : state) benchmark::DoNotOptimize(run_quietly(words));
+  for (auto _ : state) {
+    // A run that ends early would be timed as a fast one: its figures are not given.
+    if (ninepin::translate(words) != 0) {
+      state.SkipWithError("the translation ended with a nonzero status");
+      break;
+    }
+  }
   state.counters["bytes_out"] =
       static_cast<double>(fs::file_size(dir / (fs::path(dvi).stem().string() + ".e72")));
   fs::remove_all(dir);
 }
 
 void BM_TranslateTextDocument(benchmark::State& state) {
-  translate(state, "text.dvi", false);
+  translate_file(state, "text.dvi", false);
 }
 void BM_TranslateTextDocumentBuffered(benchmark::State& state) {
-  translate(state, "text.dvi", true);
+  translate_file(state, "text.dvi", true);
 }
 void BM_TranslateTwelvePages(benchmark::State& state) {
-  translate(state, "pages.dvi", false);
+  translate_file(state, "pages.dvi", false);
 }
 
 void BM_PrintBusyPage(benchmark::State& state) {
-  init_defaults();
-  getbmap();
-  clear_bitmap();
-  for (int r = 0; r < bitmap_rows; r += 3)
-    fill_rectangle(static_cast<std::int16_t>(r % 17), static_cast<std::int16_t>(r), 480, 1);
-  settings.run_length_encoding = state.range(0) != 0;
-  dvi.output_file = open_stream("/dev/null", "wb");
-  for (auto _ : state) prtbmap();
-  close_dvi_streams();
+  console_sink console;
+  run_context run(console);
+  page_image image;
+  getbmap(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  clear_bitmap(image);
+  for (int r = 0; r < image.rows; r += 3)
+    fill_rectangle(image, static_cast<std::int16_t>(r % 17), static_cast<std::int16_t>(r), 480, 1);
+  run.settings.run_length_encoding = state.range(0) != 0;
+  stream_ptr output = open_stream("/dev/null", "wb");
+  stream_sink printer(*output);
+  for (auto _ : state) prtbmap(run, epson_9pin_60x72, image, printer);
 }
 
 void BM_FillRules(benchmark::State& state) {
-  init_defaults();
-  getbmap();
+  console_sink console;
+  run_context run(console);
+  page_image image;
+  getbmap(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i)
-      fill_rectangle(static_cast<std::int16_t>(i * 5 - 20), static_cast<std::int16_t>(i * 7), 300, 6);
+      fill_rectangle(image, static_cast<std::int16_t>(i * 5 - 20), static_cast<std::int16_t>(i * 7), 300, 6);
     benchmark::ClobberMemory();
   }
 }

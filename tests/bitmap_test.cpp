@@ -7,19 +7,13 @@ namespace ninepin {
 namespace {
 
 using testing::draw_character;
-using testing::ink_count;
-using testing::page_picture;
 
 class bitmap_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::reset_page_state();
-    fonts.current_font = &font;
-  }
   // Columns set in bitmap row r, as a list.
   std::vector<int> columns_in_row(int r) {
     std::vector<int> xs;
-    for (int x = 0; x < bitmap_columns; ++x)
+    for (int x = 0; x < image.columns; ++x)
       if (bitmap_pixel(x, r)) xs.push_back(x);
     return xs;
   }
@@ -29,11 +23,20 @@ class bitmap_test : public ::testing::Test {
     return xs;
   }
   void paint(std::uint8_t code, int xcp, int ycp) {
-    page_image.xcp = static_cast<std::int16_t>(xcp);
-    page_image.ycp = static_cast<std::int16_t>(ycp);
-    dispchar(code);
+    dispchar(image, page.fonts, font, code, static_cast<std::int16_t>(xcp), static_cast<std::int16_t>(ycp));
   }
-  font_entry font;
+  void fill_rectangle(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
+    ninepin::fill_rectangle(image, x, y, w, h);
+  }
+  bool bitmap_pixel(int x, int r) const { return ninepin::bitmap_pixel(image, x, r); }
+  int ink_count() const { return testing::ink_count(image); }
+  std::vector<std::string> page_picture(int x0, int x1, int p0, int p1) const {
+    return testing::page_picture(image, x0, x1, p0, p1);
+  }
+
+  font_entry font;  // outlives the run's font library, which may still point at it
+  testing::image_run page;
+  page_image& image = page.image;
 };
 
 struct rectangle_case {
@@ -133,14 +136,14 @@ TEST_F(bitmap_test, RasterWordsShiftAcrossBitmapWords) {
   std::vector<std::string> rows = {"X" + std::string(31, '.') + "X" + std::string(6, '.') + "X"};
   draw_character(font, 'k', rows, 0, 0);
   for (int start : {0, 1, 31, 32, 33, 470}) {
-    clear_bitmap();
+    clear_bitmap(image);
     paint('k', start, 300);
     EXPECT_EQ(columns_in_row(300), (std::vector<int>{start, start + 32, start + 39})) << start;
   }
 }
 
 TEST_F(bitmap_test, PlacementTraceGoesToStandardOutput) {
-  settings.debug_flags = debug_placement;
+  page.run.settings.debug_flags = debug_placement;
   draw_character(font, 'a', glyph, 1, 2);
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -154,10 +157,21 @@ TEST_F(bitmap_test, PlacementTraceGoesToStandardOutput) {
             " c8000000\r\n 70000000\r\n 88000000\r\n 20000000\r\n");
 }
 
+// The printing sink prepares its image for every DVI file of the run; the image is allocated at the first
+// only, as getbmap allocates an image once.
 TEST_F(bitmap_test, ImageIsAllocatedOncePerRun) {
-  bitmap_row* first = page_image.page_bitmap[0].get();
-  prepare_page_image();
-  EXPECT_EQ(page_image.page_bitmap[0].get(), first);
+  const std::uint32_t* first = image.page_bitmap.get();
+  ASSERT_NE(first, nullptr);
+  getbmap(page.run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  EXPECT_EQ(image.page_bitmap.get(), first);
+
+  memory_sink printout;
+  printing_sink sink(page.run, page.fonts, epson_9pin_60x72);
+  sink.prepare(printout);
+  const std::uint32_t* prepared = sink.image().page_bitmap.get();
+  ASSERT_NE(prepared, nullptr);
+  sink.prepare(printout);
+  EXPECT_EQ(sink.image().page_bitmap.get(), prepared);
 }
 
 struct notice_case {
@@ -169,11 +183,13 @@ TEST(page_image_notice, RunLengthNoticeUnlessQuiet) {
   const notice_case cases[] = {
       {true, false, "[Run-length encoding of output file]\r\n"}, {true, true, ""}, {false, false, ""}};
   for (const auto& c : cases) {
-    testing::reset_page_state();
-    settings.run_length_encoding = c.run_length;
-    settings.quiet = c.quiet;
+    testing::fresh_run fresh;
+    fresh.run.settings.run_length_encoding = c.run_length;
+    fresh.run.settings.quiet = c.quiet;
+    memory_sink printout;
+    printing_sink sink(fresh.run, fresh.fonts, epson_9pin_60x72);
     ::testing::internal::CaptureStderr();
-    prepare_page_image();
+    sink.prepare(printout);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected);
   }
 }

@@ -1,36 +1,51 @@
-// Unit-test support for painting: a fresh page image and a hand-made font whose rasters are given as
-// pictures.
+// Unit-test support for painting: a blank page image, a page being carried out into a printing sink, and a
+// hand-made font whose rasters are given as pictures.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
+#include "core/settings.h"
+#include "dvi/document.h"
+#include "dvi/page_interpreter.h"
 #include "dvi/positions.h"
-#include "dvi/postamble.h"
-#include "fonts/font_files.h"
 #include "fonts/font_table.h"
 #include "fonts/raster.h"
-#include "page/bitmap.h"
+#include "page/page_image.h"
+#include "platform/stream.h"
+#include "printer/device.h"
+#include "printer/epson.h"
 #include "state_support.h"
 #include "test_support.h"
 
 namespace ninepin::testing {
 
-// Resets everything that painting reads, with a blank page image and no font.
-inline void reset_page_state() {
-  reset_translator_state();
-  getbmap();
-  clear_bitmap();
-  position = position_state{};
-  dvi.x_offset_pixels = 0;
-  dvi.y_offset_pixels = 0;
-  postamble.pixels_per_dvi_unit = 0.01;
-}
+// A fresh run with a blank page image of the device's size and no font.
+struct image_run : fresh_run {
+  image_run() {
+    getbmap(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+    clear_bitmap(image);
+  }
+  page_image image;
+};
+
+// A fresh run carrying out a page: a document at 0.01 pixels per DVI unit without offsets, a printing sink
+// with its image allocated and the page begun (blank), and the interpreter at the page origin with no font
+// selected. Nothing is printed unless a test ends the page.
+struct page_run : fresh_run {
+  page_run() {
+    doc.geometry.pixels_per_dvi_unit = 0.01;
+    sink.prepare(printout);
+    sink.begin_page({});
+  }
+  const page_image& image() const { return sink.image(); }
+  position_state& position() { return interpreter.page.position; }
+
+  document doc;
+  memory_sink printout;
+  printing_sink sink{run, fonts, epson_9pin_60x72};
+  page_interpreter interpreter{run, fonts, doc, sink, {}};
+};
 
 // Gives character `code` a raster drawn as rows of "X" (black) and "." (white), top row first.
 inline void draw_character(font_entry& font, std::uint8_t code, const std::vector<std::string>& rows,
@@ -50,20 +65,20 @@ inline void draw_character(font_entry& font, std::uint8_t code, const std::vecto
 }
 
 // The page image between columns x0..x1 - 1 and page rows p0..p1 - 1 as "X" and "." rows.
-inline std::vector<std::string> page_picture(int x0, int x1, int p0, int p1) {
+inline std::vector<std::string> page_picture(const page_image& image, int x0, int x1, int p0, int p1) {
   std::vector<std::string> picture;
   for (int p = p0; p < p1; ++p) {
     std::string row;
-    for (int x = x0; x < x1; ++x) row += bitmap_pixel(x, bitmap_rows - p) ? 'X' : '.';
+    for (int x = x0; x < x1; ++x) row += bitmap_pixel(image, x, image.rows - p) ? 'X' : '.';
     picture.push_back(row);
   }
   return picture;
 }
 
-inline int ink_count() {
+inline int ink_count(const page_image& image) {
   int n = 0;
-  for (int r = 0; r < bitmap_rows; ++r)
-    for (int x = 0; x < bitmap_columns; ++x) n += bitmap_pixel(x, r);
+  for (int r = 0; r < image.rows; ++r)
+    for (int x = 0; x < image.columns; ++x) n += bitmap_pixel(image, x, r);
   return n;
 }
 

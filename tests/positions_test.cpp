@@ -7,17 +7,37 @@ namespace ninepin {
 namespace {
 
 using testing::draw_character;
-using testing::ink_count;
 
 class positions_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::reset_page_state();
+  positions_test() {
     font.font_space = 200;
     font.font_name = "cmr10";
   }
-  void select_font() { fonts.current_font = &font; }
-  font_entry font;
+  void select_font() { page.interpreter.page.current_font = &font; }
+
+  // The routines under test, on this page's position, selected font and geometry.
+  void move_right(std::int32_t a) {
+    ninepin::move_right(position, page.interpreter.page.current_font, geometry, a);
+  }
+  void move_down(std::int32_t a) {
+    ninepin::move_down(position, page.interpreter.page.current_font, geometry, a);
+  }
+  std::int16_t limit_drift(std::int16_t p, std::int32_t d) {
+    return ninepin::limit_drift(geometry.pixels_per_dvi_unit, p, d);
+  }
+  std::int16_t ceil_pixels(std::int32_t x) { return ninepin::ceil_pixels(geometry.pixels_per_dvi_unit, x); }
+  void setchar(std::uint8_t code, bool advance) { ninepin::setchar(page.interpreter, code, advance); }
+  void paint_rule(std::int32_t a, std::int32_t b, bool advance) {
+    ninepin::paint_rule(page.interpreter, a, b, advance);
+  }
+  int ink_count() const { return testing::ink_count(page.image()); }
+
+  font_entry font;  // outlives the run's font library, which may still point at it
+  testing::page_run page;
+  position_state& position = page.position();
+  page_geometry& geometry = page.doc.geometry;
+  run_settings& settings = page.run.settings;
 };
 
 TEST(rounding, ToPixelsAddsOneHalfAndTruncatesTowardZero) {
@@ -36,11 +56,11 @@ TEST_F(positions_test, SmallMovesAreRoundedOneByOneWithinTwoPixelsOfTheExactPosi
 }
 
 TEST_F(positions_test, DriftIsMeasuredWithoutTheOffset) {
-  dvi.x_offset_pixels = 60;
+  geometry.x_offset_pixels = 60;
   position.hh = 60;
   select_font();
   for (int i = 0; i < 20; ++i) move_right(150);
-  EXPECT_EQ(position.hh - dvi.x_offset_pixels, 32);
+  EXPECT_EQ(position.hh - geometry.x_offset_pixels, 32);
 }
 
 TEST_F(positions_test, SmallNegativeMoveRoundsTowardZero) {
@@ -176,7 +196,7 @@ TEST_F(positions_test, RuleBottomEdgeIsOnTheReferenceRow) {
   position.hh = 10;
   position.vv = 100;
   paint_rule(300, 500, false);  // 3 rows high, 5 columns wide
-  EXPECT_EQ(testing::page_picture(9, 16, 97, 102),
+  EXPECT_EQ(testing::page_picture(page.image(), 9, 16, 97, 102),
             (std::vector<std::string>{".......", ".XXXXX.", ".XXXXX.", ".XXXXX.", "......."}));
   EXPECT_EQ(position.hh, 10);
 }

@@ -1,20 +1,16 @@
 // The Epson stream of a page: bands from the top down to the last band with ink, trimmed lines, -r spaces.
 #include <gtest/gtest.h>
 
-#include "driver/messages.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
-#include "page/bitmap.h"
-#include "platform/process.h"
+#include "core/messages.h"
+#include "page/page_image.h"
 #include "platform/stream.h"
+#include "printer/device.h"
 #include "printer/epson.h"
+#include "state_support.h"
 #include "test_support.h"
 
 namespace ninepin {
 namespace {
-
-using testing::read_file;
-using testing::temp_dir;
 
 std::string bytes(std::initializer_list<int> list) {
   std::string s;
@@ -34,17 +30,12 @@ std::string graphics(const std::string& data) {
 class printer_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_defaults();
-    reset_messages();
-    getbmap();
-    clear_bitmap();
-    dvi.output_file = open_stream((dir / "page.e72").string(), "wb");
-    ASSERT_NE(dvi.output_file, nullptr);
+    getbmap(fresh.run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+    clear_bitmap(image);
   }
-  void TearDown() override { close_dvi_streams(); }
 
   void set_pixel(int column, int bitmap_row) {
-    (*page_image.page_bitmap[bitmap_row])[column / 32] |= 0x80000000u >> (column % 32);
+    image.row(bitmap_row)[column / 32] |= 0x80000000u >> (column % 32);
   }
   // Sets the column bits of a band line: bit 7 of `byte` is the band's top row.
   void set_column(int column, int band_top, std::uint8_t byte) {
@@ -52,12 +43,14 @@ class printer_test : public ::testing::Test {
       if (byte & (0x80 >> i)) set_pixel(column, band_top - i);
   }
   std::string printed() {
-    prtbmap();
-    close_dvi_streams();
-    return read_file(dir / "page.e72");
+    memory_sink printout;
+    prtbmap(fresh.run, epson_9pin_60x72, image, printout);
+    return std::string(printout.bytes().begin(), printout.bytes().end());
   }
 
-  temp_dir dir;
+  testing::fresh_run fresh;
+  run_settings& settings = fresh.run.settings;
+  page_image image;
 };
 
 TEST_F(printer_test, BlankPageIsTheTopBandAlone) {
@@ -144,15 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::case_name());
 
 TEST_F(printer_test, FullDeviceEndsTheRun) {
-  close_dvi_streams();
-  dvi.output_file = open_stream("/dev/full", "wb");
-  ASSERT_NE(dvi.output_file, nullptr);
+  stream_ptr full = open_stream("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  stream_sink output(*full);
   set_pixel(0, 791);
   ::testing::internal::CaptureStderr();
   try {
-    prtbmap();
+    prtbmap(fresh.run, epson_9pin_60x72, image, output);
     ADD_FAILURE() << "prtbmap returned";
-  } catch (const process_exit& e) {
+  } catch (const run_end& e) {
     EXPECT_EQ(e.status, 1);
   }
   EXPECT_NE(::testing::internal::GetCapturedStderr().find(
