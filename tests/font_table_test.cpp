@@ -2,22 +2,20 @@
 // recognition of a font file's format by its first bytes.
 #include <gtest/gtest.h>
 
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/run.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "dvi/document.h"
 #include "dvi/page_interpreter.h"
-#include "dvi/postamble.h"
 #include "dvi_run_support.h"
 #include "fonts/font_files.h"
-#include "fonts/font_search.h"
+#include "fonts/font_library.h"
 #include "fonts/font_table.h"
 #include "fonts/gf_reader.h"
 #include "fonts/pk_reader.h"
 #include "fonts/pxl_reader.h"
-#include "platform/process.h"
 #include "platform/stream.h"
+#include "printer/device.h"
+#include "printer/epson.h"
 #include "state_support.h"
 
 namespace ninepin {
@@ -45,39 +43,32 @@ constexpr std::uint32_t ten_point = 655360;
 class font_table_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::reset_translator_state();
-    settings.program_name = "ninepin";
-    settings.font_directory = (dir.path() / "").string();
-    settings.font_formats = "PK";
-    number_font_formats(settings.font_formats);
-    substitution.substitution_enabled = false;
-    postamble.dvi_mag = 1000;
-  }
-  void TearDown() override {
-    close_dvi_streams();
-    close_font_files();
-    release_fonts();
-    reset_substitution();
+    run.settings.font_directory = (dir.path() / "").string();
+    run.settings.font_formats = "PK";
+    run.preferences = number_font_formats(run.settings.font_formats);
+    fonts.substitution.substitution_enabled = false;
+    fonts.scale.dvi_mag = 1000;
   }
 
   // Puts the definitions in the DVI stream, positioned at the first.
   void dvi_holds(const std::string& bytes) {
-    close_dvi_streams();
+    dvi_file.reset();
     write_file(dir / "defs", bytes);
-    dvi.dvi_file = open_stream((dir / "defs").string(), "rb");
-    ASSERT_NE(dvi.dvi_file, nullptr);
+    dvi_file = open_stream((dir / "defs").string(), "rb");
+    ASSERT_NE(dvi_file, nullptr);
   }
   void font_file(const std::string& place, const std::string& bytes) { write_file(dir / place, bytes); }
   void fixture_font(const std::string& place, const std::string& fixture) {
     font_file(place, read_file(fixture_fonts / fixture));
   }
-  // readfont with what it writes to standard error.
+  // readfont with what it writes to standard error; the entry it gives is `defined`.
   std::string define(std::uint32_t k) {
+    defined = nullptr;
     ::testing::internal::CaptureStderr();
     try {
-      readfont(k);
-    } catch (const process_exit& exit) {
-      ADD_FAILURE() << "the run ended, status " << exit.status << ":\n"
+      defined = readfont(fonts, *dvi_file, k);
+    } catch (const run_end& end) {
+      ADD_FAILURE() << "the run ended, status " << end.status << ":\n"
                     << ::testing::internal::GetCapturedStderr();
       return "";
     }
@@ -87,7 +78,12 @@ class font_table_test : public ::testing::Test {
     return "\r\n" + missing_font(name, mag, 0) + "\r\n";
   }
 
-  temp_dir dir;
+  temp_dir dir;  // declared first: the font files in it are closed before it goes
+  fresh_run fresh;
+  run_context& run = fresh.run;
+  font_library& fonts = fresh.fonts;
+  stream_ptr dvi_file;
+  font_entry* defined = nullptr;  // the entry of the latest definition, which the definition selects
 };
 
 TEST_F(font_table_test, DefinitionFieldsAreStoredAndTheStreamStandsAfterTheName) {
@@ -95,7 +91,7 @@ TEST_F(font_table_test, DefinitionFieldsAreStoredAndTheStreamStandsAfterTheName)
   EXPECT_EQ(define(4000000000u), missing("cmr10", 723));
   font_entry* font = fonts.font_list;
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(fonts.current_font, font);
+  EXPECT_EQ(defined, font);
   EXPECT_EQ(font->next, nullptr);
   EXPECT_EQ(font->font_number, 4000000000u);
   EXPECT_EQ(font->checksum, 0x12345678u);
@@ -107,13 +103,14 @@ TEST_F(font_table_test, DefinitionFieldsAreStoredAndTheStreamStandsAfterTheName)
   EXPECT_EQ(font->font_name, "cmr10");
   EXPECT_EQ(font->font_mag, 724);
   EXPECT_EQ(font->decoder, nullptr);
-  EXPECT_EQ(read_byte(*dvi.dvi_file), 0xab);
+  EXPECT_EQ(read_byte(*dvi_file), 0xab);
 }
 
 TEST_F(font_table_test, FontSpaceIsASixthOfTheScaledSizeTruncated) {
   dvi_holds(definition(0, 655365, ten_point, "", "cmr10"));
   define(0);
-  EXPECT_EQ(fonts.current_font->font_space, 109227);  // 655365 / 6 = 109227.5
+  ASSERT_NE(defined, nullptr);
+  EXPECT_EQ(defined->font_space, 109227);  // 655365 / 6 = 109227.5
 }
 
 TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
@@ -122,21 +119,27 @@ TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
   dvi_holds(definition(0, ten_point, ten_point, "", "cmr10") +
             definition(0, ten_point, ten_point, "", "cmbx10"));
   EXPECT_EQ(define(3), "");
-  font_entry* first = fonts.current_font;
-  read_byte(*dvi.dvi_file);  // the sentinel
+  font_entry* first = defined;
+  read_byte(*dvi_file);  // the sentinel
   EXPECT_EQ(define(3), "");
-  font_entry* second = fonts.current_font;
+  font_entry* second = defined;
   EXPECT_NE(first, second);
   EXPECT_EQ(fonts.font_list, second);
   EXPECT_EQ(second->next, first);
   EXPECT_EQ(second->font_name, "cmbx10");
   // the same number defined again: a lookup finds the newer entry
-  fonts.current_font = first;
-  setfntnm(3);
-  EXPECT_EQ(fonts.current_font, second);
-  release_fonts();
+  document doc;
+  printing_sink sink(run, fonts, epson_9pin_60x72);
+  page_interpreter interpreter{run, fonts, doc, sink, {}};
+  interpreter.page.current_font = first;
+  setfntnm(interpreter, 3);
+  EXPECT_EQ(interpreter.page.current_font, second);
+  release_fonts(fonts);
   EXPECT_EQ(fonts.font_list, nullptr);
-  EXPECT_EQ(fonts.current_font, nullptr);
+  // Released, the number names no font any more: selecting it ends the run.
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(setfntnm(interpreter, 3), fatal_error);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), fatal_text("setfntnm():  font 3 undefined"));
 }
 
 TEST_F(font_table_test, AreaAndNameBeyond256CharactersAreHeldWholeAndConsumed) {
@@ -144,11 +147,12 @@ TEST_F(font_table_test, AreaAndNameBeyond256CharactersAreHeldWholeAndConsumed) {
   const std::string name(240, 'n');
   dvi_holds(definition(0, ten_point, ten_point, area, name));
   EXPECT_EQ(define(0), missing(area + name, 603));
-  font_entry& font = *fonts.current_font;
+  ASSERT_NE(defined, nullptr);
+  font_entry& font = *defined;
   EXPECT_EQ(font.area_length, 251);
   EXPECT_EQ(font.name_length, 240);
   EXPECT_EQ(font.font_name, area + name);
-  EXPECT_EQ(read_byte(*dvi.dvi_file), 0xab);
+  EXPECT_EQ(read_byte(*dvi_file), 0xab);
 }
 
 struct mag_case {
@@ -163,11 +167,12 @@ class font_mag_test : public font_table_test, public ::testing::WithParamInterfa
 
 TEST_P(font_mag_test, ComesFromTheDefinitionTheFileAndTheRun) {
   const mag_case& c = GetParam();
-  postamble.dvi_mag = c.dvi_mag;
-  settings.run_magnification = c.run_magnification;
+  fonts.scale.dvi_mag = c.dvi_mag;
+  run.settings.run_magnification = c.run_magnification;
   dvi_holds(definition(0, c.s, c.d, "", "cmr10"));
   EXPECT_EQ(define(0), missing("cmr10", c.looked_for_at));
-  EXPECT_EQ(fonts.current_font->font_mag, c.font_mag);
+  ASSERT_NE(defined, nullptr);
+  EXPECT_EQ(defined->font_mag, c.font_mag);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,9 +207,9 @@ TEST_F(font_table_test, LoadingResetsTheCharactersEvenWithoutAFile) {
   font->chars[65].raster_position = 1234;
   font->chars[200].tfm_width = 99;
   font->chars[200].pixel_width = 3;
-  fonts.font_list = fonts.current_font = font;
+  fonts.font_list = font;
   ::testing::internal::CaptureStderr();
-  reldfont(*font);
+  reldfont(fonts, *font);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), missing("cmr10", 603));
   EXPECT_EQ(font->decoder, nullptr);
   EXPECT_EQ(font->hppp, 0);
@@ -218,7 +223,7 @@ TEST_F(font_table_test, LoadingResetsTheCharactersEvenWithoutAFile) {
     EXPECT_EQ(ch.pixel_width, 0);
     EXPECT_FALSE(ch.raster);
   }
-  EXPECT_EQ(font_files.font_file_owner, font);
+  EXPECT_EQ(fonts.files.font_file_owner, font);
 }
 
 struct format_case {
@@ -235,11 +240,11 @@ TEST_P(font_format_test, IsKnownByTheFirstBytesWhateverTheFileIsCalled) {
   fixture_font("121/cmr10.pk", c.fixture);
   dvi_holds(definition(0, ten_point, ten_point, "", "cmr10"));
   EXPECT_EQ(define(0), "");
-  ASSERT_NE(fonts.current_font, nullptr);
-  EXPECT_EQ(fonts.current_font->font_format, c.format);
-  EXPECT_EQ(fonts.current_font->decoder, c.decoder);
-  EXPECT_EQ(fonts.current_font->file_name, settings.font_directory + R"(121\cmr10.pk)");
-  EXPECT_GT(fonts.current_font->chars['A'].wp, 0);
+  ASSERT_NE(defined, nullptr);
+  EXPECT_EQ(defined->font_format, c.format);
+  EXPECT_EQ(defined->decoder, c.decoder);
+  EXPECT_EQ(defined->file_name, run.settings.font_directory + R"(121\cmr10.pk)");
+  EXPECT_GT(defined->chars['A'].wp, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(files, font_format_test,

@@ -11,20 +11,19 @@
 #include <set>
 #include <tuple>
 
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/run.h"
-#include "driver/settings.h"
-#include "dvi/dvi_file.h"
-#include "dvi/postamble.h"
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "core/settings.h"
+#include "dvi/document.h"
 #include "dvi_run_support.h"
 #include "fonts/font_files.h"
-#include "fonts/font_search.h"
+#include "fonts/font_library.h"
 #include "fonts/font_table.h"
 #include "fonts/raster.h"
-#include "page/bitmap.h"
-#include "platform/process.h"
+#include "page/page_image.h"
+#include "platform/console.h"
 #include "platform/stream.h"
+#include "printer/device.h"
 #include "state_support.h"
 
 namespace ninepin {
@@ -40,23 +39,42 @@ struct scripted_decoder {
   stream* file_seen = nullptr;
 };
 
-scripted_decoder script;
+// A decoder is a plain function of the library, the font and the file it decodes, so the script it follows
+// travels with the run: on its console, the one object of a run whose type the caller chooses. The text of
+// the run still reaches the process's standard error, where the tests capture it.
+class scripted_console final : public text_sink {
+ public:
+  void error_text(std::string_view text) override { process_.error_text(text); }
+  void output_text(std::string_view text) override { process_.output_text(text); }
 
-std::int16_t decode_from_script(std::uint8_t c, row_callback callback) {
+  scripted_decoder script;
+
+ private:
+  console_sink process_;
+};
+
+scripted_decoder& script_of(font_library& fonts) {
+  return dynamic_cast<scripted_console&>(fonts.run.console).script;
+}
+
+std::int16_t decode_from_script(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
+                                const row_callback* callback) {
+  scripted_decoder& script = script_of(fonts);
   ++script.calls;
-  script.file_seen = font_files.font_file;
+  script.file_seen = &file;
   if (callback == nullptr) return 0;
-  const char_entry& ch = fonts.current_font->chars[c];
+  const char_entry& ch = font.chars[c];
+  raster_state& rasters = fonts.rasters;
   rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
   for (int r = 0; r < ch.hp; ++r) {
-    clear_row_buffer();
+    clear_row_buffer(rasters);
     for (int w = 0; w < rasters.row_words && w < row_buffer_words; ++w)
       rasters.row_buffer[static_cast<std::size_t>(w)] = script.pattern(c, r, w);
-    callback(c, static_cast<std::int16_t>(r));
+    (*callback)(c, static_cast<std::int16_t>(r));
   }
   for (std::int16_t r : script.extra_rows) {
     rasters.row_buffer.fill(~0u);
-    callback(c, r);
+    (*callback)(c, r);
   }
   return 0;
 }
@@ -64,21 +82,14 @@ std::int16_t decode_from_script(std::uint8_t c, row_callback callback) {
 class raster_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::reset_translator_state();
-    rasters = raster_state{};
-    script = scripted_decoder{};
+    run.settings.program_name = "ninepin";
     script.pattern = [](std::uint8_t, int row, int word) { return 0x80000000u >> (row % 32) | (word + 1u); };
-    settings.font_directory = (dir.path() / "").string();
-    settings.font_formats = "PK";
-    number_font_formats(settings.font_formats);
-    substitution.substitution_enabled = false;
+    run.settings.font_directory = (dir.path() / "").string();
+    run.settings.font_formats = "PK";
+    run.preferences = number_font_formats(run.settings.font_formats);
+    fonts.substitution.substitution_enabled = false;
     font = &add_font("f1");
     select(*font);
-  }
-  void TearDown() override {
-    close_font_files();
-    release_fonts();
-    reset_substitution();
   }
 
   // A font with the scripted decoder and a file 121/<name>.pk that holds its name.
@@ -92,10 +103,8 @@ class raster_test : public ::testing::Test {
     write_file(dir / "121" / (name + ".pk"), name);
     return *f;
   }
-  void select(font_entry& f) {
-    fonts.current_font = &f;
-    openfont(f.font_name);
-  }
+  // Opens the font's file as a selection of the font does.
+  void select(font_entry& f) { openfont(fonts, f, f.font_name); }
   char_entry& shape(std::uint8_t c, std::int16_t wp, std::int16_t hp) {
     char_entry& ch = font->chars[c];
     ch.wp = wp;
@@ -108,7 +117,12 @@ class raster_test : public ::testing::Test {
                      : std::vector<std::uint32_t>{};
   }
 
-  temp_dir dir;
+  temp_dir dir;  // declared first: the font files in it are closed before it goes
+  scripted_console console;
+  run_context run{console};
+  font_library fonts{run};
+  raster_state& rasters = fonts.rasters;
+  scripted_decoder& script = console.script;
   font_entry* font = nullptr;
 };
 
@@ -116,7 +130,7 @@ TEST_F(raster_test, FivePixelsWideThreeHighTakesOneWordPerRow) {
   const std::uint32_t rows[3] = {0xf8000000u, 0x50000000u, 0x88000000u};
   script.pattern = [&](std::uint8_t, int row, int) { return rows[row]; };
   char_entry& ch = shape('a', 5, 3);
-  loadchar('a');
+  loadchar(fonts, *font, 'a');
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xf8000000u, 0x50000000u, 0x88000000u}));
   EXPECT_EQ(rasters.raster_words_used, 3);
   EXPECT_EQ(rasters.row_words, 1);
@@ -130,7 +144,7 @@ TEST_F(raster_test, ThirtyThreePixelsWideTakesTwoWordsPerRow) {
     return word == 0 ? 0xffffffffu - row : 0x80000000u;
   };
   char_entry& ch = shape('b', 33, 2);
-  loadchar('b');
+  loadchar(fonts, *font, 'b');
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xffffffffu, 0x80000000u, 0xfffffffeu, 0x80000000u}));
   EXPECT_EQ(rasters.raster_words_used, 4);
   EXPECT_EQ(rasters.row_words, 2);
@@ -148,7 +162,7 @@ TEST_F(raster_test, WordsUsedAddUpOverCharacters) {
   int total = 0;
   for (const size_case& s : sizes) {
     char_entry& ch = shape(s.c, s.wp, s.hp);
-    loadchar(s.c);
+    loadchar(fonts, *font, s.c);
     total += s.words;
     EXPECT_EQ(rasters.raster_words_used, total) << int(s.c);
     EXPECT_EQ(static_cast<bool>(ch.raster), s.words > 0) << int(s.c);
@@ -158,14 +172,15 @@ TEST_F(raster_test, WordsUsedAddUpOverCharacters) {
 
 TEST_F(raster_test, RowsThatTheDecoderDoesNotDeliverStayWhite) {
   // A decoder that stops after the first row, as one does when it warns part way.
-  font->decoder = [](std::uint8_t c, row_callback callback) -> std::int16_t {
-    rasters.row_words = 1;
-    rasters.row_buffer[0] = 0xc0000000u;
-    callback(c, 0);
+  font->decoder = [](font_library& library, font_entry&, stream&, std::uint8_t c,
+                     const row_callback* callback) -> std::int16_t {
+    library.rasters.row_words = 1;
+    library.rasters.row_buffer[0] = 0xc0000000u;
+    (*callback)(c, 0);
     return -1;
   };
   char_entry& ch = shape('c', 2, 3);
-  loadchar('c');
+  loadchar(fonts, *font, 'c');
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xc0000000u, 0, 0}));
 }
 
@@ -174,7 +189,7 @@ TEST_F(raster_test, RasterOfMoreThan16383WordsIsHeldWhole) {
     return word == 0 ? static_cast<std::uint32_t>(row) : ~0u;
   };
   char_entry& ch = shape('d', 64, 9000);
-  loadchar('d');
+  loadchar(fonts, *font, 'd');
   EXPECT_EQ(rasters.raster_words_used, 18000);
   std::vector<std::uint32_t> words = words_of(ch);
   ASSERT_EQ(words.size(), 18000u);
@@ -185,15 +200,14 @@ TEST_F(raster_test, RasterOfMoreThan16383WordsIsHeldWhole) {
 }
 
 TEST_F(raster_test, PaintingTwiceLoadsOnce) {
-  getbmap();
-  clear_bitmap();
+  page_image image;
+  getbmap(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  clear_bitmap(image);
   char_entry& ch = shape('e', 5, 3);
   ch.yoffp = 2;
-  page_image.xcp = 100;
-  page_image.ycp = 400;
-  dispchar('e');
+  dispchar(image, fonts, *font, 'e', 100, 400);
   const std::uint32_t* raster = ch.raster.get();
-  dispchar('e');
+  dispchar(image, fonts, *font, 'e', 100, 400);
   EXPECT_EQ(script.calls, 1);
   EXPECT_EQ(ch.raster.get(), raster);
   EXPECT_EQ(ch.use_count, 2);
@@ -210,7 +224,7 @@ TEST_F(raster_test, WithoutAFontFileTheRasterIsAllocatedWhite) {
   font = &gone;
   char_entry& ch = shape('f', 40, 2);
   ::testing::internal::CaptureStderr();
-  loadchar('f');
+  loadchar(fonts, *font, 'f');
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(words_of(ch), std::vector<std::uint32_t>(4, 0));
   EXPECT_EQ(rasters.raster_words_used, 4);
@@ -220,11 +234,10 @@ TEST_F(raster_test, WithoutAFontFileTheRasterIsAllocatedWhite) {
 TEST_F(raster_test, FileOfTheFontIsMadeCurrentBeforeDecoding) {
   font_entry& other = add_font("f2");
   select(other);  // f2 now owns font_file
-  fonts.current_font = font;
   char_entry& ch = shape('g', 8, 1);
-  loadchar('g');
+  loadchar(fonts, *font, 'g');
   ASSERT_TRUE(ch.raster);
-  EXPECT_EQ(font_files.font_file_owner, font);
+  EXPECT_EQ(fonts.files.font_file_owner, font);
   ASSERT_NE(script.file_seen, nullptr);
   EXPECT_EQ(script.file_seen, font->font_stream);
   EXPECT_NE(script.file_seen, other.font_stream);
@@ -236,9 +249,8 @@ TEST_F(raster_test, FileOfTheFontIsMadeCurrentBeforeDecoding) {
 TEST_F(raster_test, FileClosedToMakeRoomIsReopenedForItsCharacters) {
   for (const char* name : {"f2", "f3", "f4", "f5", "f6"}) select(add_font(name));
   ASSERT_EQ(font->font_stream, nullptr);  // f1 was closed for f6
-  fonts.current_font = font;
   shape('h', 3, 1);
-  loadchar('h');
+  loadchar(fonts, *font, 'h');
   ASSERT_NE(script.file_seen, nullptr);
   EXPECT_EQ(script.file_seen, font->font_stream);
   seek_stream(*script.file_seen, 0, seek_origin::start);
@@ -249,17 +261,18 @@ TEST_F(raster_test, FileClosedToMakeRoomIsReopenedForItsCharacters) {
 TEST_F(raster_test, RowsOutsideTheRasterAreDropped) {
   script.extra_rows = {2, 3, 32767, -1, -32768};
   char_entry& ch = shape('i', 32, 2);
-  loadchar('i');
+  loadchar(fonts, *font, 'i');
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0x80000001u, 0x40000001u}));
   // A raster with room after its last row shows that nothing is stored there.
   const std::uint32_t guard = 0x5a5a5a5au;
   ch.raster.reset(new std::uint32_t[4]{0, 0, guard, guard});
   ch.raster_words = 4;
   rasters.row_buffer.fill(~0u);
-  for (std::int16_t r : std::initializer_list<std::int16_t>{2, 3, 100, -1}) store_raster_row('i', r);
+  for (std::int16_t r : std::initializer_list<std::int16_t>{2, 3, 100, -1})
+    store_raster_row(rasters, *font, 'i', r);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
             (std::vector<std::uint32_t>{0, 0, guard, guard}));
-  store_raster_row('i', 1);
+  store_raster_row(rasters, *font, 'i', 1);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
             (std::vector<std::uint32_t>{0, ~0u, guard, guard}));
 }
@@ -269,7 +282,7 @@ TEST_F(raster_test, RowWiderThanTheRowBufferIsNotStored) {
   ch.raster.reset(new std::uint32_t[66]());
   ch.raster_words = 66;
   rasters.row_buffer.fill(~0u);
-  store_raster_row('j', 0);
+  store_raster_row(rasters, *font, 'j', 0);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 66),
             std::vector<std::uint32_t>(66, 0));
 }
@@ -277,7 +290,7 @@ TEST_F(raster_test, RowWiderThanTheRowBufferIsNotStored) {
 TEST_F(raster_test, RowOfACharacterWithoutRasterGoesNowhere) {
   char_entry& ch = shape('k', 8, 2);
   rasters.row_buffer.fill(~0u);
-  store_raster_row('k', 0);
+  store_raster_row(rasters, *font, 'k', 0);
   EXPECT_FALSE(ch.raster);
 }
 
@@ -290,7 +303,7 @@ TEST_F(raster_test, ClearRowBufferClearsTheWordsInUseOnly) {
                               clear_case{200, 63}, clear_case{-5, 0}}) {
     rasters.row_buffer.fill(~0u);
     rasters.row_words = c.row_words;
-    clear_row_buffer();
+    clear_row_buffer(rasters);
     for (int w = 0; w < row_buffer_words; ++w)
       EXPECT_EQ(rasters.row_buffer[static_cast<std::size_t>(w)], w < c.cleared ? 0u : ~0u)
           << c.row_words << " word " << w;
@@ -329,14 +342,14 @@ void limit_address_space_to_current_plus(std::size_t headroom) {
   setrlimit(RLIMIT_AS, &limit);
 }
 
-// Runs the body in the death-test child; the run's end (process_exit) becomes the child's exit status.
+// Runs the body in the death-test child; the run's end (run_end) becomes the child's exit status.
 template <class Body>
 void as_a_run(Body body) {
   try {
     body();
-  } catch (const process_exit& exit) {
+  } catch (const run_end& end) {
     std::fflush(stderr);
-    std::_Exit(exit.status);
+    std::_Exit(end.status);
   }
   std::_Exit(0);
 }
@@ -346,16 +359,16 @@ constexpr std::int16_t largest = 32767;  // 1024 words per row, 32767 rows: 3355
 TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
   if (!nothrow_allocation_can_fail())
     GTEST_SKIP() << "a failed allocation ends the process under the sanitizer";
-  settings.program_name = "ninepin";
+  run.settings.program_name = "ninepin";
   EXPECT_EXIT(
       as_a_run([&] {
         shape('a', 5, 3);
         shape('b', 40, 5);
         shape('z', largest, largest);
-        loadchar('a');
-        loadchar('b');
+        loadchar(fonts, *font, 'a');
+        loadchar(fonts, *font, 'b');
         limit_address_space_to_current_plus(32u << 20);
-        loadchar('z');
+        loadchar(fonts, *font, 'z');
       }),
       ::testing::ExitedWithCode(1),
       "\r\nninepin: FATAL--loadchar\\(\\):  Could not allocate 33553408 words of raster space--used 13 "
@@ -365,27 +378,29 @@ TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
 TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
   if (!nothrow_allocation_can_fail())
     GTEST_SKIP() << "a failed allocation ends the process under the sanitizer";
-  settings.program_name = "ninepin";
-  settings.quiet = true;
-  settings.log_enabled = false;
+  run.settings.program_name = "ninepin";
+  run.settings.quiet = true;
+  run.settings.log_enabled = false;
   dvi_builder one;
   write_file(dir / "a.dvi", one.bop().eop().finish());
   write_file(dir / "b.dvi", read_file(dir / "a.dvi"));
   EXPECT_EXIT(as_a_run([&] {
-                dviinit((dir / "a.dvi").string());
+                document a;
+                dviinit(run, a, fonts, (dir / "a.dvi").string(), document_io{}, epson_9pin_60x72);
                 font = &add_font("fa");
                 select(*font);
                 shape('a', 64, 50);  // 100 words
-                loadchar('a');
-                dviterm();
-                dviinit((dir / "b.dvi").string());
+                loadchar(fonts, *font, 'a');
+                dviterm(run, a, fonts);
+                document b;
+                dviinit(run, b, fonts, (dir / "b.dvi").string(), document_io{}, epson_9pin_60x72);
                 font = &add_font("fb");
                 select(*font);
                 shape('a', 5, 7);
                 shape('z', largest, largest);
-                loadchar('a');
+                loadchar(fonts, *font, 'a');
                 limit_address_space_to_current_plus(32u << 20);
-                loadchar('z');
+                loadchar(fonts, *font, 'z');
               }),
               ::testing::ExitedWithCode(1),
               "loadchar\\(\\):  Could not allocate 33553408 words of raster space--used 7 words so far\r\n");
@@ -397,36 +412,33 @@ TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
 class real_raster_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::reset_translator_state();
-    rasters = raster_state{};
-    settings.font_directory = (fixtures_dir / "fonts" / "").string();
-    substitution.substitution_enabled = false;
-    postamble.dvi_mag = 1000;
-  }
-  void TearDown() override {
-    close_dvi_streams();
-    close_font_files();
-    release_fonts();
+    run.settings.font_directory = (fixtures_dir / "fonts" / "").string();
+    fonts.substitution.substitution_enabled = false;
+    fonts.scale.dvi_mag = 1000;
   }
   // Defines cmr10 at \magstep4 (1250, the 250 and 1250 folders) read in the one given format.
   font_entry& define(const std::string& format) {
-    number_font_formats(format);
+    run.preferences = number_font_formats(format);
     temp_dir dir;
     // c = 0, s = 1358954 (2.0736 x 10pt), d = 655360, no area, the name cmr10
     write_file(dir / "def", std::string("\0\0\0\0\0\x14\xbc\x6a\0\x0a\0\0\0\x05", 14) + "cmr10");
-    close_dvi_streams();
-    dvi.dvi_file = open_stream((dir / "def").string(), "rb");
+    stream_ptr dvi_file = open_stream((dir / "def").string(), "rb");
+    font_entry* font = nullptr;
     ::testing::internal::CaptureStderr();
     try {
-      readfont(0);
-    } catch (const process_exit& exit) {
-      ADD_FAILURE() << "the run ended, status " << exit.status << ":\n"
+      font = readfont(fonts, *dvi_file, 0);
+    } catch (const run_end& end) {
+      ADD_FAILURE() << "the run ended, status " << end.status << ":\n"
                     << ::testing::internal::GetCapturedStderr();
       throw;
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << format;
-    return *fonts.current_font;
+    return *font;
   }
+
+  fresh_run fresh;
+  run_context& run = fresh.run;
+  font_library& fonts = fresh.fonts;
 };
 
 // The black pixels of a character as (column, row) from its reference point, so that characters whose boxes
@@ -445,15 +457,14 @@ TEST_F(real_raster_test, ThreeFormatsGiveTheSameInkWithNothingBeyondTheWidth) {
   font_entry& pk = define("PK");
   font_entry& gf = define("GF");
   font_entry& pxl = define("PXL");
-  EXPECT_EQ(pk.file_name, settings.font_directory + R"(250\cmr10.pk)");
-  EXPECT_EQ(gf.file_name, settings.font_directory + R"(250\cmr10.gf)");
-  EXPECT_EQ(pxl.file_name, settings.font_directory + R"(1250\cmr10.pxl)");
+  EXPECT_EQ(pk.file_name, run.settings.font_directory + R"(250\cmr10.pk)");
+  EXPECT_EQ(gf.file_name, run.settings.font_directory + R"(250\cmr10.gf)");
+  EXPECT_EQ(pxl.file_name, run.settings.font_directory + R"(1250\cmr10.pxl)");
   int loaded = 0;
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     for (font_entry* f : {&pk, &gf, &pxl}) {
-      fonts.current_font = f;
-      loadchar(c);
+      loadchar(fonts, *f, c);
       const char_entry& ch = f->chars[c];
       if (!ch.raster) continue;
       const int n = raster_row_words(ch.wp);
