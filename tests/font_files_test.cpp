@@ -10,13 +10,10 @@
 #include <regex>
 #include <sstream>
 
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/run.h"
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "dvi_run_support.h"
 #include "fonts/font_files.h"
-#include "fonts/font_search.h"
+#include "fonts/font_library.h"
 #include "fonts/font_table.h"
 #include "platform/stream.h"
 #include "state_support.h"
@@ -34,16 +31,14 @@ const fs::path fixture_fonts = fixtures_dir / "fonts";
 class slot_table_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::reset_translator_state();
     settings.font_directory = (dir.path() / "").string();
     settings.font_formats = "PK";
-    number_font_formats(settings.font_formats);
-    substitution.substitution_enabled = false;
+    run.preferences = number_font_formats(settings.font_formats);
+    fonts.substitution.substitution_enabled = false;
   }
   void TearDown() override {
-    close_font_files();
-    release_fonts();
-    reset_substitution();
+    close_font_files(fonts);
+    release_fonts(fonts);
   }
 
   // A font entry named `name`, wanted at 603, with its file 121/<name>.pk holding `bytes` (no file when
@@ -63,11 +58,11 @@ class slot_table_test : public ::testing::Test {
     ADD_FAILURE() << "no font " << name;
     return *fonts.font_list;
   }
-  // Makes the font current and asks for its file, as reldfont and loadchar do; gives what reached stderr.
+  // Selects the font and asks for its file, as reldfont and loadchar do; gives what reached stderr.
   std::string select(const std::string& name) {
-    fonts.current_font = &find(name);
+    selected = &find(name);
     ::testing::internal::CaptureStderr();
-    openfont(fonts.current_font->font_name);
+    openfont(fonts, *selected, selected->font_name);
     return ::testing::internal::GetCapturedStderr();
   }
   std::string open_trace(const std::string& name) {
@@ -76,36 +71,41 @@ class slot_table_test : public ::testing::Test {
 
   // Slots 1 to open_font_count as "font:uses" separated by blanks; checks on the way that the table and the
   // fonts agree: each slot holds a distinct open stream that exactly one font names, every font that names a
-  // stream is in a slot, the slots past the count are empty, and font_file is the current font's stream.
+  // stream is in a slot, the slots past the count are empty, and font_file is the selected font's stream.
   std::string table() {
     std::string text;
     std::vector<stream*> seen;
-    for (int k = 1; k <= font_files.open_font_count; ++k) {
-      const font_file_slot& s = font_files.open_font_files[static_cast<std::size_t>(k)];
+    for (int k = 1; k <= fonts.files.open_font_count; ++k) {
+      const font_file_slot& s = fonts.files.open_font_files[static_cast<std::size_t>(k)];
       EXPECT_NE(s.file, nullptr) << "slot " << k;
-      EXPECT_EQ(std::count(seen.begin(), seen.end(), s.file), 0) << "slot " << k;
-      seen.push_back(s.file);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), s.file.get()), 0) << "slot " << k;
+      seen.push_back(s.file.get());
       std::string owner = "?";
       int owners = 0;
       for (font_entry* font = fonts.font_list; font != nullptr; font = font->next)
-        if (font->font_stream == s.file) owner = font->font_name, ++owners;
+        if (font->font_stream == s.file.get()) owner = font->font_name, ++owners;
       EXPECT_EQ(owners, 1) << "slot " << k;
       text += (text.empty() ? "" : " ") + owner + ":" + std::to_string(s.uses);
     }
-    for (int k = font_files.open_font_count + 1; k <= max_open_font_files; ++k) {
-      EXPECT_EQ(font_files.open_font_files[static_cast<std::size_t>(k)].file, nullptr) << "slot " << k;
+    for (int k = fonts.files.open_font_count + 1; k <= max_open_font_files; ++k) {
+      EXPECT_EQ(fonts.files.open_font_files[static_cast<std::size_t>(k)].file, nullptr) << "slot " << k;
     }
     for (font_entry* font = fonts.font_list; font != nullptr; font = font->next) {
       if (font->font_stream != nullptr) {
         EXPECT_EQ(std::count(seen.begin(), seen.end(), font->font_stream), 1) << font->font_name;
       }
     }
-    EXPECT_EQ(font_files.font_file_owner, fonts.current_font);
-    EXPECT_EQ(font_files.font_file, fonts.current_font->font_stream);
+    EXPECT_EQ(fonts.files.font_file_owner, selected);
+    EXPECT_EQ(fonts.files.font_file, selected->font_stream);
     return text;
   }
 
-  temp_dir dir;
+  temp_dir dir;  // made before the run's objects and removed after them, which close the files in it
+  fresh_run fresh;
+  run_settings& settings = fresh.run.settings;
+  run_context& run = fresh.run;
+  font_library& fonts = fresh.fonts;
+  font_entry* selected = nullptr;  // the font that select() last handed to openfont
 };
 
 std::string missing_warning(const std::string& name, int open) {
@@ -168,7 +168,7 @@ TEST_F(slot_table_test, EvictedFontForgetsItsStream) {
   ASSERT_NE(f1_stream, nullptr);
   select("f6");
   EXPECT_EQ(find("f1").font_stream, nullptr);
-  EXPECT_EQ(font_files.open_font_files[1].file, find("f6").font_stream);
+  EXPECT_EQ(fonts.files.open_font_files[1].file.get(), find("f6").font_stream);
   EXPECT_EQ(table(), "f6:1 f2:1 f3:1 f4:1 f5:1");
 }
 
@@ -178,8 +178,8 @@ TEST_F(slot_table_test, MissingFontWhileFiveAreOpenLeavesFourExactSlots) {
   for (const char* name : {"f1", "f2", "f3", "f4", "f5", "f1", "f2", "f4"}) select(name);
   // uses: f1 2, f2 2, f3 1, f4 2, f5 1: f3 in slot 3 is closed
   EXPECT_EQ(select("fm"), missing_warning("fm", 4));
-  EXPECT_EQ(font_files.open_font_count, 4);
-  EXPECT_EQ(font_files.font_file, nullptr);
+  EXPECT_EQ(fonts.files.open_font_count, 4);
+  EXPECT_EQ(fonts.files.font_file, nullptr);
   EXPECT_EQ(find("fm").font_stream, nullptr);
   EXPECT_EQ(find("f3").font_stream, nullptr);
   EXPECT_EQ(table(), "f1:2 f2:2 f4:2 f5:1");
@@ -211,12 +211,12 @@ TEST_F(slot_table_test, MissingFontWarningGivesTheWantedMagnification) {
 TEST_F(slot_table_test, CloseFontFilesEmptiesEverySlot) {
   for (const char* name : {"f1", "f2", "f3"}) add_font(name);
   for (const char* name : {"f1", "f2", "f3"}) select(name);
-  close_font_files();
-  EXPECT_EQ(font_files.open_font_count, 0);
-  EXPECT_EQ(font_files.font_file, nullptr);
-  EXPECT_EQ(font_files.font_file_owner, nullptr);
+  close_font_files(fonts);
+  EXPECT_EQ(fonts.files.open_font_count, 0);
+  EXPECT_EQ(fonts.files.font_file, nullptr);
+  EXPECT_EQ(fonts.files.font_file_owner, nullptr);
   for (const char* name : {"f1", "f2", "f3"}) EXPECT_EQ(find(name).font_stream, nullptr) << name;
-  for (const auto& s : font_files.open_font_files) EXPECT_EQ(s.file, nullptr);
+  for (const auto& s : fonts.files.open_font_files) EXPECT_EQ(s.file, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -235,7 +235,7 @@ TEST_F(slot_table_test, WholeFileCopyHoldsFilesOf64KiBAndMore) {
   settings.buffer_font_files = true;
   settings.debug_flags = debug_font_buffers;
   std::string err = select("big");
-  stream* s = font_files.font_file;
+  stream* s = fonts.files.font_file;
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(s->in_memory);
   EXPECT_EQ(s->copy.size(), bytes.size());
@@ -249,7 +249,7 @@ TEST_F(slot_table_test, WholeFileCopyHoldsFilesOf64KiBAndMore) {
                          "\\] buffer length 0x" + hex(bytes.size()) +
                          "\told buffer at 0x[0-9a-f]+\tnew buffer at 0x[0-9a-f]+\n");
   EXPECT_TRUE(std::regex_match(err, trace)) << err;
-  release_font_buffer(s);
+  release_font_buffer(fonts, s);
   EXPECT_FALSE(s->in_memory);
   EXPECT_TRUE(s->copy.empty());
 }
@@ -257,12 +257,12 @@ TEST_F(slot_table_test, WholeFileCopyHoldsFilesOf64KiBAndMore) {
 TEST_F(slot_table_test, WithoutSwitchReleaseLeavesTheStreamAlone) {
   add_font("f1");
   select("f1");
-  ASSERT_NE(font_files.font_file, nullptr);
-  EXPECT_FALSE(font_files.font_file->in_memory);
-  release_font_buffer(font_files.font_file);
-  release_font_buffer(nullptr);
-  EXPECT_FALSE(font_files.font_file->in_memory);
-  EXPECT_EQ(read_byte(*font_files.font_file), 'f');
+  ASSERT_NE(fonts.files.font_file, nullptr);
+  EXPECT_FALSE(fonts.files.font_file->in_memory);
+  release_font_buffer(fonts, fonts.files.font_file);
+  release_font_buffer(fonts, nullptr);
+  EXPECT_FALSE(fonts.files.font_file->in_memory);
+  EXPECT_EQ(read_byte(*fonts.files.font_file), 'f');
 }
 
 TEST_F(slot_table_test, EvictedCopyIsReleasedAndTheReopenedFileCopiedAgain) {
@@ -293,7 +293,7 @@ TEST_F(slot_table_test, ShortWholeFileReadFallsBackToTheStream) {
   settings.buffer_font_files = true;
   settings.debug_flags = debug_font_buffers;
   std::string err = select("short");
-  stream* s = font_files.font_file;
+  stream* s = fonts.files.font_file;
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(s->in_memory);
   EXPECT_EQ(tell_stream(*s), 0);
@@ -327,7 +327,7 @@ TEST_F(slot_table_test, NoMemoryForTheCopyReadsThroughTheStream) {
   fs::resize_file(dir / "121" / "huge.pk", std::uintmax_t{1} << 30);
   settings.buffer_font_files = true;
   settings.debug_flags = debug_font_buffers;
-  fonts.current_font = &find("huge");
+  font_entry& huge = find("huge");
   EXPECT_EXIT(
       {
         std::ifstream statm("/proc/self/statm");
@@ -337,8 +337,8 @@ TEST_F(slot_table_test, NoMemoryForTheCopyReadsThroughTheStream) {
         limit.rlim_cur = limit.rlim_max =
             pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
         setrlimit(RLIMIT_AS, &limit);
-        openfont("huge");
-        stream* s = font_files.font_file;
+        openfont(fonts, huge, "huge");
+        stream* s = fonts.files.font_file;
         bool through_stream = s != nullptr && !s->in_memory && tell_stream(*s) == 0 && read_byte(*s) == 0xf7;
         std::fflush(stderr);
         std::_Exit(through_stream ? 7 : 8);

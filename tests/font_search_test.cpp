@@ -6,12 +6,10 @@
 #include <algorithm>
 #include <sstream>
 
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "driver/run.h"
-#include "driver/settings.h"
+#include "core/magnification.h"
+#include "core/settings.h"
 #include "dvi_run_support.h"
-#include "fonts/font_files.h"
+#include "fonts/font_library.h"
 #include "fonts/font_search.h"
 #include "fonts/font_table.h"
 #include "platform/stream.h"
@@ -46,8 +44,7 @@ class candidate_names_test : public ::testing::TestWithParam<names_case> {};
 
 TEST_P(candidate_names_test, FollowTheFormatPreferences) {
   const names_case& c = GetParam();
-  number_font_formats(c.formats);
-  EXPECT_EQ(build_font_file_names(c.directory, c.font, c.mag), c.names);
+  EXPECT_EQ(build_font_file_names(number_font_formats(c.formats), c.directory, c.font, c.mag), c.names);
 }
 
 const std::string long_directory =
@@ -94,27 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
 class family_walk_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::reset_translator_state();
     settings.font_directory = (dir.path() / "").string();
     settings.font_formats = "PXL";
-    number_font_formats(settings.font_formats);
-    substitution.substitution_enabled = false;
+    run.preferences = number_font_formats(settings.font_formats);
+    fonts.substitution.substitution_enabled = false;
     font.font_name = "cmr10";
-    fonts.font_list = fonts.current_font = &font;
-  }
-  void TearDown() override {
-    close_font_files();
-    reset_font_table();
-    reset_substitution();
   }
 
   // The magnifications tried, in order, read from the trace of failed opens; the rest of the output is kept
-  // in `messages_seen`.
+  // in `messages_seen`, the file that opened (if any) in `found`.
   std::vector<int> tried(std::int32_t font_mag) {
     font.font_mag = font_mag;
     settings.debug_flags = debug_open_failed;
     ::testing::internal::CaptureStderr();
-    search_font_file(font.font_name);
+    found = search_font_file(fonts, font, font.font_name);
     std::istringstream trace(::testing::internal::GetCapturedStderr());
     std::vector<int> mags;
     messages_seen.clear();
@@ -131,9 +121,14 @@ class family_walk_test : public ::testing::Test {
     return mags;
   }
 
-  std::string messages_seen;
   temp_dir dir;
-  font_entry font;
+  fresh_run fresh;
+  run_settings& settings = fresh.run.settings;
+  run_context& run = fresh.run;
+  font_library& fonts = fresh.fonts;
+  font_entry font;  // searched for on its own: the search needs no font list
+  std::string messages_seen;
+  stream_ptr found;  // closed before the directory that holds it is removed
 };
 
 TEST_F(family_walk_test, LowerNeighbourBeforeUpperAtEveryDistance) {
@@ -148,9 +143,12 @@ TEST_F(family_walk_test, LowerNeighbourBeforeUpperAtEveryDistance) {
     if (32 + d <= 98) expected.push_back(legal_numbers[static_cast<std::size_t>(32 + d)]);
   }
   EXPECT_EQ(mags, expected);
-  EXPECT_EQ(font_files.font_file, nullptr);
+  EXPECT_EQ(found, nullptr);
   EXPECT_EQ(messages_seen, "");
-  EXPECT_EQ(magnifications.magnification_index, 32);
+  // The family member the search wants is the one it tries first.
+  const int wanted = nearest_magstep(run.magnifications, font.font_mag).index;
+  EXPECT_EQ(wanted, 32);
+  EXPECT_EQ(legal_numbers[static_cast<std::size_t>(wanted)], mags.front());
 }
 
 TEST_F(family_walk_test, BelowTheFirstMemberOnlyHigherOnesAreTried) {
@@ -161,7 +159,9 @@ TEST_F(family_walk_test, BelowTheFirstMemberOnlyHigherOnesAreTried) {
 TEST_F(family_walk_test, AboveTheLastMemberOnlyLowerOnesAreTried) {
   std::vector<int> descending(legal_numbers.rbegin(), legal_numbers.rend());
   EXPECT_EQ(tried(6450), descending);
-  EXPECT_EQ(magnifications.magnification_index, 98);
+  const int wanted = nearest_magstep(run.magnifications, font.font_mag).index;
+  EXPECT_EQ(wanted, 98);
+  EXPECT_EQ(legal_numbers[static_cast<std::size_t>(wanted)], descending.front());
 }
 
 TEST_F(family_walk_test, WantedMagnificationIsTheNearestMember) {
@@ -174,13 +174,11 @@ TEST_F(family_walk_test, StopsAtTheFirstFileThatOpens) {
   write_file(dir / "657" / "cmr10.pxl", std::string("x"));
   std::vector<int> mags = tried(603);
   EXPECT_EQ(mags, (std::vector<int>{603, 600, 634, 579}));
-  ASSERT_NE(font_files.font_file, nullptr);
+  ASSERT_NE(found, nullptr);
   EXPECT_EQ(font.file_name, settings.font_directory + R"(657\cmr10.pxl)");
   EXPECT_EQ(messages_seen,
             "\r\nFont file [cmr10 [mag 603]] could not be opened.\n---using nearest neighbor [" +
                 font.file_name + " [mag 657]] instead.\r\n");
-  close_stream(font_files.font_file);
-  font_files.font_file = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -199,13 +197,10 @@ struct fontsub_case {
 
 class fontsub_test : public ::testing::TestWithParam<fontsub_case> {
  protected:
-  void SetUp() override {
-    init_defaults();
-    reset_messages();
-    reset_substitution();
-  }
-  void TearDown() override { reset_substitution(); }
   temp_dir dir;
+  fresh_run fresh;
+  run_settings& settings = fresh.run.settings;
+  font_library& fonts = fresh.fonts;
 };
 
 TEST_P(fontsub_test, ReadsTheLinesInOrder) {
@@ -213,7 +208,7 @@ TEST_P(fontsub_test, ReadsTheLinesInOrder) {
   write_file(dir / "fonts.sub", c.file);
   settings.substitution_file_name = (dir / "fonts.sub").string();
   ::testing::internal::CaptureStderr();
-  substitution_result result = fontsub(c.font, c.mag);
+  substitution_result result = fontsub(fonts, c.font, c.mag);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(result.found, c.found);
   EXPECT_EQ(result.new_name, c.new_name);
@@ -350,34 +345,31 @@ INSTANTIATE_TEST_SUITE_P(
     case_name{});
 
 TEST(fontsub, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
-  init_defaults();
-  reset_messages();
-  reset_substitution();
   temp_dir dir;
+  fresh_run fresh;
+  run_settings& settings = fresh.run.settings;
   write_file(dir / "f.sub", std::string("junk\ncmr10 600 -> amr10 0\n"));
   settings.substitution_file_name = (dir / "f.sub").string();
   const std::string bad = "\r\nfontsub():  Bad font substitution at line 1 in file [" +
                           settings.substitution_file_name + "]: [junk]\r\n";
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(fontsub("cmr10", 603).found);
-  EXPECT_TRUE(fontsub("cmr10", 600).found);
+  EXPECT_FALSE(fontsub(fresh.fonts, "cmr10", 603).found);
+  EXPECT_TRUE(fontsub(fresh.fonts, "cmr10", 600).found);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), bad + bad);
-  EXPECT_NE(substitution.substitution_file, nullptr);
-  reset_substitution();
+  EXPECT_NE(fresh.fonts.substitution.substitution_file, nullptr);
 }
 
 TEST(fontsub, NoFileAnywhereSwitchesSubstitutionOffSilently) {
-  init_defaults();
-  reset_messages();
-  reset_substitution();
   temp_dir dir;
+  fresh_run fresh;
+  run_settings& settings = fresh.run.settings;
   settings.substitution_file_name = (dir / "none.sub").string();
   settings.input_directory = (dir / "").string();
   settings.debug_flags = debug_open_failed;
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(fontsub("cmr10", 603).found);
-  EXPECT_FALSE(substitution.substitution_enabled);
-  EXPECT_FALSE(fontsub("cmr10", 603).found);
+  EXPECT_FALSE(fontsub(fresh.fonts, "cmr10", 603).found);
+  EXPECT_FALSE(fresh.fonts.substitution.substitution_enabled);
+  EXPECT_FALSE(fontsub(fresh.fonts, "cmr10", 603).found);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "%Open [" + settings.substitution_file_name + "] mode [r]--[FAILED]\r\n" +
                 "%Open [texfonts.sub] mode [r]--[FAILED]\r\n" + "%Open [" + settings.input_directory +
