@@ -21,17 +21,17 @@
 #include <utility>
 #include <vector>
 
-#include "driver/messages.h"
-#include "driver/settings.h"
-#include "dvi/postamble.h"
+#include "core/messages.h"
+#include "core/run_context.h"
 #include "fonts/font_files.h"
+#include "fonts/font_library.h"
 #include "fonts/font_table.h"
 #include "fonts/gf_reader.h"
 #include "fonts/pk_reader.h"
 #include "fonts/pxl_reader.h"
 #include "fonts/raster.h"
-#include "platform/process.h"
 #include "platform/stream.h"
+#include "state_support.h"
 #include "test_support.h"
 
 namespace ninepin::testing {
@@ -121,13 +121,28 @@ struct handed_row {
   std::vector<std::uint32_t> words;
 };
 
-inline std::vector<handed_row> handed_rows;
+// A row callback that keeps every row handed over, read from the row buffer of the library it watches.
+class row_recorder {
+ public:
+  explicit row_recorder(const raster_state& rasters)
+      : rasters_(rasters), callback_([this](std::uint8_t c, std::int16_t r) { record(c, r); }) {}
+  row_recorder(const row_recorder&) = delete;
+  row_recorder& operator=(const row_recorder&) = delete;
 
-inline void record_row(std::uint8_t c, std::int16_t r) {
-  int n = std::clamp<int>(rasters.row_words, 0, row_buffer_words);
-  handed_rows.push_back(
-      {c, r, std::vector<std::uint32_t>(rasters.row_buffer.begin(), rasters.row_buffer.begin() + n)});
-}
+  const row_callback* callback() const { return &callback_; }
+  std::vector<handed_row>& rows() { return rows_; }
+
+ private:
+  void record(std::uint8_t c, std::int16_t r) {
+    int n = std::clamp<int>(rasters_.row_words, 0, row_buffer_words);
+    rows_.push_back(
+        {c, r, std::vector<std::uint32_t>(rasters_.row_buffer.begin(), rasters_.row_buffer.begin() + n)});
+  }
+
+  const raster_state& rasters_;
+  row_callback callback_;
+  std::vector<handed_row> rows_;
+};
 
 // The rows of one character as pictures ('*' black, '.' white), wp columns each, by row number.
 inline std::vector<std::string> pictures_of(const std::vector<handed_row>& rows, int wp) {
@@ -186,36 +201,29 @@ inline std::string warning_text(const std::string& message) {
 
 enum class backing { file, memory };
 
-// A font as the loading of a DVI file leaves it before the reader runs: a reset entry that is current_font,
-// its file open as font_file. Every test starts from clean module state.
+// The directory pass of a font file reader (readpk, readgf, readpxl).
+using directory_reader = std::int16_t (*)(font_library& fonts, font_entry& font, stream& file);
+
+// A font as the loading of a DVI file leaves it before the reader runs: a reset entry whose file is open as
+// the library's font_file, in the objects of a run of its own. Every test starts from a fresh run.
 class font_setup {
  public:
   explicit font_setup(const std::vector<std::uint8_t>& bytes, backing how = backing::file,
                       std::uint32_t checksum = 0, std::uint32_t scaled_size = 655360,
                       const std::string& file_name = "test.fnt") {
-    reset_state();
     if (how == backing::file) {
       dir_.emplace();
       path_ = *dir_ / file_name;
       write_file(path_, bytes);
       file_ = open_stream(path_.string(), "rb");
     } else {
-      file_ = new stream;
-      serve_from_copy(*file_, bytes);
+      file_ = memory_stream(bytes);
     }
     set_up_font(checksum, scaled_size, file_name);
   }
   font_setup(const std::filesystem::path& path, std::uint32_t checksum, std::uint32_t scaled_size) {
-    reset_state();
     file_ = open_stream(path.string(), "rb");
     set_up_font(checksum, scaled_size, path.filename().string());
-  }
-  ~font_setup() {
-    close_stream(file_);
-    font_files.font_file = nullptr;
-    font_files.font_file_owner = nullptr;
-    fonts.current_font = nullptr;
-    reset_messages();
   }
   font_setup(const font_setup&) = delete;
   font_setup& operator=(const font_setup&) = delete;
@@ -223,40 +231,55 @@ class font_setup {
   bool opened() const { return file_ != nullptr; }
   // Serves the font's file from `bytes` from now on, as if the file had changed since it was read.
   void replace_file(const std::vector<std::uint8_t>& bytes) {
-    close_stream(file_);
-    file_ = new stream;
-    serve_from_copy(*file_, bytes);
-    font_files.font_file = file_;
+    file_ = memory_stream(bytes);
+    attach_file();
   }
+  run_context& run() { return state_.run; }
+  font_library& fonts() { return state_.fonts; }
+  raster_state& rasters() { return state_.fonts.rasters; }
   font_entry& font() { return *font_; }
   char_entry& ch(int code) { return font_->chars[static_cast<std::size_t>(code)]; }
   stream& file() { return *file_; }
 
- private:
-  static void reset_state() {
-    reset_messages();
-    init_defaults();
-    settings.program_name = "ninepin";
-    reset_font_files();
-    reset_pk_decoder();
-    reset_gf_decoder();
-    rasters = raster_state{};
-    handed_rows.clear();
+  // The reader's directory pass over the font's file.
+  std::int16_t read(directory_reader reader) { return reader(fonts(), font(), file()); }
+  // Decodes character `code`, adding the rows handed over to handed_rows().
+  std::int16_t decode_recorded(decoder_routine decoder, int code) {
+    return decoder(fonts(), font(), file(), static_cast<std::uint8_t>(code), recorder_.callback());
   }
+  // Decodes character `code` without a row callback.
+  std::int16_t decode_without_callback(decoder_routine decoder, int code) {
+    return decoder(fonts(), font(), file(), static_cast<std::uint8_t>(code), nullptr);
+  }
+  // One character decoded: the rows handed over, in order.
+  std::vector<handed_row> decode(decoder_routine decoder, int code) {
+    handed_rows().clear();
+    decode_recorded(decoder, code);
+    return handed_rows();
+  }
+  // Every row handed over through decode_recorded and decode since the last decode.
+  std::vector<handed_row>& handed_rows() { return recorder_.rows(); }
+
+ private:
   void set_up_font(std::uint32_t checksum, std::uint32_t scaled_size, const std::string& file_name) {
     font_ = std::make_unique<font_entry>();
     font_->checksum = checksum;
     font_->scaled_size = scaled_size;
     font_->file_name = file_name;
-    fonts.current_font = font_.get();
-    font_files.font_file = file_;
-    font_files.font_file_owner = font_.get();
+    attach_file();
+  }
+  void attach_file() {
+    fonts().files.font_file = file_.get();
+    fonts().files.font_file_owner = font_.get();
+    font_->font_stream = file_.get();
   }
 
-  std::optional<temp_dir> dir_;  // only for a font served from a file
+  fresh_run state_;
+  std::optional<temp_dir> dir_;  // only for a font served from a file; outlives the stream
   std::filesystem::path path_;
-  stream* file_ = nullptr;
+  stream_ptr file_;
   std::unique_ptr<font_entry> font_;
+  row_recorder recorder_{state_.fonts.rasters};
 };
 
 // The result of a reader or decoder call, or the exit status of a run it ended.
@@ -268,16 +291,9 @@ struct call_result {
 inline call_result call_guarded(const std::function<std::int16_t()>& routine) {
   try {
     return {false, routine()};
-  } catch (const process_exit& exit) {
-    return {true, exit.status};
+  } catch (const run_end& end) {
+    return {true, end.status};
   }
-}
-
-// One character decoded: the rows handed over, in order.
-inline std::vector<handed_row> decode(decoder_routine decoder, int code) {
-  handed_rows.clear();
-  decoder(static_cast<std::uint8_t>(code), record_row);
-  return handed_rows;
 }
 
 // Black pixels in METAFONT coordinates (m to the right, n upward).
@@ -418,67 +434,73 @@ inline std::uint32_t design_size_of(const std::string& name) {
                                                                                            : 10u * 65536u;
 }
 
-// Set while the decoder under test must keep the bits past a character's width white (GF and PK build their
-// rows; PXL copies its rows from the file as they stand).
-inline bool padding_must_be_white = true;
+// What the decoder under test must do with the bits past a character's width: GF and PK build their rows and
+// keep them white; PXL copies its rows from the file as they stand.
+enum class row_padding { white, as_stored };
 
 // The protocol a decoder keeps whatever its file says: rows within 0..hp-1, row_words matching the width and
 // within the row buffer, nothing set past the character's width.
-inline void record_checked_row(std::uint8_t c, std::int16_t r) {
-  const char_entry& ch = fonts.current_font->chars[c];
-  EXPECT_GE(r, 0) << "code " << int{c};
-  EXPECT_LT(r, ch.hp) << "code " << int{c};
-  EXPECT_EQ(rasters.row_words, raster_row_words(ch.wp)) << "code " << int{c};
-  EXPECT_LE(rasters.row_words, row_buffer_words) << "code " << int{c};
-  int used = ch.wp % 32;
-  if (padding_must_be_white && used != 0 && rasters.row_words > 0 && rasters.row_words <= row_buffer_words) {
-    std::uint32_t last = rasters.row_buffer[static_cast<std::size_t>(rasters.row_words - 1)];
-    EXPECT_EQ(last & (0xffffffffu >> used), 0u) << "code " << int{c};
-  }
+inline row_callback checked_row_callback(font_setup& setup, row_padding padding) {
+  return [&setup, padding](std::uint8_t c, std::int16_t r) {
+    const char_entry& ch = setup.ch(c);
+    const raster_state& rasters = setup.rasters();
+    EXPECT_GE(r, 0) << "code " << int{c};
+    EXPECT_LT(r, ch.hp) << "code " << int{c};
+    EXPECT_EQ(rasters.row_words, raster_row_words(ch.wp)) << "code " << int{c};
+    EXPECT_LE(rasters.row_words, row_buffer_words) << "code " << int{c};
+    int used = ch.wp % 32;
+    if (padding == row_padding::white && used != 0 && rasters.row_words > 0 &&
+        rasters.row_words <= row_buffer_words) {
+      std::uint32_t last = rasters.row_buffer[static_cast<std::size_t>(rasters.row_words - 1)];
+      EXPECT_EQ(last & (0xffffffffu >> used), 0u) << "code " << int{c};
+    }
+  };
 }
 
-// Decodes every character of the font in `setup` with the protocol checks of record_checked_row; false when a
-// fatal error ended the run.
-inline bool decode_all_checked(font_setup& setup, decoder_routine decoder) {
+// Decodes every character of the font in `setup` with the protocol checks of checked_row_callback; false when
+// a fatal error ended the run.
+inline bool decode_all_checked(font_setup& setup, decoder_routine decoder, row_padding padding) {
+  const row_callback check = checked_row_callback(setup, padding);
   for (int code = 0; code < 256; ++code) {
-    rasters.row_buffer.fill(0);
-    call_result decoded =
-        call_guarded([&] { return decoder(static_cast<std::uint8_t>(code), record_checked_row); });
+    setup.rasters().row_buffer.fill(0);
+    call_result decoded = call_guarded([&] {
+      return decoder(setup.fonts(), setup.font(), setup.file(), static_cast<std::uint8_t>(code), &check);
+    });
     if (decoded.ended_run) {
       EXPECT_EQ(decoded.value, 1);
       return false;
     }
     EXPECT_TRUE(decoded.value == 0 || decoded.value == -1);
     std::size_t words = static_cast<std::size_t>(raster_row_words(setup.ch(code).wp));
-    for (std::size_t w = words; w < rasters.row_buffer.size(); ++w)
-      EXPECT_EQ(rasters.row_buffer[w], 0u) << "code " << code << " wrote word " << w;
+    for (std::size_t w = words; w < setup.rasters().row_buffer.size(); ++w)
+      EXPECT_EQ(setup.rasters().row_buffer[w], 0u) << "code " << code << " wrote word " << w;
   }
   return true;
 }
 
 // Reads a font from `bytes` and decodes every character it lists, checking the decoder protocol on every row
 // and that no word past the character's row was written; a fatal error ends the attempt as it ends a run.
-inline void read_and_decode_all(const std::vector<std::uint8_t>& bytes, backing how, std::int16_t (*reader)(),
-                                decoder_routine decoder) {
+inline void read_and_decode_all(const std::vector<std::uint8_t>& bytes, backing how, directory_reader reader,
+                                decoder_routine decoder, row_padding padding) {
   font_setup setup(bytes, how);
-  call_result read = call_guarded(reader);
+  call_result read = call_guarded([&] { return setup.read(reader); });
   if (read.ended_run) {
     EXPECT_EQ(read.value, 1);
     return;
   }
   EXPECT_TRUE(read.value == 0 || read.value == -1);
-  decode_all_checked(setup, decoder);
+  decode_all_checked(setup, decoder, padding);
 }
 
 // Reads the whole font, then decodes every character from `cut`: a file that changed after it was read.
 inline void decode_all_from_cut(const std::vector<std::uint8_t>& whole, const std::vector<std::uint8_t>& cut,
-                                std::int16_t (*reader)(), decoder_routine decoder) {
+                                directory_reader reader, decoder_routine decoder, row_padding padding) {
   font_setup setup(whole, backing::memory);
-  call_result read = call_guarded(reader);
+  call_result read = call_guarded([&] { return setup.read(reader); });
   ASSERT_FALSE(read.ended_run);
   ASSERT_EQ(read.value, 0);
   setup.replace_file(cut);
-  decode_all_checked(setup, decoder);
+  decode_all_checked(setup, decoder, padding);
 }
 
 inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
@@ -486,39 +508,40 @@ inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-using directory_reader = std::int16_t (*)();
-
 // The damage sweeps that every reader meets, over one fixture font. Each stops at the first failure.
 
 // Cut at every length, from memory and (every fifth length) from a file: every call returns or ends the run,
 // and the row protocol holds.
-inline void sweep_truncations(const char* fixture, directory_reader reader, decoder_routine decoder) {
+inline void sweep_truncations(const char* fixture, directory_reader reader, decoder_routine decoder,
+                              row_padding padding = row_padding::white) {
   auto whole = file_bytes(font_fixture(fixture));
   ASSERT_GT(whole.size(), 1000u);
   silenced_stderr quiet;
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    read_and_decode_all(cut, backing::memory, reader, decoder);
-    if (length % 5 == 0) read_and_decode_all(cut, backing::file, reader, decoder);
+    read_and_decode_all(cut, backing::memory, reader, decoder, padding);
+    if (length % 5 == 0) read_and_decode_all(cut, backing::file, reader, decoder, padding);
     if (::testing::Test::HasFailure()) return;
   }
 }
 
 // Read whole, then cut at every length before the characters are decoded: they run into the end of the file.
-inline void sweep_cuts_after_reading(const char* fixture, directory_reader reader, decoder_routine decoder) {
+inline void sweep_cuts_after_reading(const char* fixture, directory_reader reader, decoder_routine decoder,
+                                     row_padding padding = row_padding::white) {
   auto whole = file_bytes(font_fixture(fixture));
   ASSERT_GT(whole.size(), 1000u);
   silenced_stderr quiet;
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    decode_all_from_cut(whole, cut, reader, decoder);
+    decode_all_from_cut(whole, cut, reader, decoder, padding);
     if (::testing::Test::HasFailure()) return;
   }
 }
 
 // Every byte flipped with each of the masks in turn.
 inline void sweep_flipped_bytes(const char* fixture, std::initializer_list<int> masks,
-                                directory_reader reader, decoder_routine decoder) {
+                                directory_reader reader, decoder_routine decoder,
+                                row_padding padding = row_padding::white) {
   auto whole = file_bytes(font_fixture(fixture));
   ASSERT_GT(whole.size(), 1000u);
   silenced_stderr quiet;
@@ -526,7 +549,7 @@ inline void sweep_flipped_bytes(const char* fixture, std::initializer_list<int> 
     for (int mask : masks) {
       std::vector<std::uint8_t> bytes = whole;
       bytes[at] = static_cast<std::uint8_t>(bytes[at] ^ mask);
-      read_and_decode_all(bytes, backing::memory, reader, decoder);
+      read_and_decode_all(bytes, backing::memory, reader, decoder, padding);
       if (::testing::Test::HasFailure()) return;
     }
 }

@@ -99,7 +99,7 @@ TEST(readgf, ReadsPostambleAndLocators) {
   w.locator_bytes({244, 244});                     // no_op among the locators
   w.char_loc0(66, 12, 0x123456, at_b);
   font_setup setup(w.finish());
-  ASSERT_EQ(readgf(), 0);
+  ASSERT_EQ(setup.read(readgf), 0);
   const font_entry& f = setup.font();
   EXPECT_EQ(f.file_design_size, 10 << 20);
   EXPECT_EQ(f.hppp, static_cast<std::int32_t>(hppp_120_6));
@@ -153,7 +153,7 @@ class gf_file_test : public ::testing::TestWithParam<gf_file_case> {};
 TEST_P(gf_file_test, FindsThePostambleOrSaysWhy) {
   font_setup setup(GetParam().make());
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = readgf(); });
+  std::string err = stderr_of([&] { result = setup.read(readgf); });
   if (GetParam().message.empty()) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(err, "");
@@ -235,7 +235,7 @@ class gf_checksum_test : public ::testing::TestWithParam<checksum_case> {};
 TEST_P(gf_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
   font_setup setup(one_character_file(GetParam().file), backing::file, GetParam().dvi, 655360, "cmr10.gf");
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = readgf(); });
+  std::string err = stderr_of([&] { result = setup.read(readgf); });
   EXPECT_EQ(result, 0);
   if (GetParam().warns) {
     EXPECT_EQ(err,
@@ -276,29 +276,30 @@ TEST_P(gf_command_test, HandsOverTheRows) {
   w.character(7, t.box, t.commands);
   font_setup setup(w.finish());
   std::string err = stderr_of([&] {
-    ASSERT_EQ(readgf(), 0);
-    rasters.row_buffer.fill(0);
-    EXPECT_EQ(chargf(7, record_row), 0);
+    ASSERT_EQ(setup.read(readgf), 0);
+    setup.rasters().row_buffer.fill(0);
+    EXPECT_EQ(setup.decode_recorded(chargf, 7), 0);
   });
   EXPECT_EQ(err, "");
   const char_entry& ch = setup.ch(7);
   EXPECT_EQ(ch.wp, t.box.max_m - t.box.min_m + 1);
   EXPECT_EQ(ch.hp, t.box.max_n - t.box.min_n + 1);
-  EXPECT_EQ(pictures_of(handed_rows, ch.wp), t.rows);
+  EXPECT_EQ(pictures_of(setup.handed_rows(), ch.wp), t.rows);
   std::vector<int> numbers = t.row_numbers;
   if (numbers.empty())
     for (std::size_t r = 0; r < t.rows.size(); ++r) numbers.push_back(static_cast<int>(r));
-  EXPECT_EQ(row_numbers_of(handed_rows), numbers);
+  EXPECT_EQ(row_numbers_of(setup.handed_rows()), numbers);
   // Pixels beyond the box are dropped: the padding bits and the words past the row stay white.
   int used = ch.wp % 32;
-  for (const auto& row : handed_rows) {
+  for (const auto& row : setup.handed_rows()) {
     ASSERT_EQ(row.words.size(), static_cast<std::size_t>(raster_row_words(ch.wp)));
     if (used != 0) {
       EXPECT_EQ(row.words.back() & (0xffffffffu >> used), 0u);
     }
   }
-  for (std::size_t k = static_cast<std::size_t>(raster_row_words(ch.wp)); k < rasters.row_buffer.size(); ++k)
-    EXPECT_EQ(rasters.row_buffer[k], 0u);
+  for (std::size_t k = static_cast<std::size_t>(raster_row_words(ch.wp));
+       k < setup.rasters().row_buffer.size(); ++k)
+    EXPECT_EQ(setup.rasters().row_buffer[k], 0u);
 }
 
 const std::string blank8 = "........";
@@ -369,12 +370,12 @@ TEST(chargf, LargestBoxWithinTheLimits) {
   for (int r = 1; r < 2001; ++r) commands.insert(commands.end(), {74, 65, 0x07, 0xd1});
   w.character(7, {-500, 1500, -500, 1500}, commands);
   font_setup setup(w.finish());
-  ASSERT_EQ(readgf(), 0);
+  ASSERT_EQ(setup.read(readgf), 0);
   ASSERT_EQ(setup.ch(7).wp, 2001);
   ASSERT_EQ(setup.ch(7).hp, 2001);
   EXPECT_EQ(setup.ch(7).xoffp, 500);
   EXPECT_EQ(setup.ch(7).yoffp, 1500);
-  auto rows = decode(chargf, 7);
+  auto rows = setup.decode(chargf, 7);
   ASSERT_EQ(rows.size(), 2001u);
   std::vector<std::uint32_t> full(62, 0xffffffffu);
   full.push_back(0xffff8000u);  // 2001 = 62 x 32 + 17
@@ -401,15 +402,15 @@ TEST_P(gf_box_limit_test, IsRefused) {
   w.character(7, GetParam().box, cmds({0, 1}));
   font_setup setup(w.finish());
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = readgf(); });
+  std::string err = stderr_of([&] { result = setup.read(readgf); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(err, warning_text("chargf():  GF font file character box too large for me"));
   EXPECT_EQ(setup.ch(7).wp, 0);
   EXPECT_EQ(setup.ch(7).hp, 0);
-  err = stderr_of([&] { result = chargf(7, record_row); });
+  err = stderr_of([&] { result = setup.decode_recorded(chargf, 7); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("chargf():  GF font file character box too large for me"));
-  EXPECT_TRUE(handed_rows.empty());
+  EXPECT_TRUE(setup.handed_rows().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(limits, gf_box_limit_test,
@@ -428,15 +429,15 @@ TEST(chargf, InvertedBoxGivesAnEmptyCharacter) {
   w.character(8, {1400, -2000000000, 0, 0}, cmds({0, 4}));
   font_setup setup(w.finish());
   std::string err = stderr_of([&] {
-    ASSERT_EQ(readgf(), 0);
-    EXPECT_EQ(chargf(7, record_row), 0);
-    EXPECT_EQ(chargf(8, record_row), 0);
+    ASSERT_EQ(setup.read(readgf), 0);
+    EXPECT_EQ(setup.decode_recorded(chargf, 7), 0);
+    EXPECT_EQ(setup.decode_recorded(chargf, 8), 0);
   });
   EXPECT_EQ(err, "");
   EXPECT_LE(setup.ch(7).wp, 0);
   EXPECT_EQ(setup.ch(7).hp, 4);
   EXPECT_LE(setup.ch(8).wp, 0);
-  EXPECT_TRUE(handed_rows.empty());
+  EXPECT_TRUE(setup.handed_rows().empty());
 }
 
 TEST(chargf, Boc1Box) {
@@ -445,12 +446,12 @@ TEST(chargf, Boc1Box) {
   w.raw(cmds({0, 5, 70, 1, 1})).eoc();
   w.char_loc0(7, 7, 0, at);
   font_setup setup(w.finish());
-  ASSERT_EQ(readgf(), 0);
+  ASSERT_EQ(setup.read(readgf), 0);
   EXPECT_EQ(setup.ch(7).wp, 5);
   EXPECT_EQ(setup.ch(7).hp, 2);
   EXPECT_EQ(setup.ch(7).xoffp, -2);
   EXPECT_EQ(setup.ch(7).yoffp, 1);
-  EXPECT_EQ(pictures_of(decode(chargf, 7), 5), (std::vector<std::string>{"*****", ".*..."}));
+  EXPECT_EQ(pictures_of(setup.decode(chargf, 7), 5), (std::vector<std::string>{"*****", ".*..."}));
 }
 
 // Specials before the boc are skipped; the locator may point at them.
@@ -462,8 +463,8 @@ TEST(chargf, SpecialsBeforeTheBoc) {
   w.raw(cmds({1, 2})).eoc();
   w.char_loc0(7, 4, 0, at);
   font_setup setup(w.finish());
-  ASSERT_EQ(readgf(), 0);
-  EXPECT_EQ(pictures_of(decode(chargf, 7), 4), (std::vector<std::string>{".**."}));
+  ASSERT_EQ(setup.read(readgf), 0);
+  EXPECT_EQ(pictures_of(setup.decode(chargf, 7), 4), (std::vector<std::string>{".**."}));
 }
 
 // The back chain: the locator of c points at the last boc of c modulo 256.
@@ -490,23 +491,23 @@ class gf_back_chain_test : public ::testing::Test {
   void expect_found(const std::vector<std::uint8_t>& bytes) {
     font_setup setup(bytes);
     std::string err = stderr_of([&] {
-      ASSERT_EQ(readgf(), 0);
-      EXPECT_EQ(pictures_of(decode(chargf, 7), 4), (std::vector<std::string>{".**."}));
+      ASSERT_EQ(setup.read(readgf), 0);
+      EXPECT_EQ(pictures_of(setup.decode(chargf, 7), 4), (std::vector<std::string>{".**."}));
     });
     EXPECT_EQ(err, "");
     EXPECT_EQ(setup.ch(7).wp, 4);
   }
   void expect_not_found(const std::vector<std::uint8_t>& bytes) {
     font_setup setup(bytes);
-    std::string err = stderr_of([&] { ASSERT_EQ(readgf(), 0); });
+    std::string err = stderr_of([&] { ASSERT_EQ(setup.read(readgf), 0); });
     const std::string warning =
         warning_text("chargf():\tRequested character not found in back chain in GF font file");
     EXPECT_EQ(err, warning);
     std::int16_t result = 0;
-    err = stderr_of([&] { result = chargf(7, record_row); });
+    err = stderr_of([&] { result = setup.decode_recorded(chargf, 7); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, warning);
-    EXPECT_TRUE(handed_rows.empty());
+    EXPECT_TRUE(setup.handed_rows().empty());
   }
 };
 
@@ -533,10 +534,10 @@ TEST(chargf, Boc1OfAnotherCode) {
   w.char_loc0(7, 2, 0, at);
   font_setup setup(w.finish());
   const std::string warning = warning_text("chargf():\tRequested character not found in GF font file");
-  std::string err = stderr_of([&] { ASSERT_EQ(readgf(), 0); });
+  std::string err = stderr_of([&] { ASSERT_EQ(setup.read(readgf), 0); });
   EXPECT_EQ(err, warning);
   std::int16_t result = 0;
-  err = stderr_of([&] { result = chargf(7, record_row); });
+  err = stderr_of([&] { result = setup.decode_recorded(chargf, 7); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning);
 }
@@ -548,19 +549,19 @@ TEST(chargf, NotPositionedAtABoc) {
   w.char_loc0(7, 2, 0, at);
   font_setup setup(w.finish());
   const std::string warning = warning_text("chargf():  GF font file not positioned at BOC or BOC1 command");
-  std::string err = stderr_of([&] { ASSERT_EQ(readgf(), 0); });
+  std::string err = stderr_of([&] { ASSERT_EQ(setup.read(readgf), 0); });
   EXPECT_EQ(err, warning);
   std::int16_t result = 0;
-  err = stderr_of([&] { result = chargf(7, record_row); });
+  err = stderr_of([&] { result = setup.decode_recorded(chargf, 7); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning);
 }
 
 TEST(chargf, CharacterNotInTheFile) {
   font_setup setup(one_character_file());
-  ASSERT_EQ(readgf(), 0);
+  ASSERT_EQ(setup.read(readgf), 0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = chargf(9, record_row); });
+  std::string err = stderr_of([&] { result = setup.decode_recorded(chargf, 9); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("chargf():  Requested character not found in GF font file"));
 }
@@ -568,10 +569,10 @@ TEST(chargf, CharacterNotInTheFile) {
 // Without a callback the commands are walked to eoc and the row buffer is not touched.
 TEST(chargf, WithoutCallbackLeavesTheRowBufferAlone) {
   font_setup setup(one_character_file());
-  ASSERT_EQ(readgf(), 0);
-  rasters.row_buffer.fill(0x5a5a5a5au);
-  EXPECT_EQ(chargf(7, nullptr), 0);
-  for (std::uint32_t word : rasters.row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
+  ASSERT_EQ(setup.read(readgf), 0);
+  setup.rasters().row_buffer.fill(0x5a5a5a5au);
+  EXPECT_EQ(setup.decode_without_callback(chargf, 7), 0);
+  for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
 }
 
 // A byte that is no command where a command is due: warned about with its value and the position after it,
@@ -600,7 +601,7 @@ TEST_P(gf_stray_byte_test, IsReported) {
   std::size_t p = message.find("%p");
   if (p != std::string::npos) message.replace(p, 2, std::to_string(stray_end));
   call_result result;
-  std::string err = stderr_of([&] { result = call_guarded(readgf); });
+  std::string err = stderr_of([&] { result = call_guarded([&] { return setup.read(readgf); }); });
   if (GetParam().fatal) {
     EXPECT_TRUE(result.ended_run);
     EXPECT_EQ(result.value, 1);
@@ -610,7 +611,7 @@ TEST_P(gf_stray_byte_test, IsReported) {
     EXPECT_EQ(result.value, 0);
     EXPECT_EQ(err, warning_text(message));
     std::int16_t decoded = 0;
-    err = stderr_of([&] { decoded = chargf(7, record_row); });
+    err = stderr_of([&] { decoded = setup.decode_recorded(chargf, 7); });
     EXPECT_EQ(decoded, -1);
     EXPECT_EQ(err, warning_text(message));
   }
@@ -663,12 +664,12 @@ TEST_P(gf_oracle_font_test, GlyphsMatchGftypeImages) {
   ASSERT_FALSE(images.empty());
   font_setup setup(font_fixture(f.gf), 0, design_size_of(f.name));
   ASSERT_TRUE(setup.opened());
-  ASSERT_EQ(readgf(), 0);
+  ASSERT_EQ(setup.read(readgf), 0);
   int compared = 0;
   for (const auto& [code, image] : images) {
     const char_entry& ch = setup.ch(code);
     SCOPED_TRACE("character " + std::to_string(code));
-    auto rows = decode(chargf, code);
+    auto rows = setup.decode(chargf, code);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(ch.hp));
     for (int r = 0; r < ch.hp; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)].r, r);
     EXPECT_EQ(pixels_of(ch, rows), image.black);
@@ -696,18 +697,20 @@ struct decoded_font {
   std::int32_t file_mag = 0, file_design_size = 0, hppp = 0, vppp = 0;
 };
 
+// The font at `path` read and decoded in a run of its own whose page has the given resolution.
 decoded_font decode_font(const std::filesystem::path& path, std::uint32_t scaled_size,
-                         std::int16_t (*reader)(), decoder_routine decoder) {
+                         double pixels_per_dvi_unit, directory_reader reader, decoder_routine decoder) {
   decoded_font out;
   font_setup setup(path, 0, scaled_size);
   EXPECT_TRUE(setup.opened()) << path;
   if (!setup.opened()) return out;
+  setup.fonts().scale.pixels_per_dvi_unit = pixels_per_dvi_unit;
   std::string err = stderr_of([&] {
-    EXPECT_EQ(reader(), 0) << path;
+    EXPECT_EQ(setup.read(reader), 0) << path;
     for (int code = 0; code < 256; ++code) {
       const char_entry& ch = setup.ch(code);
       if (ch.wp > 0 && ch.hp > 0)
-        out.pixels[static_cast<std::size_t>(code)] = pixels_of(ch, decode(decoder, code));
+        out.pixels[static_cast<std::size_t>(code)] = pixels_of(ch, setup.decode(decoder, code));
       char_entry& copy = out.chars[static_cast<std::size_t>(code)];
       copy.wp = ch.wp, copy.hp = ch.hp, copy.xoffp = ch.xoffp, copy.yoffp = ch.yoffp;
       copy.raster_position = ch.raster_position, copy.tfm_width = ch.tfm_width;
@@ -725,10 +728,10 @@ decoded_font decode_font(const std::filesystem::path& path, std::uint32_t scaled
 TEST_P(font_formats_test, AgreeOnEveryCharacter) {
   const real_font& f = GetParam();
   std::uint32_t size = design_size_of(f.name);
-  postamble.pixels_per_dvi_unit = pixels_per_dvi_unit_at(f.dpi);
-  decoded_font gf = decode_font(font_fixture(f.gf), size, readgf, chargf);
-  decoded_font pk = decode_font(font_fixture(f.pk), size, readpk, charpk);
-  decoded_font pxl = decode_font(font_fixture(f.pxl), size, readpxl, charpxl);
+  double pixels_per_dvi_unit = pixels_per_dvi_unit_at(f.dpi);
+  decoded_font gf = decode_font(font_fixture(f.gf), size, pixels_per_dvi_unit, readgf, chargf);
+  decoded_font pk = decode_font(font_fixture(f.pk), size, pixels_per_dvi_unit, readpk, charpk);
+  decoded_font pxl = decode_font(font_fixture(f.pxl), size, pixels_per_dvi_unit, readpxl, charpxl);
   EXPECT_EQ(gf.file_design_size, pk.file_design_size);
   EXPECT_EQ(gf.file_design_size, pxl.file_design_size);
   EXPECT_EQ(gf.hppp, pk.hppp);

@@ -64,8 +64,8 @@ TEST(readpxl, ReadsTrailerAndDirectory) {
   pxl_glyph b = pxl_char(127, 3, 1, {0xe0000000u});
   b.xoff = 1, b.yoff = -1, b.tfm = 0x100000;
   font_setup setup(pxl_file({a, b}, 0, 128, 1500, 0x00a00000));
-  postamble.pixels_per_dvi_unit = pixels_per_dvi_unit_at(120.6);
-  ASSERT_EQ(readpxl(), 0);
+  setup.fonts().scale.pixels_per_dvi_unit = pixels_per_dvi_unit_at(120.6);
+  ASSERT_EQ(setup.read(readpxl), 0);
   EXPECT_EQ(setup.font().file_mag, 1500);
   EXPECT_EQ(setup.font().file_design_size, 0x00a00000);
   EXPECT_EQ(setup.font().hppp, 0);
@@ -88,7 +88,7 @@ TEST(readpxl, ReadsTrailerAndDirectory) {
   EXPECT_EQ(eb.yoffp, -1);
   EXPECT_EQ(setup.ch(66).wp, 0);
   EXPECT_EQ(setup.ch(66).raster_position, 0);  // an empty entry, never read
-  EXPECT_EQ(pictures_of(decode(charpxl, 65), 5), (std::vector<std::string>{"*****", ".*.*."}));
+  EXPECT_EQ(pictures_of(setup.decode(charpxl, 65), 5), (std::vector<std::string>{"*****", ".*.*."}));
 }
 
 // The scaled size is taken as signed: a width comes out negative for a size with the top bit set.
@@ -96,7 +96,7 @@ TEST(readpxl, ScaledSizeIsSigned) {
   pxl_glyph a = pxl_char(1, 1, 1, {0x80000000u});
   a.tfm = 0x100000;
   font_setup setup(pxl_file({a}), backing::file, 0, 0xffff0000u);
-  ASSERT_EQ(readpxl(), 0);
+  ASSERT_EQ(setup.read(readpxl), 0);
   EXPECT_EQ(setup.ch(1).tfm_width, -65536);
 }
 
@@ -109,16 +109,16 @@ TEST(charpxl, FortyPixelsWideIsTwoWordsPerRow) {
     for (std::uint32_t w : row_words_of(row)) words.push_back(w);
   ASSERT_EQ(words.size(), 4u);
   font_setup setup(pxl_file({pxl_char(40, 40, 2, words)}));
-  ASSERT_EQ(readpxl(), 0);
-  rasters.row_buffer.fill(0xdeadbeefu);
-  auto rows = decode(charpxl, 40);
-  EXPECT_EQ(rasters.row_words, 2);
+  ASSERT_EQ(setup.read(readpxl), 0);
+  setup.rasters().row_buffer.fill(0xdeadbeefu);
+  auto rows = setup.decode(charpxl, 40);
+  EXPECT_EQ(setup.rasters().row_words, 2);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(pictures_of(rows, 40), (std::vector<std::string>{row0, row1}));
   EXPECT_EQ(rows[0].words, (std::vector<std::uint32_t>{0xffffffffu, 0x81000000u}));
   EXPECT_EQ(rows[1].words, (std::vector<std::uint32_t>{0x80000000u, 0x01000000u}));
   EXPECT_EQ(row_numbers_of(rows), (std::vector<int>{0, 1}));
-  EXPECT_EQ(rasters.row_buffer[2], 0xdeadbeefu);  // only the words in use are written
+  EXPECT_EQ(setup.rasters().row_buffer[2], 0xdeadbeefu);  // only the words in use are written
 }
 
 // Only 128 entries are read, whatever follows them.
@@ -130,7 +130,7 @@ TEST(readpxl, CodesFrom128OnAreLeftAlone) {
     glyphs.push_back(g);
   }
   font_setup setup(pxl_file(glyphs, 0, 256));
-  ASSERT_EQ(readpxl(), 0);
+  ASSERT_EQ(setup.read(readpxl), 0);
   EXPECT_EQ(setup.ch(127).wp, 1);
   EXPECT_EQ(setup.ch(127).tfm_width, 655360);
   for (int code = 128; code < 256; ++code) {
@@ -158,7 +158,7 @@ class pxl_checksum_test : public ::testing::TestWithParam<checksum_case> {};
 TEST_P(pxl_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
   font_setup setup(pxl_file({}, GetParam().file), backing::file, GetParam().dvi, 655360, "cmr10.pxl");
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = readpxl(); });
+  std::string err = stderr_of([&] { result = setup.read(readpxl); });
   EXPECT_EQ(result, 0);
   if (GetParam().warns) {
     EXPECT_EQ(err,
@@ -183,13 +183,13 @@ TEST(readpxl, FileShorterThanTheTrailer) {
   for (std::size_t length = 0; length < 20; ++length) {
     font_setup setup(std::vector<std::uint8_t>(length, 0));
     std::int16_t result = 0;
-    std::string err = stderr_of([&] { result = readpxl(); });
+    std::string err = stderr_of([&] { result = setup.read(readpxl); });
     EXPECT_EQ(result, -1) << length;
     EXPECT_EQ(err, warning_text("readpxl():  FSEEK() failed--PXL font file may be empty")) << length;
   }
   // Twenty bytes are a trailer: it is read, and the directory it points to reads as it stands.
   font_setup setup(std::vector<std::uint8_t>(20, 0));
-  EXPECT_EQ(readpxl(), 0);
+  EXPECT_EQ(setup.read(readpxl), 0);
 }
 
 // A word address of 2^29 or more gives a negative byte position: the character counts as missing.
@@ -197,35 +197,35 @@ TEST(charpxl, NegativeRasterPositionIsNotInTheFile) {
   pxl_glyph g = pxl_char(3, 4, 1, {0xf0000000u});
   g.address = 0x20000000;
   font_setup setup(pxl_file({g}));
-  ASSERT_EQ(readpxl(), 0);
+  ASSERT_EQ(setup.read(readpxl), 0);
   EXPECT_LT(setup.ch(3).raster_position, 0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = charpxl(3, record_row); });
+  std::string err = stderr_of([&] { result = setup.decode_recorded(charpxl, 3); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("charpxl():  Requested character not found in PXL font file"));
-  EXPECT_TRUE(handed_rows.empty());
+  EXPECT_TRUE(setup.handed_rows().empty());
 }
 
 TEST(charpxl, RefusesCharactersWiderThanTheRowBuffer) {
   font_setup setup(pxl_file({pxl_char(9, 2017, 1, std::vector<std::uint32_t>(64, 0xffffffffu))}),
                    backing::file, 0, 655360, "wide.pxl");
-  ASSERT_EQ(readpxl(), 0);
-  rasters.row_buffer.fill(0);
+  ASSERT_EQ(setup.read(readpxl), 0);
+  setup.rasters().row_buffer.fill(0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = charpxl(9, record_row); });
+  std::string err = stderr_of([&] { result = setup.decode_recorded(charpxl, 9); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err,
             warning_text(
                 "charpxl():  Character 9 of PXL font file [wide.pxl] is 2017 pixels wide, more than 2016"));
-  EXPECT_TRUE(handed_rows.empty());
-  for (std::uint32_t word : rasters.row_buffer) EXPECT_EQ(word, 0u);
+  EXPECT_TRUE(setup.handed_rows().empty());
+  for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0u);
 }
 
 TEST(charpxl, WidestCharacterFillsTheRowBuffer) {
   std::vector<std::uint32_t> words(63, 0xffffffffu);
   font_setup setup(pxl_file({pxl_char(9, 2016, 1, words)}));
-  ASSERT_EQ(readpxl(), 0);
-  auto rows = decode(charpxl, 9);
+  ASSERT_EQ(setup.read(readpxl), 0);
+  auto rows = setup.decode(charpxl, 9);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].words, words);
 }
@@ -235,24 +235,24 @@ TEST(charpxl, CharacterWithoutPixelsReadsNothing) {
   pxl_glyph g = pxl_char(5, 0, 3, {});
   g.address = 0x20000000;
   font_setup setup(pxl_file({g, pxl_char(6, 3, 0, {})}));
-  ASSERT_EQ(readpxl(), 0);
+  ASSERT_EQ(setup.read(readpxl), 0);
   long before = tell_stream(setup.file());
   std::string err = stderr_of([&] {
-    EXPECT_EQ(charpxl(5, record_row), 0);
-    EXPECT_EQ(charpxl(6, record_row), 0);
-    EXPECT_EQ(charpxl(200, record_row), 0);
+    EXPECT_EQ(setup.decode_recorded(charpxl, 5), 0);
+    EXPECT_EQ(setup.decode_recorded(charpxl, 6), 0);
+    EXPECT_EQ(setup.decode_recorded(charpxl, 200), 0);
   });
   EXPECT_EQ(err, "");
   EXPECT_EQ(tell_stream(setup.file()), before);
-  EXPECT_TRUE(handed_rows.empty());
+  EXPECT_TRUE(setup.handed_rows().empty());
 }
 
 TEST(charpxl, WithoutCallbackLeavesTheRowBufferAlone) {
   font_setup setup(pxl_file({pxl_char(1, 3, 2, {0xe0000000u, 0xa0000000u})}));
-  ASSERT_EQ(readpxl(), 0);
-  rasters.row_buffer.fill(0x5a5a5a5au);
-  EXPECT_EQ(charpxl(1, nullptr), 0);
-  for (std::uint32_t word : rasters.row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
+  ASSERT_EQ(setup.read(readpxl), 0);
+  setup.rasters().row_buffer.fill(0x5a5a5a5au);
+  EXPECT_EQ(setup.decode_without_callback(charpxl, 1), 0);
+  for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
 }
 
 // The PXL twins of mf's fonts against gftype's images of the GF files they were made from. The twin keeps the
@@ -265,13 +265,13 @@ TEST_P(pxl_oracle_font_test, GlyphsMatchGftypeImages) {
   ASSERT_FALSE(images.empty());
   font_setup setup(font_fixture(f.pxl), 0, design_size_of(f.name));
   ASSERT_TRUE(setup.opened());
-  postamble.pixels_per_dvi_unit = pixels_per_dvi_unit_at(f.dpi);
-  ASSERT_EQ(readpxl(), 0);
+  setup.fonts().scale.pixels_per_dvi_unit = pixels_per_dvi_unit_at(f.dpi);
+  ASSERT_EQ(setup.read(readpxl), 0);
   int compared = 0;
   for (const auto& [code, image] : images) {
     const char_entry& ch = setup.ch(code);
     SCOPED_TRACE("character " + std::to_string(code));
-    auto rows = decode(charpxl, code);
+    auto rows = setup.decode(charpxl, code);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(ch.hp));
     for (int r = 0; r < ch.hp; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)].r, r);
     EXPECT_EQ(pixels_of(ch, rows), image.black);
@@ -288,23 +288,17 @@ INSTANTIATE_TEST_SUITE_P(fixtures, pxl_oracle_font_test, ::testing::ValuesIn(fon
                          font_name());
 
 // A damaged file may set the padding bits of its rows; they are copied as they stand.
-class pxl_damaged_font : public ::testing::Test {
- protected:
-  void SetUp() override { padding_must_be_white = false; }
-  void TearDown() override { padding_must_be_white = true; }
-};
-
-TEST_F(pxl_damaged_font, EveryTruncationEndsCleanly) {
-  sweep_truncations("603/cmr10.pxl", readpxl, charpxl);
+TEST(pxl_damaged_font, EveryTruncationEndsCleanly) {
+  sweep_truncations("603/cmr10.pxl", readpxl, charpxl, row_padding::as_stored);
 }
 
 // Read whole, then cut: the rows run into the end of the file and read as all ones.
-TEST_F(pxl_damaged_font, CharactersCutShortEndCleanly) {
-  sweep_cuts_after_reading("603/cmr10.pxl", readpxl, charpxl);
+TEST(pxl_damaged_font, CharactersCutShortEndCleanly) {
+  sweep_cuts_after_reading("603/cmr10.pxl", readpxl, charpxl, row_padding::as_stored);
 }
 
-TEST_F(pxl_damaged_font, EveryFlippedByteEndsCleanly) {
-  sweep_flipped_bytes("603/cmr10.pxl", {0xff, 0x80, 0x01}, readpxl, charpxl);
+TEST(pxl_damaged_font, EveryFlippedByteEndsCleanly) {
+  sweep_flipped_bytes("603/cmr10.pxl", {0xff, 0x80, 0x01}, readpxl, charpxl, row_padding::as_stored);
 }
 
 }  // namespace
