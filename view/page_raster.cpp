@@ -1,6 +1,7 @@
 #include "view/page_raster.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace ninepin_view {
 
@@ -19,7 +20,7 @@ int64_t scaled_up(int64_t pixels, int from_dpi, int to_dpi) {
 
 void fill(raster& r, const pixel_box& b) {
   for (int64_t row = b.top; row <= b.bottom; ++row)
-    std::fill_n(r.ink.begin() + row * r.width + b.left, b.right - b.left + 1, uint8_t{1});
+    for (int64_t column = b.left; column <= b.right; ++column) r.set(column, row);
 }
 
 }  // namespace
@@ -34,11 +35,19 @@ pixel_box text_cell_box(const view_page& page, const text_cell& t) {
           down(page, t.y + character_height) - 1};
 }
 
+pixel_box column_cells(const view_page& page, const dot_column& c) {
+  int top_pin = std::countl_zero(c.pins);
+  int bottom_pin = 7 - std::countr_zero(c.pins);
+  return {across(page, c.x), down(page, c.y + top_pin * pin_pitch),
+          across(page, c.x + units_per_inch_across / c.dpi) - 1,
+          down(page, c.y + (bottom_pin + 1) * pin_pitch) - 1};
+}
+
 std::optional<pixel_box> ink_box(const view_page& page) {
-  if (page.dots.empty()) return std::nullopt;
-  pixel_box box = dot_cell(page, page.dots.front());
-  for (const dot& d : page.dots) {
-    pixel_box c = dot_cell(page, d);
+  if (page.columns.empty()) return std::nullopt;
+  pixel_box box = column_cells(page, page.columns.front());
+  for (const dot_column& column : page.columns) {
+    pixel_box c = column_cells(page, column);
     box = {std::min(box.left, c.left), std::min(box.top, c.top), std::max(box.right, c.right),
            std::max(box.bottom, c.bottom)};
   }
@@ -62,11 +71,24 @@ raster_size square_size(const view_page& page) {
   return {scaled_up(size.width, page.grid_x, dpi), scaled_up(size.height, page.grid_y, dpi)};
 }
 
+raster raster::blank(int64_t width, int64_t height, int dpi_x, int dpi_y) {
+  raster r{width, height, dpi_x, dpi_y, {}};
+  r.bits.assign(static_cast<std::size_t>(r.stride() * height), 0);
+  return r;
+}
+
+std::size_t raster::ink_count() const {
+  std::size_t n = 0;
+  for (uint8_t byte : bits) n += static_cast<std::size_t>(std::popcount(byte));
+  return n;
+}
+
 raster render(const view_page& page) {
   raster_size size = page_size(page);
-  raster r{size.width, size.height, page.grid_x, page.grid_y,
-           std::vector<uint8_t>(static_cast<std::size_t>(size.width * size.height), 0)};
-  for (const dot& d : page.dots) fill(r, dot_cell(page, d));
+  raster r = raster::blank(size.width, size.height, page.grid_x, page.grid_y);
+  for (const dot_column& c : page.columns)
+    for (int pin = 0; pin < 8; ++pin)
+      if (c.pins & (0x80 >> pin)) fill(r, dot_cell(page, {c.x, c.y + pin * pin_pitch, c.dpi}));
   for (const text_cell& t : page.text) {
     pixel_box b = text_cell_box(page, t);
     fill(r, {b.left, b.top, b.right, b.top});
@@ -79,9 +101,8 @@ raster render(const view_page& page) {
 
 raster make_square(const raster& source) {
   int dpi = std::max(source.dpi_x, source.dpi_y);
-  raster r{
-      scaled_up(source.width, source.dpi_x, dpi), scaled_up(source.height, source.dpi_y, dpi), dpi, dpi, {}};
-  r.ink.assign(static_cast<std::size_t>(r.width * r.height), 0);
+  raster r = raster::blank(scaled_up(source.width, source.dpi_x, dpi),
+                           scaled_up(source.height, source.dpi_y, dpi), dpi, dpi);
   // Centre of new pixel c, in old pixels: (c + 1/2) * old / new; kept in integers as (2c + 1) * old / (2
   // new).
   std::vector<int64_t> columns(static_cast<std::size_t>(r.width));
@@ -89,9 +110,8 @@ raster make_square(const raster& source) {
     columns[static_cast<std::size_t>(c)] = std::min((2 * c + 1) * source.dpi_x / (2 * dpi), source.width - 1);
   for (int64_t row = 0; row < r.height; ++row) {
     int64_t from = std::min((2 * row + 1) * source.dpi_y / (2 * dpi), source.height - 1);
-    const uint8_t* in = source.ink.data() + from * source.width;
-    uint8_t* out = r.ink.data() + row * r.width;
-    for (int64_t c = 0; c < r.width; ++c) out[c] = in[columns[static_cast<std::size_t>(c)]];
+    for (int64_t c = 0; c < r.width; ++c)
+      if (source.at(columns[static_cast<std::size_t>(c)], from)) r.set(c, row);
   }
   return r;
 }
