@@ -47,7 +47,8 @@ void choose_grid(view_page& page) {
   // Every edge x is whole on a grid g when x * g is a multiple of 720, which holds for all of them exactly
   // when it holds for their greatest common divisor.
   int64_t edges = units_per_inch_across;
-  for (const dot_column& c : page.columns) edges = std::gcd(edges, c.x);
+  for (const dot_column& c : page.columns)
+    if (c.x % edges != 0) edges = std::gcd(edges, c.x);  // a remainder is cheaper than a gcd
   for (const text_cell& t : page.text) edges = std::gcd(std::gcd(edges, t.x), t.x + character_width);
   page.grid_x = static_cast<int>(units_per_inch_across);
   for (int grid = needed; grid < units_per_inch_across; grid += needed) {

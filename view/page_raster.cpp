@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace ninepin_view {
 
@@ -23,6 +24,17 @@ void fill(raster& r, const pixel_box& b) {
     for (int64_t column = b.left; column <= b.right; ++column) r.set(column, row);
 }
 
+// A column's dots. The page's grid puts every cell edge on a whole pixel, so each cell is grid_x / dpi pixels
+// wide and grid_y / 72 tall, right below the one of the pin above: no division for each dot.
+void draw(raster& r, const view_page& page, const dot_column& c) {
+  const int64_t left = across(page, c.x);
+  const int64_t right = left + page.grid_x / c.dpi - 1;
+  const int64_t rows = page.grid_y * pin_pitch / units_per_inch_down;
+  const int64_t top = down(page, c.y);
+  for (int pin = 0; pin < 8; ++pin)
+    if (c.pins & (0x80 >> pin)) fill(r, {left, top + pin * rows, right, top + (pin + 1) * rows - 1});
+}
+
 }  // namespace
 
 pixel_box dot_cell(const view_page& page, const dot& d) {
@@ -35,23 +47,19 @@ pixel_box text_cell_box(const view_page& page, const text_cell& t) {
           down(page, t.y + character_height) - 1};
 }
 
-pixel_box column_cells(const view_page& page, const dot_column& c) {
-  int top_pin = std::countl_zero(c.pins);
-  int bottom_pin = 7 - std::countr_zero(c.pins);
-  return {across(page, c.x), down(page, c.y + top_pin * pin_pitch),
-          across(page, c.x + units_per_inch_across / c.dpi) - 1,
-          down(page, c.y + (bottom_pin + 1) * pin_pitch) - 1};
-}
-
 std::optional<pixel_box> ink_box(const view_page& page) {
   if (page.columns.empty()) return std::nullopt;
-  pixel_box box = column_cells(page, page.columns.front());
-  for (const dot_column& column : page.columns) {
-    pixel_box c = column_cells(page, column);
-    box = {std::min(box.left, c.left), std::min(box.top, c.top), std::max(box.right, c.right),
-           std::max(box.bottom, c.bottom)};
+  // Pixels keep the order of units, so the box is found in units and turned into pixels once.
+  int64_t left = std::numeric_limits<int64_t>::max(), top = left;
+  int64_t right_edge = std::numeric_limits<int64_t>::min(), bottom_edge = right_edge;
+  for (const dot_column& c : page.columns) {
+    left = std::min(left, c.x);
+    right_edge = std::max(right_edge, c.x + units_per_inch_across / c.dpi);
+    top = std::min(top, c.y + std::countl_zero(c.pins) * pin_pitch);
+    bottom_edge = std::max(bottom_edge, c.y + (8 - std::countr_zero(c.pins)) * pin_pitch);
   }
-  return box;
+  return pixel_box{across(page, left), down(page, top), across(page, right_edge) - 1,
+                   down(page, bottom_edge) - 1};
 }
 
 raster_size page_size(const view_page& page) {
@@ -86,9 +94,7 @@ std::size_t raster::ink_count() const {
 raster render(const view_page& page) {
   raster_size size = page_size(page);
   raster r = raster::blank(size.width, size.height, page.grid_x, page.grid_y);
-  for (const dot_column& c : page.columns)
-    for (int pin = 0; pin < 8; ++pin)
-      if (c.pins & (0x80 >> pin)) fill(r, dot_cell(page, {c.x, c.y + pin * pin_pitch, c.dpi}));
+  for (const dot_column& c : page.columns) draw(r, page, c);
   for (const text_cell& t : page.text) {
     pixel_box b = text_cell_box(page, t);
     fill(r, {b.left, b.top, b.right, b.top});

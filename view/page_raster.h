@@ -50,8 +50,6 @@ struct pixel_box {
 // The grid pixels a dot covers: its whole cell, one density step wide and one pin pitch tall, so that a page
 // of one density is one pixel per dot and dots of a coarse density stay solid on a finer grid.
 pixel_box dot_cell(const view_page& page, const dot& d);
-// The grid pixels the dots of a column cover, from its top fired pin to its bottom one.
-pixel_box column_cells(const view_page& page, const dot_column& c);
 // The grid pixels of a text cell's outline.
 pixel_box text_cell_box(const view_page& page, const text_cell& t);
 
