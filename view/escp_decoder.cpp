@@ -1,6 +1,7 @@
 #include "view/escp_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <numeric>
 #include <tuple>
@@ -435,12 +436,34 @@ std::vector<dot> view_page::dots() const {
   return all;
 }
 
+// Two columns share a dot only at the same x and on pin rows of the same 1/216 inch phase, so the columns are
+// sorted into such groups and each group is swept in order with a window of 64 pin rows: no dot is listed.
 std::size_t view_page::ink_count() const {
-  std::vector<dot> all = dots();
+  auto key = [](const dot_column& c) { return std::tuple(c.x, c.y % pin_pitch, c.y); };
+  std::vector<dot_column> sorted = columns;
+  std::sort(sorted.begin(), sorted.end(),
+            [&](const dot_column& a, const dot_column& b) { return key(a) < key(b); });
   std::size_t n = 0;
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (i == 0 || all[i].x != all[i - 1].x || all[i].y != all[i - 1].y) ++n;
-  return n;
+  uint64_t window = 0;  // bit k: pin row base + k of the group has ink
+  int64_t base = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const dot_column& c = sorted[i];
+    const int64_t row = c.y / pin_pitch;
+    const bool same_group = i > 0 && c.x == sorted[i - 1].x && c.y % pin_pitch == sorted[i - 1].y % pin_pitch;
+    if (!same_group || row - base >= 64) {
+      n += static_cast<std::size_t>(std::popcount(window));
+      window = 0;
+      base = row;
+    } else if (row - base > 56) {  // the column's 8 rows must fit: the rows above it are final
+      const int64_t shift = row - base;
+      n += static_cast<std::size_t>(std::popcount(window & ((uint64_t{1} << shift) - 1)));
+      window >>= shift;
+      base = row;
+    }
+    for (int pin = 0; pin < 8; ++pin)
+      if (c.pins & (0x80 >> pin)) window |= uint64_t{1} << (row - base + pin);
+  }
+  return n + static_cast<std::size_t>(std::popcount(window));
 }
 
 bool view_page::ink_at_units(int64_t x, int64_t y) const {

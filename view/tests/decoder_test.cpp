@@ -242,6 +242,26 @@ TEST(Dots, TheSameDotStruckTwiceIsOneDotOfInk) {
   EXPECT_EQ(page.ink_count(), 2u);
 }
 
+TEST(Dots, InkCountsEachPlaceOnceHoweverColumnsOverlap) {
+  // Columns at a few x, moved down by small and large steps of 1/216 inch, so that their pins overlap at
+  // every offset and phase; the count must match the distinct places among all dots.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> x(0, 3), pins(1, 255), step(0, 30), jump(0, 9);
+  for (int trial = 0; trial < 200; ++trial) {
+    bytes stream;
+    for (int i = 0; i < 40; ++i) {
+      int down = jump(random) == 0 ? 150 + step(random) : step(random);
+      stream =
+          stream + bytes{0x0D, 0x1B, 'J', static_cast<uint8_t>(down)} +
+          esc_star(0, zeros(static_cast<std::size_t>(x(random))) + bytes{static_cast<uint8_t>(pins(random))});
+    }
+    view_page page = only_page(stream);
+    std::set<std::pair<int64_t, int64_t>> places;
+    for (const dot& d : page.dots()) places.insert({d.x, d.y});
+    ASSERT_EQ(page.ink_count(), places.size()) << "trial " << trial;
+  }
+}
+
 // --- Head and paper movement ---
 
 struct spacing_case {
