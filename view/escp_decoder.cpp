@@ -1,6 +1,7 @@
 #include "view/escp_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <numeric>
 #include <tuple>
@@ -42,27 +43,25 @@ std::vector<int64_t> default_tab_stops() {
 // printed in one density keeps one pixel per dot.
 void choose_grid(view_page& page) {
   int needed = 0;  // least common multiple of the densities used
-  for (const dot& d : page.dots) needed = needed == 0 ? d.dpi : std::lcm(needed, d.dpi);
+  for (const dot_column& c : page.columns) needed = needed == 0 ? c.dpi : std::lcm(needed, c.dpi);
   if (needed == 0) needed = 60;
-  auto fits = [&](int64_t grid) {
-    auto whole = [&](int64_t x) { return x * grid % units_per_inch_across == 0; };
-    for (const dot& d : page.dots)
-      if (!whole(d.x)) return false;
-    for (const text_cell& t : page.text)
-      if (!whole(t.x) || !whole(t.x + character_width)) return false;
-    return true;
-  };
+  // Every edge x is whole on a grid g when x * g is a multiple of 720, which holds for all of them exactly
+  // when it holds for their greatest common divisor.
+  int64_t edges = units_per_inch_across;
+  for (const dot_column& c : page.columns)
+    if (c.x % edges != 0) edges = std::gcd(edges, c.x);  // a remainder is cheaper than a gcd
+  for (const text_cell& t : page.text) edges = std::gcd(std::gcd(edges, t.x), t.x + character_width);
   page.grid_x = static_cast<int>(units_per_inch_across);
   for (int grid = needed; grid < units_per_inch_across; grid += needed) {
-    if (units_per_inch_across % grid == 0 && fits(grid)) {
+    if (units_per_inch_across % grid == 0 && edges * grid % units_per_inch_across == 0) {
       page.grid_x = grid;
       break;
     }
   }
-  bool on_pin_rows =
-      std::all_of(page.dots.begin(), page.dots.end(), [](const dot& d) { return d.y % pin_pitch == 0; }) &&
-      std::all_of(page.text.begin(), page.text.end(),
-                  [](const text_cell& t) { return t.y % pin_pitch == 0; });
+  bool on_pin_rows = std::all_of(page.columns.begin(), page.columns.end(),
+                                 [](const dot_column& c) { return c.y % pin_pitch == 0; }) &&
+                     std::all_of(page.text.begin(), page.text.end(),
+                                 [](const text_cell& t) { return t.y % pin_pitch == 0; });
   page.grid_y = on_pin_rows ? 72 : 216;
 }
 
@@ -70,24 +69,66 @@ auto dot_key(const dot& d) {
   return std::tuple(d.y, d.x, d.dpi);
 }
 
-class decoder {
- public:
-  explicit decoder(std::span<const uint8_t> stream) : in_(stream) { state_.tab_stops = default_tab_stops(); }
+// Bytes are read in chunks of this size, and kept only until the command they belong to is decoded.
+constexpr std::size_t read_chunk = 64 * 1024;
 
-  decode_result run() {
-    while (pos_ < in_.size() && !result_.error) step();
-    if (result_.error) {
-      result_.unfinished_page = page_open_;
-    } else if (page_open_) {
-      finish_page(in_.size());
+}  // namespace
+
+class stream_decoder::parser {
+ public:
+  explicit parser(byte_source& source) : source_(source) { state_.tab_stops = default_tab_stops(); }
+
+  std::optional<view_page> next_page(page_content content) {
+    keep_ = content == page_content::everything;
+    page_done_ = false;
+    while (!error_ && !page_done_) {
+      if (have(1) == 0) {
+        if (page_open_) finish_page(offset());
+        break;
+      }
+      step();
     }
-    return std::move(result_);
+    if (error_) unfinished_page_ = page_open_;
+    if (!page_done_) return std::nullopt;
+    return std::move(page_);
   }
 
+  const std::optional<diagnostic>& error() const { return error_; }
+  bool unfinished_page() const { return unfinished_page_; }
+  int finished_pages() const { return finished_pages_; }
+  std::size_t text_characters() const { return text_characters_; }
+  std::size_t first_text_offset() const { return first_text_offset_; }
+
  private:
+  // --- The input window: the bytes from the current one on, as far as they have been read ---
+
+  std::size_t offset() const { return window_offset_ + head_; }
+
+  // Reads until n bytes from the current one are at hand, or the stream ends; returns how many are.
+  std::size_t have(std::size_t n) {
+    while (window_.size() - head_ < n && !source_ended_) refill(n);
+    return std::min(n, window_.size() - head_);
+  }
+
+  void refill(std::size_t n) {
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(head_));
+    window_offset_ += head_;
+    head_ = 0;
+    std::size_t held = window_.size();
+    window_.resize(held + std::max(read_chunk, n - held));
+    std::size_t got = source_.read(std::span(window_).subspan(held));
+    window_.resize(held + got);
+    source_ended_ = got == 0;
+  }
+
+  uint8_t take() { return window_[head_++]; }
+  uint8_t peek(std::size_t ahead) const { return window_[head_ + ahead]; }
+
+  // --- Commands ---
+
   void step() {
-    std::size_t start = pos_;
-    uint8_t byte = in_[pos_++];
+    std::size_t start = offset();
+    uint8_t byte = take();
     open_page(start);
     switch (byte) {
       case 0x0D:
@@ -101,7 +142,7 @@ class decoder {
         return;
       case 0x0C:
         count("FF");
-        finish_page(pos_);
+        finish_page(offset());
         state_.x = state_.left_margin;
         state_.y = 0;
         return;
@@ -122,8 +163,8 @@ class decoder {
     }
     if ((byte >= 0x21 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE)) {
       count("text");
-      page_.text.push_back({state_.x, state_.y, byte, start});
-      if (result_.text_characters++ == 0) result_.first_text_offset = start;
+      if (keep_) page_.text.push_back({state_.x, state_.y, byte, start});
+      if (text_characters_++ == 0) first_text_offset_ = start;
       state_.x += character_width;
       return;
     }
@@ -133,11 +174,11 @@ class decoder {
   }
 
   void escape(std::size_t esc) {
-    if (pos_ >= in_.size()) {
-      fail(pos_, format("end of stream after ESC at byte %zu: expected a command code", esc));
+    if (have(1) == 0) {
+      fail(offset(), format("end of stream after ESC at byte %zu: expected a command code", esc));
       return;
     }
-    uint8_t code = in_[pos_++];
+    uint8_t code = take();
     switch (code) {
       case '@':
         count("ESC @");
@@ -197,29 +238,29 @@ class decoder {
         break;
     }
     std::string shown = code >= 0x21 && code <= 0x7E ? format(" '%c'", code) : "";
-    fail(pos_ - 1,
+    fail(offset() - 1,
          format("unknown command ESC 0x%02X%s at byte %zu: expected one of @ * 0 1 2 3 A D J K L P Q Y Z l",
                 unsigned{code}, shown.c_str(), esc));
   }
 
   std::optional<int64_t> parameter(std::size_t esc, const char* name) {
-    if (pos_ >= in_.size()) {
-      fail(pos_, format("end of stream inside %s at byte %zu: expected 1 parameter byte", name, esc));
+    if (have(1) == 0) {
+      fail(offset(), format("end of stream inside %s at byte %zu: expected 1 parameter byte", name, esc));
       return std::nullopt;
     }
     count(name);
-    return in_[pos_++];
+    return take();
   }
 
   void graphics_with_mode(std::size_t esc) {
-    if (pos_ >= in_.size()) {
-      fail(pos_, format("end of stream inside ESC * at byte %zu: expected the density byte", esc));
+    if (have(1) == 0) {
+      fail(offset(), format("end of stream inside ESC * at byte %zu: expected the density byte", esc));
       return;
     }
-    uint8_t mode = in_[pos_++];
+    uint8_t mode = take();
     int dpi = density_of_mode(mode);
     if (dpi == 0) {
-      fail(pos_ - 1,
+      fail(offset() - 1,
            format(
                "ESC * at byte %zu asks for density %u, which a 9-pin printer does not have: expected 0 to 6",
                esc, unsigned{mode}));
@@ -229,58 +270,61 @@ class decoder {
   }
 
   void graphics(std::size_t esc, const char* name, int dpi) {
-    std::size_t left = in_.size() - pos_;
+    std::size_t left = have(2);
     if (left < 2) {
-      fail(in_.size(),
+      fail(offset() + left,
            format("end of stream inside %s at byte %zu: expected a 2-byte dot count, found %zu %s", name, esc,
                   left, plural(left, "byte", "bytes")));
       return;
     }
-    std::size_t n = in_[pos_] + 256u * in_[pos_ + 1];
-    pos_ += 2;
-    left = in_.size() - pos_;
+    std::size_t n = peek(0) + 256u * peek(1);
+    head_ += 2;
+    left = have(n);
     if (left < n) {
-      fail(in_.size(), format("end of stream inside %s at byte %zu: expected %zu data %s, found %zu", name,
-                              esc, n, plural(n, "byte", "bytes"), left));
+      fail(offset() + left, format("end of stream inside %s at byte %zu: expected %zu data %s, found %zu",
+                                   name, esc, n, plural(n, "byte", "bytes"), left));
       return;
     }
     count(name);
     const int64_t step = units_per_inch_across / dpi;
-    for (std::size_t i = 0; i < n; ++i, state_.x += step) {
-      uint8_t column = in_[pos_ + i];
-      for (int pin = 0; pin < 8; ++pin)
-        if (column & (0x80 >> pin)) page_.dots.push_back({state_.x, state_.y + pin * pin_pitch, dpi});
+    if (keep_) {
+      for (std::size_t i = 0; i < n; ++i) {
+        uint8_t pins = peek(i);
+        if (pins != 0)
+          page_.columns.push_back({state_.x + static_cast<int64_t>(i) * step, state_.y, dpi, pins});
+      }
     }
-    pos_ += n;
+    state_.x += static_cast<int64_t>(n) * step;
+    head_ += n;
   }
 
   void tab_stops(std::size_t esc) {
     std::vector<int64_t> stops;
     while (true) {
-      if (pos_ >= in_.size()) {
-        fail(pos_,
+      if (have(1) == 0) {
+        fail(offset(),
              format("end of stream inside ESC D at byte %zu: expected tab stops ended by a NUL byte", esc));
         return;
       }
-      uint8_t column = in_[pos_];
+      uint8_t column = peek(0);
       if (column == 0) break;
       if (!stops.empty() && column <= stops.back()) {
         fail(
-            pos_,
+            offset(),
             format(
                 "tab stop %u of ESC D at byte %zu is not right of the one before: expected ascending columns",
                 unsigned{column}, esc));
         return;
       }
       if (stops.size() == tab_stop_capacity) {
-        fail(pos_, format("ESC D at byte %zu sets more than %d tab stops: expected the NUL byte", esc,
-                          tab_stop_capacity));
+        fail(offset(), format("ESC D at byte %zu sets more than %d tab stops: expected the NUL byte", esc,
+                              tab_stop_capacity));
         return;
       }
       stops.push_back(column);
-      ++pos_;
+      ++head_;
     }
-    ++pos_;
+    ++head_;
     count("ESC D");
     state_.tab_stops = std::move(stops);
   }
@@ -305,56 +349,129 @@ class decoder {
     state_.tab_stops = default_tab_stops();
   }
 
+  // --- Pages ---
+
   void open_page(std::size_t offset) {
     if (page_open_) return;
     page_open_ = true;
     page_ = view_page{};
-    page_.number = static_cast<int>(result_.pages.size()) + 1;
+    page_.number = finished_pages_ + 1;
     page_.first_offset = offset;
   }
 
   void finish_page(std::size_t end) {
-    std::sort(page_.dots.begin(), page_.dots.end(),
-              [](const dot& a, const dot& b) { return dot_key(a) < dot_key(b); });
-    page_.dots.erase(std::unique(page_.dots.begin(), page_.dots.end()), page_.dots.end());
     page_.end_offset = end;
     choose_grid(page_);
-    result_.pages.push_back(std::move(page_));
+    ++finished_pages_;
     page_open_ = false;
+    page_done_ = true;
   }
 
-  void count(const std::string& name) { ++page_.commands[name]; }
-
-  void fail(std::size_t offset, std::string message) {
-    result_.error = diagnostic{offset, std::move(message)};
+  void count(const char* name) {
+    if (keep_) ++page_.commands[name];
   }
 
-  std::span<const uint8_t> in_;
-  std::size_t pos_ = 0;
+  void fail(std::size_t offset, std::string message) { error_ = diagnostic{offset, std::move(message)}; }
+
+  byte_source& source_;
+  std::vector<uint8_t> window_;
+  std::size_t head_ = 0;           // index in window_ of the next byte to decode
+  std::size_t window_offset_ = 0;  // stream offset of window_[0]
+  bool source_ended_ = false;
+
   printer_state state_;
   view_page page_;
   bool page_open_ = false;
-  decode_result result_;
+  bool page_done_ = false;
+  bool keep_ = true;
+  int finished_pages_ = 0;
+
+  std::optional<diagnostic> error_;
+  bool unfinished_page_ = false;
+  std::size_t text_characters_ = 0;
+  std::size_t first_text_offset_ = 0;
 };
 
-}  // namespace
+stream_decoder::stream_decoder(byte_source& source) : parser_(std::make_unique<parser>(source)) {}
+stream_decoder::~stream_decoder() = default;
+
+std::optional<view_page> stream_decoder::next_page(page_content content) {
+  return parser_->next_page(content);
+}
+const std::optional<diagnostic>& stream_decoder::error() const {
+  return parser_->error();
+}
+bool stream_decoder::unfinished_page() const {
+  return parser_->unfinished_page();
+}
+int stream_decoder::finished_pages() const {
+  return parser_->finished_pages();
+}
+std::size_t stream_decoder::text_characters() const {
+  return parser_->text_characters();
+}
+std::size_t stream_decoder::first_text_offset() const {
+  return parser_->first_text_offset();
+}
+
+std::size_t memory_source::read(std::span<uint8_t> into) {
+  std::size_t n = std::min(into.size(), rest_.size());
+  std::copy_n(rest_.begin(), n, into.begin());
+  rest_ = rest_.subspan(n);
+  return n;
+}
 
 int density_of_mode(int mode) {
   static constexpr int densities[] = {60, 120, 120, 240, 80, 72, 90};
   return mode >= 0 && mode < 7 ? densities[mode] : 0;
 }
 
+std::vector<dot> view_page::dots() const {
+  std::vector<dot> all;
+  for (const dot_column& c : columns)
+    for (int pin = 0; pin < 8; ++pin)
+      if (c.pins & (0x80 >> pin)) all.push_back({c.x, c.y + pin * pin_pitch, c.dpi});
+  std::sort(all.begin(), all.end(), [](const dot& a, const dot& b) { return dot_key(a) < dot_key(b); });
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  return all;
+}
+
+// Two columns share a dot only at the same x and on pin rows of the same 1/216 inch phase, so the columns are
+// sorted into such groups and each group is swept in order with a window of 64 pin rows: no dot is listed.
 std::size_t view_page::ink_count() const {
+  auto key = [](const dot_column& c) { return std::tuple(c.x, c.y % pin_pitch, c.y); };
+  std::vector<dot_column> sorted = columns;
+  std::sort(sorted.begin(), sorted.end(),
+            [&](const dot_column& a, const dot_column& b) { return key(a) < key(b); });
   std::size_t n = 0;
-  for (std::size_t i = 0; i < dots.size(); ++i)
-    if (i == 0 || dots[i].x != dots[i - 1].x || dots[i].y != dots[i - 1].y) ++n;
-  return n;
+  uint64_t window = 0;  // bit k: pin row base + k of the group has ink
+  int64_t base = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const dot_column& c = sorted[i];
+    const int64_t row = c.y / pin_pitch;
+    const bool same_group = i > 0 && c.x == sorted[i - 1].x && c.y % pin_pitch == sorted[i - 1].y % pin_pitch;
+    if (!same_group || row - base >= 64) {
+      n += static_cast<std::size_t>(std::popcount(window));
+      window = 0;
+      base = row;
+    } else if (row - base > 56) {  // the column's 8 rows must fit: the rows above it are final
+      const int64_t shift = row - base;
+      n += static_cast<std::size_t>(std::popcount(window & ((uint64_t{1} << shift) - 1)));
+      window >>= shift;
+      base = row;
+    }
+    for (int pin = 0; pin < 8; ++pin)
+      if (c.pins & (0x80 >> pin)) window |= uint64_t{1} << (row - base + pin);
+  }
+  return n + static_cast<std::size_t>(std::popcount(window));
 }
 
 bool view_page::ink_at_units(int64_t x, int64_t y) const {
-  auto it = std::lower_bound(dots.begin(), dots.end(), std::tuple(y, x, 0),
-                             [](const dot& d, const auto& key) { return dot_key(d) < key; });
-  return it != dots.end() && it->x == x && it->y == y;
+  return std::any_of(columns.begin(), columns.end(), [&](const dot_column& c) {
+    int64_t below = y - c.y;
+    return c.x == x && below >= 0 && below < 8 * pin_pitch && below % pin_pitch == 0 &&
+           (c.pins & (0x80 >> (below / pin_pitch)));
+  });
 }
 
 bool view_page::ink_at(int64_t column, int64_t row) const {
@@ -366,7 +483,15 @@ decode_result decode(std::string_view stream) {
 }
 
 decode_result decode(std::span<const uint8_t> stream) {
-  return decoder(stream).run();
+  memory_source source(stream);
+  stream_decoder decoder(source);
+  decode_result result;
+  while (auto page = decoder.next_page()) result.pages.push_back(std::move(*page));
+  result.error = decoder.error();
+  result.unfinished_page = decoder.unfinished_page();
+  result.text_characters = decoder.text_characters();
+  result.first_text_offset = decoder.first_text_offset();
+  return result;
 }
 
 }  // namespace ninepin_view

@@ -1,10 +1,12 @@
 // Decoder of 9-pin ESC/P printer streams: turns the bytes a printer would receive into pages of dots at the
-// places the print head would put them. Pure computation: no files, no streams, no output.
+// places the print head would put them. It reads through a byte_source and hands over each page as soon as it
+// is complete, so that a stream of any length costs one page of memory. No files and no output of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,9 +45,19 @@ struct text_cell {
   std::size_t offset;  // its byte offset in the stream
 };
 
+// The pins fired at one head position by one graphics data byte: kept per byte rather than per dot, since a
+// page holds thousands of them and each is drawn as one column of up to 8 dots.
+struct dot_column {
+  int64_t x;     // 1/720 inch, left edge of the column's cells
+  int64_t y;     // 1/216 inch, row of the top pin
+  int dpi;       // density across: each cell is 720/dpi units wide
+  uint8_t pins;  // bit 7 the top pin, bit 0 the pin 7 pitches lower; never 0
+  friend bool operator==(const dot_column&, const dot_column&) = default;
+};
+
 struct view_page {
   int number = 0;                        // 1 for the first page of the stream
-  std::vector<dot> dots;                 // sorted by (y, x, dpi), each at most once
+  std::vector<dot_column> columns;       // in stream order
   std::vector<text_cell> text;           // in stream order
   std::map<std::string, long> commands;  // command name ("CR", "ESC * 0", "text", ...) -> times seen
   int grid_x = 60;  // dots per inch across of the page's grid: fine enough for every dot and cell edge
@@ -53,6 +65,8 @@ struct view_page {
   std::size_t first_offset = 0;  // byte offset of the page's first command
   std::size_t end_offset = 0;    // byte offset just past the page's last command (its FF, if any)
 
+  // Every dot, sorted by (y, x, dpi), each at most once.
+  std::vector<dot> dots() const;
   // Number of distinct places where ink landed (two dots struck at the same place count once).
   std::size_t ink_count() const;
   // Whether a dot was struck with its left edge at grid column `column` and its pin at grid row `row` (the
@@ -72,12 +86,58 @@ struct decode_result {
   std::vector<view_page> pages;       // the finished pages, in stream order
   std::optional<diagnostic> error;    // set when the stream is malformed; decoding stops there
   bool unfinished_page = false;       // a page was in progress when the error was met (it is not in `pages`)
-  std::size_t text_characters = 0;    // printable characters met in the whole stream
+  std::size_t text_characters = 0;    // printable characters met in the stream
   std::size_t first_text_offset = 0;  // offset of the first of them, when there is one
 };
 
-// Decodes a whole stream. A page ends at a form feed; the bytes after the last form feed make one more page
-// when there is at least one of them, so an empty stream has no pages.
+// Where the decoder gets its bytes: a file, a pipe, a buffer.
+class byte_source {
+ public:
+  virtual ~byte_source() = default;
+  // Copies at most into.size() bytes into `into` and returns how many. It may return fewer than asked when no
+  // more have arrived yet, and returns 0 only at the end of the stream.
+  virtual std::size_t read(std::span<uint8_t> into) = 0;
+};
+
+class memory_source : public byte_source {
+ public:
+  explicit memory_source(std::span<const uint8_t> bytes) : rest_(bytes) {}
+  std::size_t read(std::span<uint8_t> into) override;
+
+ private:
+  std::span<const uint8_t> rest_;
+};
+
+// How much of a page to keep. A page that will not be shown is still decoded, because the head position and
+// the printer settings it leaves decide where the next pages' dots land, but its dots, text and command
+// counts are dropped.
+enum class page_content { everything, range_only };
+
+// Decodes a stream page by page. A page ends at a form feed; the bytes after the last form feed make one more
+// page when there is at least one of them, so an empty stream has no pages.
+class stream_decoder {
+ public:
+  explicit stream_decoder(byte_source& source);
+  stream_decoder(const stream_decoder&) = delete;
+  stream_decoder& operator=(const stream_decoder&) = delete;
+  ~stream_decoder();
+
+  // Reads on to the end of the next page and returns it, reading no byte beyond it. Nothing at the end of the
+  // stream, or when the stream is malformed: error() then says where.
+  std::optional<view_page> next_page(page_content content = page_content::everything);
+
+  const std::optional<diagnostic>& error() const;
+  bool unfinished_page() const;  // a page was in progress when the error was met (it is not handed over)
+  int finished_pages() const;
+  std::size_t text_characters() const;  // printable characters met so far
+  std::size_t first_text_offset() const;
+
+ private:
+  class parser;
+  std::unique_ptr<parser> parser_;
+};
+
+// Decodes a whole stream held in memory, every page kept.
 decode_result decode(std::span<const uint8_t> stream);
 // The same for a stream held in a string, as read from a file in binary mode.
 decode_result decode(std::string_view stream);

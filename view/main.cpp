@@ -5,6 +5,9 @@
 #include "view/viewer.h"
 
 int main(int argc, char** argv) {
+  // Unsynchronised with C stdio, standard input hands over whole buffers of what has arrived rather than
+  // one byte at a time.
+  std::ios::sync_with_stdio(false);
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  return ninepin_view::run(arguments, std::cout, std::cerr);
+  return ninepin_view::run(arguments, std::cin, std::cout, std::cerr);
 }

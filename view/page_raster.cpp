@@ -1,6 +1,8 @@
 #include "view/page_raster.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 
 namespace ninepin_view {
 
@@ -19,7 +21,18 @@ int64_t scaled_up(int64_t pixels, int from_dpi, int to_dpi) {
 
 void fill(raster& r, const pixel_box& b) {
   for (int64_t row = b.top; row <= b.bottom; ++row)
-    std::fill_n(r.ink.begin() + row * r.width + b.left, b.right - b.left + 1, uint8_t{1});
+    for (int64_t column = b.left; column <= b.right; ++column) r.set(column, row);
+}
+
+// A column's dots. The page's grid puts every cell edge on a whole pixel, so each cell is grid_x / dpi pixels
+// wide and grid_y / 72 tall, right below the one of the pin above: no division for each dot.
+void draw(raster& r, const view_page& page, const dot_column& c) {
+  const int64_t left = across(page, c.x);
+  const int64_t right = left + page.grid_x / c.dpi - 1;
+  const int64_t rows = page.grid_y * pin_pitch / units_per_inch_down;
+  const int64_t top = down(page, c.y);
+  for (int pin = 0; pin < 8; ++pin)
+    if (c.pins & (0x80 >> pin)) fill(r, {left, top + pin * rows, right, top + (pin + 1) * rows - 1});
 }
 
 }  // namespace
@@ -35,14 +48,18 @@ pixel_box text_cell_box(const view_page& page, const text_cell& t) {
 }
 
 std::optional<pixel_box> ink_box(const view_page& page) {
-  if (page.dots.empty()) return std::nullopt;
-  pixel_box box = dot_cell(page, page.dots.front());
-  for (const dot& d : page.dots) {
-    pixel_box c = dot_cell(page, d);
-    box = {std::min(box.left, c.left), std::min(box.top, c.top), std::max(box.right, c.right),
-           std::max(box.bottom, c.bottom)};
+  if (page.columns.empty()) return std::nullopt;
+  // Pixels keep the order of units, so the box is found in units and turned into pixels once.
+  int64_t left = std::numeric_limits<int64_t>::max(), top = left;
+  int64_t right_edge = std::numeric_limits<int64_t>::min(), bottom_edge = right_edge;
+  for (const dot_column& c : page.columns) {
+    left = std::min(left, c.x);
+    right_edge = std::max(right_edge, c.x + units_per_inch_across / c.dpi);
+    top = std::min(top, c.y + std::countl_zero(c.pins) * pin_pitch);
+    bottom_edge = std::max(bottom_edge, c.y + (8 - std::countr_zero(c.pins)) * pin_pitch);
   }
-  return box;
+  return pixel_box{across(page, left), down(page, top), across(page, right_edge) - 1,
+                   down(page, bottom_edge) - 1};
 }
 
 raster_size page_size(const view_page& page) {
@@ -62,11 +79,22 @@ raster_size square_size(const view_page& page) {
   return {scaled_up(size.width, page.grid_x, dpi), scaled_up(size.height, page.grid_y, dpi)};
 }
 
+raster raster::blank(int64_t width, int64_t height, int dpi_x, int dpi_y) {
+  raster r{width, height, dpi_x, dpi_y, {}};
+  r.bits.assign(static_cast<std::size_t>(r.stride() * height), 0);
+  return r;
+}
+
+std::size_t raster::ink_count() const {
+  std::size_t n = 0;
+  for (uint8_t byte : bits) n += static_cast<std::size_t>(std::popcount(byte));
+  return n;
+}
+
 raster render(const view_page& page) {
   raster_size size = page_size(page);
-  raster r{size.width, size.height, page.grid_x, page.grid_y,
-           std::vector<uint8_t>(static_cast<std::size_t>(size.width * size.height), 0)};
-  for (const dot& d : page.dots) fill(r, dot_cell(page, d));
+  raster r = raster::blank(size.width, size.height, page.grid_x, page.grid_y);
+  for (const dot_column& c : page.columns) draw(r, page, c);
   for (const text_cell& t : page.text) {
     pixel_box b = text_cell_box(page, t);
     fill(r, {b.left, b.top, b.right, b.top});
@@ -79,9 +107,8 @@ raster render(const view_page& page) {
 
 raster make_square(const raster& source) {
   int dpi = std::max(source.dpi_x, source.dpi_y);
-  raster r{
-      scaled_up(source.width, source.dpi_x, dpi), scaled_up(source.height, source.dpi_y, dpi), dpi, dpi, {}};
-  r.ink.assign(static_cast<std::size_t>(r.width * r.height), 0);
+  raster r = raster::blank(scaled_up(source.width, source.dpi_x, dpi),
+                           scaled_up(source.height, source.dpi_y, dpi), dpi, dpi);
   // Centre of new pixel c, in old pixels: (c + 1/2) * old / new; kept in integers as (2c + 1) * old / (2
   // new).
   std::vector<int64_t> columns(static_cast<std::size_t>(r.width));
@@ -89,9 +116,8 @@ raster make_square(const raster& source) {
     columns[static_cast<std::size_t>(c)] = std::min((2 * c + 1) * source.dpi_x / (2 * dpi), source.width - 1);
   for (int64_t row = 0; row < r.height; ++row) {
     int64_t from = std::min((2 * row + 1) * source.dpi_y / (2 * dpi), source.height - 1);
-    const uint8_t* in = source.ink.data() + from * source.width;
-    uint8_t* out = r.ink.data() + row * r.width;
-    for (int64_t c = 0; c < r.width; ++c) out[c] = in[columns[static_cast<std::size_t>(c)]];
+    for (int64_t c = 0; c < r.width; ++c)
+      if (source.at(columns[static_cast<std::size_t>(c)], from)) r.set(c, row);
   }
   return r;
 }

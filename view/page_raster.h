@@ -17,15 +17,29 @@ inline constexpr int64_t paper_height_tenths = 110;
 // paper by yards).
 inline constexpr int64_t max_raster_pixels = int64_t{1} << 28;
 
+// One bit a pixel, in the layout of a one-bit PNG row, so that a page is an eighth of the memory and its rows
+// go to the encoder as they are.
 struct raster {
-  int64_t width = 0;         // pixels
-  int64_t height = 0;        // pixels
-  int dpi_x = 0;             // pixels per inch across
-  int dpi_y = 0;             // pixels per inch down
-  std::vector<uint8_t> ink;  // width * height, row by row from the top; 1 = black
-  bool at(int64_t column, int64_t row) const {
-    return ink[static_cast<std::size_t>(row * width + column)] != 0;
+  int64_t width = 0;          // pixels
+  int64_t height = 0;         // pixels
+  int dpi_x = 0;              // pixels per inch across
+  int dpi_y = 0;              // pixels per inch down
+  std::vector<uint8_t> bits;  // row by row from the top, stride() bytes a row, leftmost pixel in the high
+                              // bit; 1 = ink; the bits past the last column of a row are 0
+
+  // White paper of the given size.
+  static raster blank(int64_t width, int64_t height, int dpi_x, int dpi_y);
+  int64_t stride() const { return (width + 7) / 8; }
+  const uint8_t* row(int64_t y) const { return bits.data() + y * stride(); }
+  bool at(int64_t column, int64_t y) const { return (row(y)[column / 8] & bit_of(column)) != 0; }
+  void set(int64_t column, int64_t y) {
+    bits[static_cast<std::size_t>(y * stride() + column / 8)] |= bit_of(column);
   }
+  // Pixels of ink.
+  std::size_t ink_count() const;
+
+ private:
+  static uint8_t bit_of(int64_t column) { return static_cast<uint8_t>(0x80u >> (column % 8)); }
 };
 
 // A rectangle of grid pixels, both ends included.

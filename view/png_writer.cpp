@@ -44,11 +44,9 @@ bool write_rows(std::FILE* file, const raster& image, png_failure& failure, std:
   png_set_pHYs(png, info, pixels_per_metre(image.dpi_x), pixels_per_metre(image.dpi_y), PNG_RESOLUTION_METER);
   png_write_info(png, info);
   for (int64_t y = 0; y < image.height; ++y) {
-    // One bit per pixel, leftmost pixel in the high bit; 1 is white in a greyscale PNG, so ink clears bits.
-    std::fill(row.begin(), row.end(), png_byte{0xFF});
-    const uint8_t* ink = image.ink.data() + y * image.width;
-    for (int64_t x = 0; x < image.width; ++x)
-      if (ink[x]) row[static_cast<std::size_t>(x / 8)] &= static_cast<png_byte>(~(0x80u >> (x % 8)));
+    // 1 is white in a greyscale PNG, so ink is a cleared bit.
+    const uint8_t* ink = image.row(y);
+    std::transform(ink, ink + row.size(), row.begin(), [](uint8_t b) { return static_cast<png_byte>(~b); });
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);

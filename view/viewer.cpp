@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <istream>
 #include <ostream>
 #include <sstream>
 
@@ -32,19 +32,30 @@ std::string inches(int64_t pixels, int dpi) {
   return buffer;
 }
 
-std::optional<std::vector<uint8_t>> read_file(const std::string& path, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  return bytes;
+constexpr const char* standard_input = "-";
+
+std::string display_name(const std::string& input) {
+  return input == standard_input ? "stdin" : input;
 }
+
+// Hands the decoder what has arrived on a stream: a pipe's bytes are decoded as they come.
+class istream_source : public byte_source {
+ public:
+  explicit istream_source(std::istream& in) : in_(in) {}
+  std::size_t read(std::span<uint8_t> into) override {
+    if (in_.peek() == std::char_traits<char>::eof()) return 0;  // waits for one byte, or the end
+    std::streamsize n =
+        in_.readsome(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
+    if (n > 0) return static_cast<std::size_t>(n);
+    // A stream that cannot tell what it holds still has the byte peeked at.
+    into[0] = static_cast<uint8_t>(in_.get());
+    return 1;
+  }
+  bool failed() const { return in_.bad(); }
+
+ private:
+  std::istream& in_;
+};
 
 // The highest page a finite selection names, 0 when a range is open to the end.
 int highest_page_asked(const std::vector<page_span>& pages) {
@@ -92,8 +103,9 @@ bool page_selected(const std::vector<page_span>& pages, int number) {
 }
 
 std::string default_pattern(const std::string& input) {
-  std::size_t slash = input.find_last_of('/');
-  std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
+  const std::string name = display_name(input);
+  std::size_t slash = name.find_last_of('/');
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   std::size_t dot = base.find_last_of('.');
   if (dot != std::string::npos && dot > 0) base.erase(dot);
   std::string pattern;
@@ -132,11 +144,13 @@ std::string output_name(const std::string& pattern, int page) {
 std::string usage_text() {
   return "Usage: ninepin-view [OPTION]... FILE\n"
          "Draw each page of a 9-pin ESC/P printer stream (such as a .e72 file) as a PNG image.\n"
+         "FILE - is standard input; its images are named stdin-%d.png.\n"
          "\n"
          "  -o PATTERN      name the images after PATTERN, whose one %d becomes the page number\n"
          "                  (default: FILE's base name without extension, then -%d.png, in the\n"
          "                  current directory; write %% for a percent sign)\n"
-         "  --pages LIST    only these pages, counted from 1: numbers and ranges such as 1,3-5,8-\n"
+         "  --pages LIST    only these pages, counted from 1: numbers and ranges such as 1,3-5,8-;\n"
+         "                  the stream is read no further than the highest of them\n"
          "  --square        resample to square pixels, so that the image has the paper's proportions\n"
          "  --info          write no images; print each page's ink, bounding box and commands\n"
          "  -h, --help      print this help and exit\n"
@@ -229,7 +243,68 @@ std::string page_report(const view_page& page, bool square) {
   return s.str();
 }
 
-int run(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+namespace {
+
+// What a run has met so far that decides its exit status.
+struct run_faults {
+  bool bad_input = false;
+  bool io_error = false;
+};
+
+// Writes or reports one selected page, and lets it go.
+void show_page(const view_page& page, const options& o, const std::string& where, std::ostream& out,
+               std::ostream& err, run_faults& faults) {
+  if (o.info) {
+    out << page_report(page, o.square);
+    return;
+  }
+  raster_size size = o.square ? square_size(page) : page_size(page);
+  if (size.width * size.height > max_raster_pixels) {
+    err << where << "page " << page.number << " would be an image of " << size.width << " x " << size.height
+        << " pixels, more than " << max_raster_pixels << ": not drawn\n";
+    faults.bad_input = true;
+    return;
+  }
+  raster image = render(page);
+  if (o.square) image = make_square(image);
+  std::string failure = write_png(output_name(o.pattern, page.number), image);
+  if (!failure.empty()) {
+    err << program << ": " << failure << "\n";
+    faults.io_error = true;
+  }
+}
+
+// Decodes page by page, up to the highest page asked for; the pages not asked for keep no dots.
+void show_pages(stream_decoder& decoder, const istream_source& source, const options& o,
+                const std::string& where, std::ostream& out, std::ostream& err, run_faults& faults) {
+  const int last = highest_page_asked(o.pages);
+  while (last == 0 || decoder.finished_pages() < last) {
+    bool wanted = page_selected(o.pages, decoder.finished_pages() + 1);
+    auto page = decoder.next_page(wanted ? page_content::everything : page_content::range_only);
+    // A page that ends where reading failed may be cut short: it is not drawn.
+    if (!page || source.failed()) return;
+    if (wanted) show_page(*page, o, where, out, err, faults);
+  }
+}
+
+void report_stream(const stream_decoder& decoder, const std::string& where, std::ostream& err) {
+  if (decoder.text_characters() > 0) {
+    err << where << decoder.text_characters()
+        << (decoder.text_characters() == 1 ? " printable character" : " printable characters")
+        << " drawn as outlined 10 cpi cells (the first at byte " << decoder.first_text_offset() << ")\n";
+  }
+  if (decoder.error()) {
+    err << where << "byte " << decoder.error()->offset << ": " << decoder.error()->message << "\n";
+    if (decoder.unfinished_page())
+      err << where << "page " << decoder.finished_pages() + 1 << " is unfinished and is not drawn\n";
+  } else if (decoder.finished_pages() == 0) {
+    err << where << "no pages\n";
+  }
+}
+
+}  // namespace
+
+int run(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err) {
   parsed_arguments parsed = parse_arguments(arguments);
   if (!parsed.result) {
     err << program << ": " << parsed.error << "\n"
@@ -241,60 +316,33 @@ int run(std::span<const std::string> arguments, std::ostream& out, std::ostream&
     out << usage_text();
     return exit_ok;
   }
-  std::string read_error;
-  auto bytes = read_file(o.input, read_error);
-  if (!bytes) {
-    err << program << ": " << read_error << "\n";
+  std::ifstream file;
+  if (o.input != standard_input) {
+    file.open(o.input, std::ios::binary);
+    if (!file) {
+      err << program << ": cannot open " << o.input << ": " << std::strerror(errno) << "\n";
+      return exit_usage_or_io;
+    }
+  }
+  istream_source source(o.input == standard_input ? in : file);
+  stream_decoder decoder(source);
+  const std::string where = std::string(program) + ": " + display_name(o.input) + ": ";
+  run_faults faults;
+  show_pages(decoder, source, o, where, out, err, faults);
+  if (source.failed()) {
+    err << program << ": cannot read " << display_name(o.input) << ": " << std::strerror(errno) << "\n";
     return exit_usage_or_io;
   }
-  decode_result decoded = decode(*bytes);
-  const std::string where = std::string(program) + ": " + o.input + ": ";
-  bool bad_input = false;
-  bool io_error = false;
-  if (decoded.text_characters > 0) {
-    err << where << decoded.text_characters
-        << (decoded.text_characters == 1 ? " printable character" : " printable characters")
-        << " drawn as outlined 10 cpi cells (the first at byte " << decoded.first_text_offset << ")\n";
-  }
-  if (decoded.error) {
-    bad_input = true;
-    err << where << "byte " << decoded.error->offset << ": " << decoded.error->message << "\n";
-    if (decoded.unfinished_page)
-      err << where << "page " << decoded.pages.size() + 1 << " is unfinished and is not drawn\n";
-  } else if (decoded.pages.empty()) {
-    err << where << "no pages\n";
-  }
-  for (const view_page& page : decoded.pages) {
-    if (!page_selected(o.pages, page.number)) continue;
-    if (o.info) {
-      out << page_report(page, o.square);
-      continue;
-    }
-    raster_size size = o.square ? square_size(page) : page_size(page);
-    if (size.width * size.height > max_raster_pixels) {
-      err << where << "page " << page.number << " would be an image of " << size.width << " x " << size.height
-          << " pixels, more than " << max_raster_pixels << ": not drawn\n";
-      bad_input = true;
-      continue;
-    }
-    raster image = render(page);
-    if (o.square) image = make_square(image);
-    std::string failure = write_png(output_name(o.pattern, page.number), image);
-    if (!failure.empty()) {
-      err << program << ": " << failure << "\n";
-      io_error = true;
-    }
-  }
-  bool missing = false;
+  report_stream(decoder, where, err);
   int highest = highest_page_asked(o.pages);
-  if (!decoded.error && highest > static_cast<int>(decoded.pages.size())) {
-    err << where << "the stream has " << decoded.pages.size()
-        << (decoded.pages.size() == 1 ? " page" : " pages") << "; --pages asks for pages up to " << highest
-        << "\n";
-    missing = true;
+  bool missing = !decoder.error() && highest > decoder.finished_pages();
+  if (missing) {
+    err << where << "the stream has " << decoder.finished_pages()
+        << (decoder.finished_pages() == 1 ? " page" : " pages") << "; --pages asks for pages up to "
+        << highest << "\n";
   }
-  if (io_error) return exit_usage_or_io;
-  if (bad_input) return exit_bad_input;
+  if (faults.io_error) return exit_usage_or_io;
+  if (faults.bad_input || decoder.error()) return exit_bad_input;
   return missing ? exit_usage_or_io : exit_ok;
 }
 

@@ -43,7 +43,7 @@ parsed_arguments parse_arguments(std::span<const std::string> arguments);
 std::optional<std::vector<page_span>> parse_page_list(const std::string& list);
 bool page_selected(const std::vector<page_span>& pages, int number);
 // The input's base name without its extension and without its folder, followed by "-%d.png": images land
-// in the current folder.
+// in the current folder. Standard input ("-") is named "stdin".
 std::string default_pattern(const std::string& input);
 // Whether the pattern holds exactly one %d (a literal percent sign is written %%).
 bool valid_pattern(const std::string& pattern);
@@ -52,7 +52,8 @@ std::string usage_text();
 // The --info report of one page.
 std::string page_report(const view_page& page, bool square);
 
-// The whole program: arguments without the program name; the report goes to `out`, messages to `err`.
-int run(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+// The whole program: arguments without the program name; the input "-" is `in`, the report goes to `out`,
+// messages to `err`.
+int run(std::span<const std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace ninepin_view

@@ -47,15 +47,23 @@ class Cli : public ::testing::Test {
     return s.str();
   }
 
-  outcome run(const std::vector<std::string>& arguments) {
+  // The command that runs the binary in the folder, its output and messages caught in files.
+  std::string command_line(const std::vector<std::string>& arguments) const {
     std::string command = "cd '" + dir_.string() + "' && '" NINEPIN_VIEW_BINARY "'";
     for (const std::string& a : arguments) command += " '" + a + "'";
-    command += " >.out 2>.err </dev/null";
-    int raw = std::system(command.c_str());
+    return command + " >.out 2>.err";
+  }
+
+  outcome finish(int raw) {
     outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir_ / ".out"), slurp(dir_ / ".err")};
     fs::remove(dir_ / ".out");
     fs::remove(dir_ / ".err");
     return o;
+  }
+
+  // Standard input is `input`, a file in the folder, or empty.
+  outcome run(const std::vector<std::string>& arguments, const std::string& input = "/dev/null") {
+    return finish(std::system((command_line(arguments) + " <'" + input + "'").c_str()));
   }
 
   // The files the run left, by name.
@@ -95,6 +103,11 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
   o = run({"nothere.e72"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "ninepin-view: cannot open nothere.e72: No such file or directory\n");
+  EXPECT_TRUE(files().empty());
+  fs::create_directories(dir_ / "folder.e72");
+  o = run({"folder.e72"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "ninepin-view: cannot read folder.e72: Is a directory\n");
   EXPECT_TRUE(files().empty());
 }
 
@@ -232,6 +245,85 @@ TEST_F(Cli, APageTooLargeToDrawIsRefused) {
             "ninepin-view: long.e72: page 1 would be an image of 510 x 535501 pixels, more than 268435456: "
             "not drawn\n");
   EXPECT_EQ(files(), (std::vector<std::string>{"long-2.png", "long.e72"}));
+}
+
+TEST_F(Cli, ReadsStandardInputNamedDash) {
+  write("doc.e72", two_pages + text("x") + bytes{0x07});
+  outcome o = run({"-"}, "doc.e72");
+  EXPECT_EQ(o.status, 1);
+  const std::string fault = std::to_string(two_pages.size() + 1);
+  EXPECT_EQ(o.err,
+            "ninepin-view: stdin: 1 printable character drawn as outlined 10 cpi cells (the first at byte " +
+                std::to_string(two_pages.size()) + ")\n" + "ninepin-view: stdin: byte " + fault +
+                ": unknown control code 0x07: expected CR, LF, FF, HT, ESC, a space or a printable "
+                "character\n" +
+                "ninepin-view: stdin: page 3 is unfinished and is not drawn\n");
+  EXPECT_EQ(files(), (std::vector<std::string>{"doc.e72", "stdin-1.png", "stdin-2.png"}));
+  auto second = read_png(path("stdin-2.png"));
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->at(511, 7));
+
+  write("two.e72", two_pages);
+  o = run({"--pages", "2", "-o", "p%d.png", "-"}, "two.e72");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "p2.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "p1.png"));
+  o = run({"--info", "--", "-"}, "two.e72");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.rfind("page 1 (bytes 0..14)\n", 0), 0u) << o.out;
+  EXPECT_NE(o.out.find("\npage 2 (bytes 14..539)\n"), std::string::npos) << o.out;
+}
+
+struct early_stop_case {
+  const char* what;
+  std::vector<std::string> arguments;
+  int status;
+  std::vector<std::string> files;
+};
+
+TEST_F(Cli, DecodingStopsAfterTheHighestPageAskedFor) {
+  // Page 3 is too large to draw and page 4 malformed: a run that stops before them meets neither.
+  const bytes stream =
+      two_pages + bytes{0x1B, '3', 255} + bytes(6300, 0x0A) + esc_star(0, {0x80}) + form_feed + bytes{0x07};
+  write("doc.e72", stream);
+  const early_stop_case cases[] = {
+      {"first page", {"--pages", "1", "doc.e72"}, 0, {"doc-1.png", "doc.e72"}},
+      {"a range", {"--pages", "1-2", "doc.e72"}, 0, {"doc-1.png", "doc-2.png", "doc.e72"}},
+      {"a report", {"--info", "--pages", "2", "doc.e72"}, 0, {"doc.e72"}},
+      {"up to the page too large", {"--pages", "2,3", "doc.e72"}, 1, {"doc-2.png", "doc.e72"}},
+      {"up to the fault", {"--pages", "4", "doc.e72"}, 1, {"doc.e72"}},
+      {"a range open to the end", {"--pages", "2-", "doc.e72"}, 1, {"doc-2.png", "doc.e72"}},
+  };
+  for (const early_stop_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    outcome o = run(c.arguments);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(o.err.empty(), c.status == 0) << o.err;
+    EXPECT_EQ(files(), c.files);
+    for (const std::string& f : files())
+      if (f != "doc.e72") fs::remove(dir_ / f);
+  }
+}
+
+TEST_F(Cli, APageArrivingOnAPipeIsWrittenBeforeTheNextArrives) {
+  std::FILE* pipe = ::popen(command_line({"-"}).c_str(), "w");
+  ASSERT_NE(pipe, nullptr);
+  std::fwrite(two_pages.data(), 1, two_pages.size(), pipe);
+  std::fflush(pipe);
+  // The viewer cannot have seen the end of its input: the image can only come from a page handed over as
+  // soon as its form feed arrived. Waiting is bounded so that a viewer that holds pages fails rather than
+  // hangs.
+  bool written = false;
+  for (int tries = 0; tries < 400 && !written; ++tries) {
+    written = read_png(path("stdin-2.png")).has_value();
+    if (!written) ::usleep(25000);
+  }
+  EXPECT_TRUE(written);
+  const bytes malformed{0x1B, 'q'};
+  std::fwrite(malformed.data(), 1, malformed.size(), pipe);
+  outcome o = finish(::pclose(pipe));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(files(), (std::vector<std::string>{"stdin-1.png", "stdin-2.png"}));
 }
 
 }  // namespace

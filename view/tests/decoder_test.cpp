@@ -18,7 +18,7 @@ using cell = std::pair<int64_t, int64_t>;  // (column, row) on the page's grid
 
 std::set<cell> inked(const view_page& page) {
   std::set<cell> cells;
-  for (const dot& d : page.dots)
+  for (const dot& d : page.dots())
     cells.insert({d.x * page.grid_x / units_per_inch_across, d.y * page.grid_y / units_per_inch_down});
   return cells;
 }
@@ -46,14 +46,14 @@ TEST(PrinterOutputExamples, StreamsHeldInStringsDecodeTheSame) {
   decode_result r = decode(std::string_view("\x1b\x33\x18\x1b\x2a\x00\x01\x00\x80\x0d\x0a\x1b\x32\x0c", 14));
   ASSERT_FALSE(r.error);
   ASSERT_EQ(r.pages.size(), 1u);
-  EXPECT_EQ(r.pages[0].dots, (std::vector<dot>{{0, 0, 60}}));
+  EXPECT_EQ(r.pages[0].dots(), (std::vector<dot>{{0, 0, 60}}));
 }
 
 TEST(PrinterOutputExamples, DotAtColumnZeroOfTopRow) {
   view_page page = only_page(page_start + bytes{0x1B, 0x2A, 0x00, 0x01, 0x00, 0x80} + cr_lf + page_end);
   EXPECT_EQ(inked(page), (std::set<cell>{{0, 0}}));
   EXPECT_TRUE(page.ink_at(0, 0));
-  EXPECT_EQ(page.dots.front(), (dot{0, 0, 60}));
+  EXPECT_EQ(page.dots().front(), (dot{0, 0, 60}));
 }
 
 TEST(PrinterOutputExamples, DotAtColumn511OfBottomRowOfTopBand) {
@@ -177,7 +177,7 @@ TEST(Densities, EachGraphicsCommandStepsTheHeadByItsDotPitch) {
         {0, 0, c.dpi}, {pitch, 7 * pin_pitch, c.dpi}, {2 * pitch + 72, pin_pitch, c.dpi}};
     std::sort(expected.begin(), expected.end(),
               [](const dot& a, const dot& b) { return std::tie(a.y, a.x) < std::tie(b.y, b.x); });
-    EXPECT_EQ(page.dots, expected);
+    EXPECT_EQ(page.dots(), expected);
     EXPECT_EQ(page.commands.at(c.name), 2);
     // On its own, a density makes its own grid, one pixel per dot.
     EXPECT_EQ(only_page(graphics(c.command, {0x80, 0x80})).grid_x, c.dpi);
@@ -186,7 +186,7 @@ TEST(Densities, EachGraphicsCommandStepsTheHeadByItsDotPitch) {
 
 TEST(Densities, ZeroLengthGraphicsIsAcceptedAndMovesNothing) {
   view_page page = only_page(esc_star(0, {}) + esc_star(0, {0x80}));
-  EXPECT_EQ(page.dots, (std::vector<dot>{{0, 0, 60}}));
+  EXPECT_EQ(page.dots(), (std::vector<dot>{{0, 0, 60}}));
   EXPECT_EQ(page.commands.at("ESC * 0"), 2);
 }
 
@@ -238,8 +238,28 @@ TEST(Grid, InkAtAnswersInGridColumnsOnAFineGrid) {
 TEST(Dots, TheSameDotStruckTwiceIsOneDotOfInk) {
   view_page page =
       only_page(esc_star(0, {0x80}) + bytes{0x0D} + esc_star(0, {0x80}) + bytes{0x0D} + esc_star(1, {0xC0}));
-  EXPECT_EQ(page.dots.size(), 3u);  // (0,0) at 60 dpi, (0,0) and (0,1) at 120 dpi
+  EXPECT_EQ(page.dots().size(), 3u);  // (0,0) at 60 dpi, (0,0) and (0,1) at 120 dpi
   EXPECT_EQ(page.ink_count(), 2u);
+}
+
+TEST(Dots, InkCountsEachPlaceOnceHoweverColumnsOverlap) {
+  // Columns at a few x, moved down by small and large steps of 1/216 inch, so that their pins overlap at
+  // every offset and phase; the count must match the distinct places among all dots.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> x(0, 3), pins(1, 255), step(0, 30), jump(0, 9);
+  for (int trial = 0; trial < 200; ++trial) {
+    bytes stream;
+    for (int i = 0; i < 40; ++i) {
+      int down = jump(random) == 0 ? 150 + step(random) : step(random);
+      stream =
+          stream + bytes{0x0D, 0x1B, 'J', static_cast<uint8_t>(down)} +
+          esc_star(0, zeros(static_cast<std::size_t>(x(random))) + bytes{static_cast<uint8_t>(pins(random))});
+    }
+    view_page page = only_page(stream);
+    std::set<std::pair<int64_t, int64_t>> places;
+    for (const dot& d : page.dots()) places.insert({d.x, d.y});
+    ASSERT_EQ(page.ink_count(), places.size()) << "trial " << trial;
+  }
 }
 
 // --- Head and paper movement ---
@@ -266,8 +286,8 @@ TEST(LineSpacing, EachCommandSetsTheAdvanceOfLineFeed) {
   };
   for (const spacing_case& c : cases) {
     view_page page = only_page(c.before + bytes{0x0A} + esc_star(0, {0x80}));
-    ASSERT_EQ(page.dots.size(), 1u) << c.what;
-    EXPECT_EQ(page.dots.front().y, c.y) << c.what;
+    ASSERT_EQ(page.dots().size(), 1u) << c.what;
+    EXPECT_EQ(page.dots().front().y, c.y) << c.what;
   }
 }
 
@@ -299,9 +319,9 @@ TEST(HeadPosition, MovesAsThePrinterMovesIt) {
   };
   for (const head_case& c : cases) {
     view_page page = only_page(c.before + dot60);
-    ASSERT_EQ(page.dots.size(), 1u) << c.what;
-    EXPECT_EQ(page.dots.front().x, c.x) << c.what;
-    EXPECT_EQ(page.dots.front().y, c.y) << c.what;
+    ASSERT_EQ(page.dots().size(), 1u) << c.what;
+    EXPECT_EQ(page.dots().front().x, c.x) << c.what;
+    EXPECT_EQ(page.dots().front().y, c.y) << c.what;
   }
 }
 
@@ -314,10 +334,10 @@ TEST(Pages, FormFeedEndsAPageAndThePrinterStartsTheNextAtTheTop) {
   ASSERT_FALSE(r.error);
   ASSERT_EQ(r.pages.size(), 2u);
   EXPECT_EQ(r.pages[0].number, 1);
-  EXPECT_EQ(r.pages[0].dots, (std::vector<dot>{{72, 20, 60}}));
+  EXPECT_EQ(r.pages[0].dots(), (std::vector<dot>{{72, 20, 60}}));
   EXPECT_EQ(r.pages[1].number, 2);
   // Top of the new page, head at the margin; the line spacing of ESC 3 is a setting and carries over.
-  EXPECT_EQ(r.pages[1].dots, (std::vector<dot>{{72, 0, 60}, {0, 10 + 7 * pin_pitch, 60}}));
+  EXPECT_EQ(r.pages[1].dots(), (std::vector<dot>{{72, 0, 60}, {0, 10 + 7 * pin_pitch, 60}}));
   EXPECT_EQ(r.pages[0].first_offset, 0u);
   EXPECT_EQ(r.pages[0].end_offset, 13u);
   EXPECT_EQ(r.pages[1].first_offset, 13u);
@@ -557,6 +577,117 @@ TEST(Malformed, EveryCutOfAValidStreamEndsCleanly) {
     if (r.error) {
       EXPECT_EQ(r.error->offset, n) << "a cut stream can only be missing bytes at its end, cut at " << n;
       EXPECT_LE(r.pages.size(), form_feeds) << n;
+    }
+  }
+}
+
+// --- Streaming: pages handed over one at a time ---
+
+// Delivers a stream a few bytes at a time, as a pipe may, and counts what it has delivered.
+class trickle_source : public byte_source {
+ public:
+  trickle_source(const bytes& stream, std::size_t most) : stream_(stream), most_(most) {}
+  std::size_t read(std::span<uint8_t> into) override {
+    std::size_t n = std::min({into.size(), most_, stream_.size() - delivered_});
+    std::copy_n(stream_.begin() + static_cast<std::ptrdiff_t>(delivered_), n, into.begin());
+    delivered_ += n;
+    return n;
+  }
+  std::size_t delivered() const { return delivered_; }
+
+ private:
+  const bytes& stream_;
+  std::size_t most_;
+  std::size_t delivered_ = 0;
+};
+
+void expect_same_page(const view_page& a, const view_page& b) {
+  EXPECT_EQ(a.number, b.number);
+  EXPECT_EQ(a.columns, b.columns);
+  ASSERT_EQ(a.text.size(), b.text.size());
+  for (std::size_t i = 0; i < a.text.size(); ++i) EXPECT_EQ(fields(a.text[i]), fields(b.text[i]));
+  EXPECT_EQ(a.commands, b.commands);
+  EXPECT_EQ(a.grid_x, b.grid_x);
+  EXPECT_EQ(a.grid_y, b.grid_y);
+  EXPECT_EQ(a.first_offset, b.first_offset);
+  EXPECT_EQ(a.end_offset, b.end_offset);
+}
+
+TEST(Streaming, APageIsHandedOverBeforeAByteOfTheNextIsRead) {
+  const bytes first = page_start + esc_star(0, {0x80, 0x01}) + cr_lf + page_end;
+  const bytes stream = first + esc_star(0, {0x80}) + bytes{0x07};
+  trickle_source source(stream, 1);
+  stream_decoder decoder(source);
+  auto page = decoder.next_page();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(source.delivered(), first.size());
+  EXPECT_EQ(page->number, 1);
+  EXPECT_EQ(page->ink_count(), 2u);
+  EXPECT_FALSE(decoder.error());
+  EXPECT_EQ(decoder.finished_pages(), 1);
+  // The second page is malformed: it is not handed over, and the fault is named.
+  EXPECT_FALSE(decoder.next_page());
+  ASSERT_TRUE(decoder.error());
+  EXPECT_EQ(decoder.error()->offset, stream.size() - 1);
+  EXPECT_TRUE(decoder.unfinished_page());
+  EXPECT_EQ(decoder.finished_pages(), 1);
+  EXPECT_FALSE(decoder.next_page());
+}
+
+TEST(Streaming, APageNotKeptStillLeavesTheHeadAndTheSettingsToTheNext) {
+  // The first page moves the margin, the line spacing and the tab stops; the second page's dots and text
+  // depend on all three.
+  const bytes stream = bytes{0x1B, 'l', 1, 0x1B, '3', 10, 0x1B, 'D', 2, 0} + text("ab") +
+                       esc_star(0, {0xFF}) + form_feed + bytes{0x0A, 0x09} + esc_star(0, {0x80}) + text("c") +
+                       form_feed;
+  decode_result whole = decode(stream);
+  ASSERT_FALSE(whole.error);
+  ASSERT_EQ(whole.pages.size(), 2u);
+  memory_source source(stream);
+  stream_decoder decoder(source);
+  auto skipped = decoder.next_page(page_content::range_only);
+  ASSERT_TRUE(skipped);
+  EXPECT_EQ(skipped->number, 1);
+  EXPECT_EQ(skipped->first_offset, whole.pages[0].first_offset);
+  EXPECT_EQ(skipped->end_offset, whole.pages[0].end_offset);
+  EXPECT_TRUE(skipped->columns.empty());
+  EXPECT_TRUE(skipped->text.empty());
+  EXPECT_TRUE(skipped->commands.empty());
+  auto kept = decoder.next_page();
+  ASSERT_TRUE(kept);
+  expect_same_page(*kept, whole.pages[1]);
+  EXPECT_EQ(kept->dots(), (std::vector<dot>{{72 + 144, 10, 60}}));
+  // Text on a page not kept still counts for the whole stream.
+  EXPECT_EQ(decoder.text_characters(), 3u);
+  EXPECT_EQ(decoder.first_text_offset(), 10u);
+}
+
+TEST(Streaming, BytesArrivingInPiecesDecodeAsTheWholeStream) {
+  // Commands and graphics data split across reads at every place, cut at every length so that faults are met
+  // at every place too.
+  bytes full = bytes{0x1B, '@', 0x1B, 'D', 4, 8, 0, 0x1B, 'l', 1, 0x1B, 'Q', 80, 0x1B, 'A', 4} + page_start +
+               esc_star(6, {0x80, 0x40}) + bytes{0x09} + graphics({0x1B, 'K'}, {0xFF, 0, 3}) + text("ok") +
+               bytes{0x1B, 'J', 9, 0x20} + cr_lf + form_feed + esc_star(4, {0x81}) + page_end;
+  for (std::size_t n = 0; n <= full.size(); ++n) {
+    bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+    decode_result whole = decode(cut);
+    for (std::size_t most : {1u, 2u, 3u, 5u}) {
+      SCOPED_TRACE("cut at " + std::to_string(n) + ", " + std::to_string(most) + " bytes a read");
+      trickle_source source(cut, most);
+      stream_decoder decoder(source);
+      std::size_t page = 0;
+      while (auto p = decoder.next_page()) {
+        ASSERT_LT(page, whole.pages.size());
+        expect_same_page(*p, whole.pages[page++]);
+      }
+      EXPECT_EQ(page, whole.pages.size());
+      ASSERT_EQ(decoder.error().has_value(), whole.error.has_value());
+      if (whole.error) {
+        EXPECT_EQ(decoder.error()->offset, whole.error->offset);
+        EXPECT_EQ(decoder.error()->message, whole.error->message);
+      }
+      EXPECT_EQ(decoder.unfinished_page(), whole.unfinished_page);
+      EXPECT_EQ(decoder.text_characters(), whole.text_characters);
     }
   }
 }

@@ -26,10 +26,10 @@ class PngWriter : public ::testing::Test {
 };
 
 raster pattern(int64_t width, int64_t height, int dpi_x, int dpi_y) {
-  raster r{width, height, dpi_x, dpi_y, std::vector<uint8_t>(static_cast<std::size_t>(width * height), 0)};
+  raster r = raster::blank(width, height, dpi_x, dpi_y);
   for (int64_t y = 0; y < height; ++y)
     for (int64_t x = 0; x < width; ++x)
-      if ((x * 7 + y * 3) % 5 == 0 || x == width - 1) r.ink[static_cast<std::size_t>(y * width + x)] = 1;
+      if ((x * 7 + y * 3) % 5 == 0 || x == width - 1) r.set(x, y);
   return r;
 }
 
@@ -64,7 +64,7 @@ TEST_F(PngWriter, ImageReadsBackWithItsSizePixelsAndResolution) {
 }
 
 TEST_F(PngWriter, BlankPaperIsWhite) {
-  raster blank{510, 792, 60, 72, std::vector<uint8_t>(510 * 792, 0)};
+  raster blank = raster::blank(510, 792, 60, 72);
   ASSERT_EQ(write_png(path("blank.png"), blank), "");
   auto back = read_png(path("blank.png"));
   ASSERT_TRUE(back);

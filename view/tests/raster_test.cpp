@@ -30,12 +30,6 @@ std::string picture(const raster& r, int64_t columns, int64_t rows) {
   return s;
 }
 
-std::size_t ink_pixels(const raster& r) {
-  std::size_t n = 0;
-  for (uint8_t i : r.ink) n += i;
-  return n;
-}
-
 TEST(Render, OneDensityIsOnePixelPerDot) {
   raster r = render(
       page_of(page_start + esc_star(0, {0x80, 0x41, 0x00, 0x02}) + cr_lf + esc_star(0, {0x01}) + page_end));
@@ -59,7 +53,7 @@ TEST(Render, OneDensityIsOnePixelPerDot) {
             ".....\n"
             "#....\n"
             ".....\n");
-  EXPECT_EQ(ink_pixels(r), 5u);
+  EXPECT_EQ(r.ink_count(), 5u);
 }
 
 struct size_case {
@@ -197,7 +191,7 @@ TEST(Square, AnAlreadySquareImageIsUnchanged) {
   raster square = make_square(source);
   EXPECT_EQ(square.width, source.width);
   EXPECT_EQ(square.height, source.height);
-  EXPECT_EQ(square.ink, source.ink);
+  EXPECT_EQ(square.bits, source.bits);
 }
 
 TEST(Robustness, RandomStreamsDecodeAndDrawWithoutHarm) {
@@ -228,8 +222,8 @@ TEST(Robustness, RandomStreamsDecodeAndDrawWithoutHarm) {
         continue;  // refused before drawing, as the program does
       raster image = render(page);
       raster square = make_square(image);
-      EXPECT_EQ(square.width * square.height, static_cast<int64_t>(square.ink.size()));
-      for (const dot& d : page.dots) EXPECT_TRUE(image.at(dot_cell(page, d).left, dot_cell(page, d).top));
+      EXPECT_EQ(square.stride() * square.height, static_cast<int64_t>(square.bits.size()));
+      for (const dot& d : page.dots()) EXPECT_TRUE(image.at(dot_cell(page, d).left, dot_cell(page, d).top));
     }
   }
   // The mix must exercise both outcomes to mean anything.

@@ -84,9 +84,10 @@ TEST(PageList, SelectsThePagesItNames) {
 
 TEST(Naming, DefaultIsTheBaseNameWithPageNumbersInTheCurrentFolder) {
   const std::pair<const char*, const char*> cases[] = {
-      {"doc.e72", "doc-%d.png"},  {"papers/doc.e72", "doc-%d.png"}, {"/tmp/a.b.e72", "a.b-%d.png"},
-      {"noext", "noext-%d.png"},  {"dir.d/noext", "noext-%d.png"},  {".hidden", ".hidden-%d.png"},
-      {"50%.e72", "50%%-%d.png"},
+      {"doc.e72", "doc-%d.png"},       {"papers/doc.e72", "doc-%d.png"},
+      {"/tmp/a.b.e72", "a.b-%d.png"},  {"noext", "noext-%d.png"},
+      {"dir.d/noext", "noext-%d.png"}, {".hidden", ".hidden-%d.png"},
+      {"50%.e72", "50%%-%d.png"},      {"-", "stdin-%d.png"},
   };
   for (const auto& [input, pattern] : cases) EXPECT_EQ(default_pattern(input), pattern) << input;
   EXPECT_EQ(output_name(default_pattern("50%.e72"), 3), "50%-3.png");
