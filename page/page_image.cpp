@@ -62,21 +62,23 @@ void clear_bitmap(page_image& image) {
 }
 
 void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
-  const int columns = image.columns, rows = image.rows;
+  const int columns = image.columns, rows = image.rows, row_words = image.row_words;
   // A rectangle without columns or rows covers nothing, also when its size wrapped around in 16 bits.
   if (w <= 0 || h <= 0 || x + w <= 0 || x >= columns || y + h <= 0 || y >= rows) return;
-  int x0 = x > 0 ? x : 0;
-  int x1 = x + w < columns ? x + w : columns;
-  int first_word = x0 / 32, end_word = x1 / 32;
-  for (int r = y < 0 ? 0 : y; r < y + h && r < rows; ++r) {
-    std::uint32_t* row = image.row(r);
+  const int x0 = x > 0 ? x : 0;
+  const int x1 = x + w < columns ? x + w : columns;
+  const int first_word = x0 / 32, end_word = x1 / 32;
+  const std::uint32_t first_mask = bits.fill_masks[x0 % 32], end_mask = ~bits.fill_masks[x1 % 32];
+  const int r0 = y < 0 ? 0 : y, r1 = y + h < rows ? y + h : rows;
+  std::uint32_t* row = image.row(r0);
+  for (int r = r0; r < r1; ++r, row += row_words) {
     if (first_word == end_word) {
-      row[first_word] |= bits.fill_masks[x0 % 32] & ~bits.fill_masks[x1 % 32];
+      row[first_word] |= first_mask & end_mask;
       continue;
     }
-    row[first_word] |= bits.fill_masks[x0 % 32];
+    row[first_word] |= first_mask;
     for (int j = first_word + 1; j < end_word; ++j) row[j] = ~0u;
-    if (end_word < image.row_words) row[end_word] |= ~bits.fill_masks[x1 % 32];
+    if (end_word < row_words) row[end_word] |= end_mask;
   }
 }
 
