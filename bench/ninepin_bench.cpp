@@ -59,7 +59,7 @@ void BM_PrintBusyPage(benchmark::State& state) {
     fill_rectangle(image, static_cast<std::int16_t>(r % 17), static_cast<std::int16_t>(r), 480, 1);
   run.settings.run_length_encoding = state.range(0) != 0;
   stream_ptr output = open_stream("/dev/null", "wb");
-  stream_sink printer(*output);
+  stream_sink printer(*output, "/dev/null");
   for (auto _ : state) prtbmap(run, epson_9pin_60x72, image, printer);
 }
 

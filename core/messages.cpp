@@ -41,6 +41,23 @@ bool log_is_writable(const run_context& run) {
   return run.settings.log_enabled && run.messages.log_file != nullptr && !run.messages.log_file_name.empty();
 }
 
+void report_log_failure(run_context& run) {
+  message_state& m = run.messages;
+  if (m.log_write_failed) return;
+  m.log_write_failed = true;
+  run.console.error_text(format_text("Cannot write log file [%s] -- %s\r\n", m.log_file_name.c_str(),
+                                     error_reason(m.log_file->error_code).c_str()));
+}
+
+// Each entry is pushed out at once, so that a log that cannot be written is known while the run goes on.
+void write_to_log(run_context& run, const std::string& text) {
+  message_state& m = run.messages;
+  if (m.log_write_failed) return;
+  write_text(*m.log_file, text);
+  m.log_bytes_written += text.size();
+  if (!flush_stream(*m.log_file)) report_log_failure(run);
+}
+
 std::string fatal_entry(const run_context& run, std::string_view text) {
   return std::string(line_end) + run.settings.program_name + ": FATAL--" + std::string(text) +
          std::string(line_end) + counters_line(run);
@@ -60,10 +77,8 @@ void report_warning(run_context& run, std::string_view text) {
   message_state& m = run.messages;
   if (open_log_if_needed(run) && m.log_file != nullptr)
     run.console.error_text(format_text("[Log file [%s] created]\r\n", m.log_file_name.c_str()));
-  if (log_is_writable(run)) {
-    write_text(*m.log_file, std::string(line_end) + std::string(text) + std::string(line_end));
-    write_text(*m.log_file, counters_line(run));
-  }
+  if (log_is_writable(run))
+    write_to_log(run, std::string(line_end) + std::string(text) + std::string(line_end) + counters_line(run));
   if (run.settings.log_enabled && m.log_file == nullptr && !m.log_file_name.empty())
     report_fatal(run, format_text("Cannot open log file [%s]", m.log_file_name.c_str()));
   run.console.error_text(std::string(line_end) + std::string(text) + std::string(line_end));
@@ -77,7 +92,7 @@ void report_fatal(run_context& run, std::string_view text) {
         m.log_file != nullptr ? "[Log file [%s] created]\r\n" : "Cannot open log file [%s]\r\n";
     run.console.error_text(format_text(format, m.log_file_name.c_str()));
   }
-  if (log_is_writable(run)) write_text(*m.log_file, fatal_entry(run, text));
+  if (log_is_writable(run)) write_to_log(run, fatal_entry(run, text));
   run.console.error_text(fatal_entry(run, text) + std::string(line_end));
   m.exit_status = 1;
   throw fatal_error{{1}};
@@ -113,15 +128,21 @@ void trace_open(run_context& run, const stream* result, std::string_view name, s
 void close_log(run_context& run) {
   message_state& m = run.messages;
   if (!run.settings.log_enabled || m.log_file == nullptr) return;
-  if (m.exit_status != 0) {
-    stream& log = *m.log_file;
-    flush_stream(log);
+  stream& log = *m.log_file;
+  // Only what was written is read back: a log that is a device or a link to one may read without end.
+  if (m.exit_status != 0 && !m.log_write_failed) {
     seek_stream(log, 0, seek_origin::start);
     std::string text;
-    for (int c = read_byte(log); c != end_of_file; c = read_byte(log)) text.push_back(static_cast<char>(c));
+    for (int c = read_byte(log); c != end_of_file && text.size() < m.log_bytes_written; c = read_byte(log))
+      text.push_back(static_cast<char>(c));
     run.console.error_text(text);
   }
+  if (!finish_stream(log)) report_log_failure(run);
   m.log_file.reset();
+}
+
+int final_status(const run_context& run, int status) {
+  return run.messages.log_write_failed && status == 0 ? 1 : status;
 }
 
 }  // namespace ninepin

@@ -26,6 +26,8 @@ struct message_state {
   std::int16_t exit_status = 0;  // 1 after a fatal error
   std::array<std::int32_t, 10> tex_counters{};  // \count0..\count9 of the page being printed
   const stream* dvi_file = nullptr;             // the DVI file being read: a log that is that file is refused
+  std::size_t log_bytes_written = 0;            // what the log holds: the most that is copied back from it
+  bool log_write_failed = false;                // the log could not be written: said once, and the run fails
 };
 
 // printf-style formatting into a string of whatever length the result needs.
@@ -44,5 +46,7 @@ void trace_open(run_context& run, const stream* result, std::string_view name, s
 
 // After a fatal error the log is shown again on standard error; the log is closed.
 void close_log(run_context& run);
+// The exit status of a run that ended with the given one: a log that could not be written fails the run.
+int final_status(const run_context& run, int status);
 
 }  // namespace ninepin

@@ -28,19 +28,28 @@ bool is_switch(std::string_view argument) {
   return !argument.empty() && argument[0] == '-';
 }
 
+// A page range of one file: page numbers of the file itself, which may have more pages than 16 bits count.
+struct file_page_range {
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  std::int32_t step = 0;
+};
+
 // This file's copy of the page ranges, with negative page numbers counted from its own end.
-std::vector<page_range> ranges_for_file(const run_settings& settings, int page_total) {
-  std::vector<page_range> ranges = settings.page_ranges;
-  for (page_range& r : ranges) {
-    if (r.first < 0) r.first = static_cast<std::int16_t>(r.first + page_total + 1);
-    if (r.last < 0) r.last = static_cast<std::int16_t>(r.last + page_total + 1);
+std::vector<file_page_range> ranges_for_file(const run_settings& settings, std::int32_t page_total) {
+  std::vector<file_page_range> ranges;
+  for (const page_range& switch_range : settings.page_ranges) {
+    file_page_range r{switch_range.first, switch_range.last, switch_range.step};
+    if (r.first < 0) r.first += page_total + 1;
+    if (r.last < 0) r.last += page_total + 1;
     if (r.first > r.last) std::swap(r.first, r.last);
+    ranges.push_back(r);
   }
   return ranges;
 }
 
-bool page_selected(const std::vector<page_range>& ranges, int page) {
-  for (const page_range& r : ranges)
+bool page_selected(const std::vector<file_page_range>& ranges, std::int32_t page) {
+  for (const file_page_range& r : ranges)
     if (r.first <= page && page <= r.last && (page - r.first) % r.step == 0) return true;
   return false;
 }
@@ -48,12 +57,12 @@ bool page_selected(const std::vector<page_range>& ranges, int page) {
 void print_pages(page_interpreter& interpreter) {
   run_context& run = interpreter.run;
   const postamble_state& post = interpreter.doc.postamble;
-  int total = post.page_count;
+  std::int32_t total = post.page_count;
   if (total <= 0) return;
-  std::vector<page_range> ranges = ranges_for_file(run.settings, total);
-  int page = run.settings.backwards ? total : 1;
-  int end = run.settings.backwards ? 1 : total;
-  int increment = run.settings.backwards ? -1 : 1;
+  std::vector<file_page_range> ranges = ranges_for_file(run.settings, total);
+  std::int32_t page = run.settings.backwards ? total : 1;
+  std::int32_t end = run.settings.backwards ? 1 : total;
+  std::int32_t increment = run.settings.backwards ? -1 : 1;
   for (;;) {
     if (page_selected(ranges, page)) {
       if (!run.settings.quiet) run.console.error_text(format_text("[%d", page));
@@ -87,8 +96,9 @@ void translate_files(run_context& run, font_library& fonts, printing_sink& print
   for (std::size_t i = 1; i < words.size(); ++i)
     if (is_switch(words[i])) option(run, device, words[i]);
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
+  // Without -o every page prints: from the first to the last, whatever the file's length.
   if (run.settings.page_ranges.empty())
-    run.settings.page_ranges.push_back(page_range{1, 32767, 1});
+    run.settings.page_ranges.push_back(page_range{1, -1, 1});
   else
     run.settings.preload_fonts = true;
   for (std::size_t i = 1; i < words.size(); ++i)
@@ -131,7 +141,7 @@ int translate(const std::vector<std::string>& words, const translation_io& io) {
   }
   end_document_fonts(fonts);
   close_log(run);
-  return status;
+  return final_status(run, status);
 }
 
 int run_ninepin(int argc, char** argv) {

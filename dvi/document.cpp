@@ -11,6 +11,7 @@
 #include "fonts/font_library.h"
 #include "platform/stream.h"
 #include "printer/device.h"
+#include "printer/epson.h"
 
 namespace ninepin {
 
@@ -59,7 +60,7 @@ void open_output_file(run_context& run, document& doc) {
       report_fatal(run, format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(),
                                     doc.output_file_name.c_str()));
   }
-  doc.output_sink.emplace(*doc.output_file);
+  doc.output_sink.emplace(*doc.output_file, doc.output_file_name);
   doc.printer = &*doc.output_sink;
 }
 
@@ -114,8 +115,11 @@ void dviinit(run_context& run, document& doc, font_library& fonts, std::string_v
 }
 
 void dviterm(run_context& run, document& doc, font_library& fonts) {
-  if (doc.printer != nullptr && !doc.printer->flush())
-    report_fatal(run, "dviterm(): Output error -- disk storage probably full");
+  if (doc.printer != nullptr && !doc.printer->close()) {
+    if (doc.printer->device_full())
+      report_fatal(run, "dviterm(): Output error -- disk storage probably full");
+    report_fatal(run, output_error("dviterm()", *doc.printer));
+  }
   run.messages.dvi_file = nullptr;
   doc.printer = nullptr;
   doc.output_sink.reset();

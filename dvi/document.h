@@ -26,8 +26,8 @@ struct postamble_state {
   std::uint32_t dvi_num = 0;
   std::uint32_t dvi_den = 0;
   std::uint32_t dvi_mag = 0;             // 1000 = unmagnified
-  std::vector<std::int32_t> page_table;  // file offsets of the BOPs, in file order
-  std::int16_t page_count = 0;           // valid entries of page_table
+  std::vector<std::int32_t> page_table;  // file offsets of the BOPs in file order, as many as the file holds
+  std::int32_t page_count = 0;           // entries of page_table
 };
 
 // Where a DVI file comes from and where its printout goes, when not the files that its name gives.

@@ -1,5 +1,7 @@
 #include "dvi/postamble.h"
 
+#include <algorithm>
+
 #include "core/byte_readers.h"
 #include "core/magnification.h"
 #include "core/messages.h"
@@ -75,24 +77,21 @@ void getfntdf(run_context& run, document& doc, font_library& fonts) {
 void getpgtab(run_context& run, document& doc, std::int32_t last_bop) {
   stream& file = *doc.dvi_file;
   std::vector<std::int32_t>& table = doc.postamble.page_table;
-  table.assign(max_pages, 0);
-  int i = 0;
-  std::int32_t cur = last_bop;
-  while (cur != -1 && i < max_pages) {
-    table[static_cast<std::size_t>(max_pages - 1 - i)] = cur;
+  table.clear();
+  // Every back pointer must lead to an earlier place in the file than the BOP that holds it: the chain then
+  // cannot loop, and the table never holds more pages than the file has room for.
+  for (std::int32_t cur = last_bop; cur != -1;) {
     if (!seek_stream(file, cur, seek_origin::start) || read_byte(file) != dvi_bop)
       report_fatal(run, "getpgtab():  Invalid BOP (beginning-of-page) back chain");
     for (int k = 0; k < bop_counters; ++k) read_unsigned(file, 4);
-    cur = read_signed(file, 4);
-    ++i;
+    const std::int32_t previous = read_signed(file, 4);
+    if (previous != -1 && previous >= cur)
+      report_fatal(run, "getpgtab():  Invalid BOP (beginning-of-page) back chain");
+    table.push_back(cur);
+    cur = previous;
   }
-  doc.postamble.page_count = static_cast<std::int16_t>(i);
-  if (i == max_pages) {
-    report_warning(run, "getpgtab():  Page table full...rebuild driver with larger MAXPAGE");
-    return;
-  }
-  for (int j = 0; j < i; ++j)
-    table[static_cast<std::size_t>(j)] = table[static_cast<std::size_t>(max_pages - i + j)];
+  std::reverse(table.begin(), table.end());
+  doc.postamble.page_count = static_cast<std::int32_t>(table.size());
 }
 
 void skip_font_def(stream& file, std::uint32_t) {

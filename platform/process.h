@@ -1,4 +1,4 @@
-// The process's environment.
+// The process's environment and signals.
 #pragma once
 
 #include <optional>
@@ -7,5 +7,9 @@
 namespace ninepin {
 
 std::optional<std::string> environment_value(const char* name);
+
+// A write to a pipe whose reader has gone fails with EPIPE instead of ending the process, so that the run can
+// say what happened.
+void ignore_broken_pipes();
 
 }  // namespace ninepin

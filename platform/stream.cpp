@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace ninepin {
 
@@ -107,6 +108,7 @@ void write_bytes(stream& s, const void* data, std::size_t count) {
     if (s.error_code == 0) s.error_code = EBADF;
     return;
   }
+  errno = 0;
   if (std::fwrite(data, 1, count, s.file) != count && s.error_code == 0) s.error_code = errno ? errno : EIO;
 }
 
@@ -116,12 +118,32 @@ void write_text(stream& s, std::string_view text) {
 
 bool flush_stream(stream& s) {
   if (s.file == nullptr) return s.error_code == 0;
+  errno = 0;
   if (std::fflush(s.file) != 0 && s.error_code == 0) s.error_code = errno ? errno : EIO;
   return s.error_code == 0 && !std::ferror(s.file);
 }
 
 bool device_full(const stream& s) {
   return s.error_code == ENOSPC;
+}
+
+bool byte_sink::device_full() const {
+  return error_code() == ENOSPC;
+}
+
+bool finish_stream(stream& s) {
+  if (s.file == nullptr) return s.error_code == 0;
+  errno = 0;
+  bool flushed = std::fflush(s.file) == 0 && !std::ferror(s.file);
+  if (!flushed && s.error_code == 0) s.error_code = errno ? errno : EIO;
+  errno = 0;
+  if (std::fclose(s.file) != 0 && s.error_code == 0) s.error_code = errno ? errno : EIO;
+  s.file = nullptr;
+  return s.error_code == 0;
+}
+
+std::string error_reason(int error_code) {
+  return std::strerror(error_code);
 }
 
 bool read_whole_file(stream& s, std::vector<std::uint8_t>& into) {

@@ -67,6 +67,12 @@ bool read_whole_file(stream& s, std::vector<std::uint8_t>& into);
 void serve_from_copy(stream& s, std::vector<std::uint8_t> copy);
 void stop_serving_from_copy(stream& s);
 
+// Flushes and closes the stream's file; false when that failed or any write before it did (error_code says
+// why).
+bool finish_stream(stream& s);
+// The system's words for an error number.
+std::string error_reason(int error_code);
+
 // Where the printer bytes of a run go: a file, memory, or a caller's own destination.
 class byte_sink {
  public:
@@ -74,22 +80,30 @@ class byte_sink {
   virtual void write(std::span<const std::uint8_t> bytes) = 0;
   // Pushes out what is held back; false once any write or flush has failed.
   virtual bool flush() = 0;
-  // The failure was a device without room left.
-  virtual bool device_full() const = 0;
+  // Flushes and lets the destination go; false once any write, flush or the closing itself has failed.
+  virtual bool close() { return flush(); }
+  // The errno of the first failure, 0 while all went well.
+  virtual int error_code() const = 0;
+  // The destination's name, for messages.
+  virtual const std::string& name() const = 0;
+  bool device_full() const;
 };
 
 // Printer bytes into an open stream.
 class stream_sink final : public byte_sink {
  public:
-  explicit stream_sink(stream& s) : stream_(s) {}
+  stream_sink(stream& s, std::string name) : stream_(s), name_(std::move(name)) {}
   void write(std::span<const std::uint8_t> bytes) override {
     write_bytes(stream_, bytes.data(), bytes.size());
   }
   bool flush() override { return flush_stream(stream_); }
-  bool device_full() const override { return ninepin::device_full(stream_); }
+  bool close() override { return finish_stream(stream_); }
+  int error_code() const override { return stream_.error_code; }
+  const std::string& name() const override { return name_; }
 
  private:
   stream& stream_;
+  std::string name_;
 };
 
 // Printer bytes kept in memory.
@@ -99,11 +113,13 @@ class memory_sink final : public byte_sink {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
   }
   bool flush() override { return true; }
-  bool device_full() const override { return false; }
+  int error_code() const override { return 0; }
+  const std::string& name() const override { return name_; }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
  private:
   std::vector<std::uint8_t> bytes_;
+  std::string name_ = "memory";
 };
 
 }  // namespace ninepin

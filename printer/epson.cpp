@@ -79,6 +79,11 @@ void build_band(const page_image& image, int top, band_line& line) {
 
 }  // namespace
 
+std::string output_error(std::string_view routine, const byte_sink& output) {
+  return format_text("%.*s: Output error on file [%s] -- %s", static_cast<int>(routine.size()),
+                     routine.data(), output.name().c_str(), error_reason(output.error_code()).c_str());
+}
+
 std::uint8_t column_byte(const std::array<const std::uint32_t*, 8>& rows, int word, std::uint32_t mask) {
   std::uint8_t byte = 0;
   for (std::size_t i = 0; i < 8; ++i)
@@ -112,8 +117,9 @@ void prtbmap(run_context& run, const device_description& device, const page_imag
     write_band(device, run.settings.run_length_encoding, line, output);
   }
   output.write(as_bytes(device.page_end));
-  if (!output.flush() && output.device_full())
-    report_fatal(run, "prtbmap(): Output error -- disk storage probably full");
+  if (output.flush()) return;
+  if (output.device_full()) report_fatal(run, "prtbmap(): Output error -- disk storage probably full");
+  report_fatal(run, output_error("prtbmap()", output));
 }
 
 void printing_sink::prepare(byte_sink& output) {
@@ -129,7 +135,9 @@ void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
 
 bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
   const char_entry& ch = font.chars[code];
-  auto right = static_cast<std::uint16_t>(hh - ch.xoffp + ch.pixel_width);
+  // The right edge of the raster, not of the advance, must be on the page: a character whose pixels fit is
+  // painted even when the escapement after it reaches past the edge.
+  auto right = static_cast<std::uint16_t>(hh - ch.xoffp + ch.wp);
   if (!(right <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows)) return false;
   dispchar(image_, fonts_, font, code, hh, wrap16(image_.rows - vv));
   return true;

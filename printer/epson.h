@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "page/page_image.h"
@@ -25,7 +27,10 @@ std::uint8_t column_byte(const std::array<const std::uint32_t*, 8>& rows, int wo
 // inner runs of blank columns go as spaces.
 void write_band(const device_description& device, bool run_length_encoding, const band_line& line,
                 byte_sink& output);
-// Writes the page image as one page of the device.
+// The fatal message of a failed write that is not a full device: the routine, the file and the system's
+// reason.
+std::string output_error(std::string_view routine, const byte_sink& output);
+// Writes the page image as one page of the device; any failure to write it ends the run.
 void prtbmap(run_context& run, const device_description& device, const page_image& image, byte_sink& output);
 
 // Paints each page into a page image of the device's size and prints it at its end.

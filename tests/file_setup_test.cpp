@@ -717,7 +717,7 @@ TEST(dviinit, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
 // The printout goes into an open stream as dviinit sets it up.
 void print_into(document& doc, stream_ptr output) {
   doc.output_file = std::move(output);
-  doc.output_sink.emplace(*doc.output_file);
+  doc.output_sink.emplace(*doc.output_file, "full.e72");
   doc.printer = &*doc.output_sink;
 }
 

@@ -118,6 +118,7 @@ struct page_test_case {
   const char* name;
   int hh, vv, xoffp, pixel_width;
   bool painted;
+  int raster_width = 1;  // the character's pixels: one row this wide
 };
 
 class page_limits_test : public positions_test, public ::testing::WithParamInterface<page_test_case> {};
@@ -125,7 +126,8 @@ class page_limits_test : public positions_test, public ::testing::WithParamInter
 TEST_P(page_limits_test, CharacterIsPlacedOnlyInsideThePage) {
   const auto& c = GetParam();
   select_font();
-  draw_character(font, 'x', {"X"}, static_cast<std::int16_t>(c.xoffp), 0);
+  draw_character(font, 'x', {std::string(static_cast<std::size_t>(c.raster_width), 'X')},
+                 static_cast<std::int16_t>(c.xoffp), 0);
   font.chars['x'].pixel_width = static_cast<std::int16_t>(c.pixel_width);
   position.hh = static_cast<std::int16_t>(c.hh);
   position.vv = static_cast<std::int16_t>(c.vv);
@@ -133,18 +135,23 @@ TEST_P(page_limits_test, CharacterIsPlacedOnlyInsideThePage) {
   EXPECT_EQ(font.chars['x'].use_count, c.painted ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(limits, page_limits_test,
-                         ::testing::Values(page_test_case{"LeftEdgeBelowZeroWrapsUnsigned", 0, 100, 2, 1,
-                                                          false},
-                                           page_test_case{"AtTheOrigin", 0, 100, 0, 1, true},
-                                           page_test_case{"RightEdgeAt512", 511, 100, 0, 1, true},
-                                           page_test_case{"RightEdgePast512", 512, 100, 0, 1, false},
-                                           page_test_case{"NegativeHh", -1, 100, -5, 0, false},
-                                           page_test_case{"BottomRow792", 10, 792, 0, 1, true},
-                                           page_test_case{"Below792", 10, 793, 0, 1, false},
-                                           page_test_case{"TopRow0", 10, 0, 0, 1, true},
-                                           page_test_case{"AboveTheTop", 10, -1, 0, 1, false}),
-                         testing::case_name());
+INSTANTIATE_TEST_SUITE_P(
+    limits, page_limits_test,
+    ::testing::Values(page_test_case{"LeftEdgeBelowZeroWrapsUnsigned", 0, 100, 2, 1, false},
+                      page_test_case{"AtTheOrigin", 0, 100, 0, 1, true},
+                      page_test_case{"RightEdgeAt512", 511, 100, 0, 1, true},
+                      page_test_case{"RightEdgePast512", 512, 100, 0, 1, false},
+                      page_test_case{"NegativeHh", -1, 100, -5, 0, false},
+                      page_test_case{"BottomRow792", 10, 792, 0, 1, true},
+                      page_test_case{"Below792", 10, 793, 0, 1, false},
+                      page_test_case{"TopRow0", 10, 0, 0, 1, true},
+                      page_test_case{"AboveTheTop", 10, -1, 0, 1, false},
+                      // The raster decides, not the advance after it.
+                      page_test_case{"AdvancePastTheEdgePixelsInside", 500, 100, 0, 20, true, 12},
+                      page_test_case{"PixelsPastTheEdgeAdvanceInside", 501, 100, 0, 5, false, 12},
+                      // A quarter of \\circle{12} from lcircle10 at 145 dpi.
+                      page_test_case{"CircleQuarterNearTheEdge", 478, 100, 36, 72, true, 37}),
+    testing::case_name());
 
 TEST_F(positions_test, SetAdvancesEvenOffThePageAndPutNeverMoves) {
   select_font();

@@ -131,32 +131,90 @@ std::string counters_of_pages(int from, int to) {
   return text;
 }
 
-TEST(page_table, NineHundredNinetyNinePagesAreAllKeptWithTheWarning) {
-  dvi_run run = run_on_dvi(pages(999).finish(), {"-l"});
-  const std::string warning =
-      warning_entry("getpgtab():  Page table full...rebuild driver with larger MAXPAGE", "0");
+// The page table grows with the file: around the old limit of 999 pages nothing is lost and nothing is said.
+struct long_file_case {
+  const char* name;
+  int pages;
+};
+
+class long_file_test : public ::testing::TestWithParam<long_file_case> {};
+
+TEST_P(long_file_test, EveryPageIsPrintedWithoutAWarning) {
+  const int n = GetParam().pages;
+  dvi_run run = run_on_dvi(pages(n).finish(), {});
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.err, progress(warning + counters_of_pages(1, 999) + " [OK]\r\n", "999"));
+  EXPECT_EQ(run.result.err, progress(counters_of_pages(1, n) + " [OK]\r\n", std::to_string(n)));
+  EXPECT_FALSE(run.log_exists);
+  std::string all;
+  for (int p = 0; p < n; ++p) all += blank_page;
+  EXPECT_EQ(run.output, all);
 }
 
-TEST(page_table, TwelveHundredPagesKeepTheLastNineHundredNinetyNine) {
-  dvi_run run = run_on_dvi(pages(1200).finish(), {"-l"});
-  const std::string warning =
-      warning_entry("getpgtab():  Page table full...rebuild driver with larger MAXPAGE", "0");
-  EXPECT_EQ(run.result.err, progress(warning + counters_of_pages(202, 1200) + " [OK]\r\n", "1200"));
+INSTANTIATE_TEST_SUITE_P(page_table, long_file_test,
+                         ::testing::Values(long_file_case{"NineHundredNinetyNine", 999},
+                                           long_file_case{"OneThousand", 1000},
+                                           long_file_case{"TwelveHundred", 1200}),
+                         testing::case_name());
+
+// Pages past 32767 cannot be named by a 16-bit page number, but negative numbers count from the end and reach
+// 32768 pages back (a number beyond is held at -32768), so every page of a file of up to 65535 pages can be
+// chosen; without -o, and with -b, every page of a file of any length prints.
+TEST(page_table, FortyThousandPagesAreReachedFromTheEnd) {
+  const std::vector<std::uint8_t> file = pages(40000).finish();
+  dvi_run last = run_on_dvi(file, {"-o1", "-o-1", "-o-32768", "-o-40000"});
+  EXPECT_EQ(last.result.status, 0);
+  EXPECT_EQ(last.result.err, progress("[1{1}] [7233{7233}] [40000{40000}]  [OK]\r\n", "40000"));
+
+  dvi_run range = run_on_dvi(file, {"-o-3:-2"});
+  EXPECT_EQ(range.result.err, progress("[39998{39998}] [39999{39999}]  [OK]\r\n", "40000"));
+
+  dvi_run all_backwards = run_on_dvi(file, {"-q", "-b"});
+  EXPECT_EQ(all_backwards.result.status, 0);
+  EXPECT_EQ(all_backwards.output.size(), 40000 * blank_page.size());
+  dvi_run first_backwards = run_on_dvi(file, {"-b", "-o32767:-1"});
+  const std::string tail = "[32768{32768}] [32767{32767}]  [OK]\r\n";
+  const std::string& err = first_backwards.result.err;
+  EXPECT_TRUE(err.starts_with(progress("[40000{40000}] [39999{39999}] ", "40000"))) << err.substr(0, 300);
+  EXPECT_TRUE(err.ends_with(tail)) << err.substr(err.size() - std::min<std::size_t>(err.size(), 300));
+  EXPECT_EQ(err.find("{32766}"), std::string::npos);
 }
 
-TEST(page_table, LoopingBackChainEndsWithTheWarning) {
-  dvi_builder b = pages(1);
+// A back pointer must lead to an earlier place in the file than the BOP that holds it: a chain that points to
+// its own page, or forward to a later one, would loop.
+struct bad_chain_case {
+  const char* name;
+  int pages;
+  int page_to_patch;  // 1 = the first page of the file
+  int points_to;      // the page whose BOP it is made to point at
+};
+
+class bad_chain_test : public ::testing::TestWithParam<bad_chain_case> {};
+
+TEST_P(bad_chain_test, IsAnInvalidBackChain) {
+  const bad_chain_case& c = GetParam();
+  dvi_builder b;
+  std::vector<std::int32_t> bops;
+  for (int i = 1; i <= c.pages; ++i) {
+    bops.push_back(static_cast<std::int32_t>(b.bytes().size()));
+    b.bop({i}).eop();
+  }
   auto& bytes = b.bytes();
-  std::size_t pointer = static_cast<std::size_t>(b.last_bop()) + 41;
+  const std::size_t pointer =
+      static_cast<std::size_t>(bops[static_cast<std::size_t>(c.page_to_patch - 1)]) + 41;
+  const std::int32_t target = bops[static_cast<std::size_t>(c.points_to - 1)];
   for (int i = 0; i < 4; ++i)
-    bytes[pointer + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(b.last_bop() >> (24 - 8 * i));
-  dvi_run run = run_on_dvi(b.finish(), {"-q", "-o3"});
-  EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.log, warning_entry("getpgtab():  Page table full...rebuild driver with larger MAXPAGE", "0"));
-  EXPECT_EQ(run.output, blank_page);  // page 3 of the table is the same page again
+    bytes[pointer + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(target >> (24 - 8 * i));
+  dvi_run run = run_on_dvi(b.finish(), {"-q"});
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_EQ(run.result.err, quiet_fatal("getpgtab():  Invalid BOP (beginning-of-page) back chain", "0"));
+  EXPECT_EQ(run.output, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(page_table, bad_chain_test,
+                         ::testing::Values(bad_chain_case{"PointsToItself", 1, 1, 1},
+                                           bad_chain_case{"PointsToTheLastPage", 3, 2, 3},
+                                           bad_chain_case{"PointsToTheNextPage", 3, 1, 2}),
+                         testing::case_name());
 
 // A font definition in a page that runs into the end of the file is skipped forward: the next command read is
 // the end of the file itself, whatever the last bytes of the file (which the trailer scan never looks at)

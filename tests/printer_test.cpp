@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(printer_test, FullDeviceEndsTheRun) {
   stream_ptr full = open_stream("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
-  stream_sink output(*full);
+  stream_sink output(*full, "page.e72");
   set_pixel(0, 791);
   ::testing::internal::CaptureStderr();
   try {
