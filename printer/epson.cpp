@@ -70,11 +70,24 @@ int last_band_top(const device_description& device, const page_image& image) {
 
 // Every column byte of the band is written, so the line can be reused from band to band.
 void build_band(const page_image& image, int top, band_line& line) {
-  std::array<const std::uint32_t*, 8> rows{};
-  for (int i = 0; i < 8; ++i) rows[static_cast<std::size_t>(i)] = image.row(top - i);
-  std::size_t x = 0;
-  for (int j = 0; j < image.row_words; ++j)
-    for (int bit = 31; bit >= 0; --bit) line[x++] = column_byte(rows, j, 1u << bit);
+  std::array<const std::uint32_t*, pins_per_band> rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = image.row(top - static_cast<int>(i));
+  std::uint8_t* out = line.data();
+  for (int j = 0; j < image.row_words; ++j, out += 32) {
+    std::array<std::uint32_t, pins_per_band> words{};
+    std::uint32_t ink = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) ink |= words[i] = rows[i][j];
+    if (ink == 0) {
+      std::fill_n(out, 32, std::uint8_t{0});
+      continue;
+    }
+    for (int k = 0; k < 4; ++k) {
+      std::array<std::uint8_t, pins_per_band> row_bytes{};
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        row_bytes[i] = static_cast<std::uint8_t>(words[i] >> (24 - 8 * k));
+      column_bytes(row_bytes, out + 8 * k);
+    }
+  }
 }
 
 }  // namespace
@@ -84,11 +97,18 @@ std::string output_error(std::string_view routine, const byte_sink& output) {
                      routine.data(), output.name().c_str(), error_reason(output.error_code()).c_str());
 }
 
-std::uint8_t column_byte(const std::array<const std::uint32_t*, 8>& rows, int word, std::uint32_t mask) {
-  std::uint8_t byte = 0;
-  for (std::size_t i = 0; i < 8; ++i)
-    if (rows[i][word] & mask) byte |= static_cast<std::uint8_t>(0x80 >> i);
-  return byte;
+void column_bytes(const std::array<std::uint8_t, pins_per_band>& row_bytes, std::uint8_t* columns) {
+  // The 8 x 8 bit matrix, row 0 in the top byte, transposed in three steps of swapping 1 x 1, 2 x 2 and 4 x 4
+  // blocks across the diagonal.
+  std::uint64_t x = 0;
+  for (std::uint8_t byte : row_bytes) x = (x << 8) | byte;
+  std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  for (int c = 0; c < pins_per_band; ++c) columns[c] = static_cast<std::uint8_t>(x >> (56 - 8 * c));
 }
 
 void write_band(const device_description& device, bool run_length_encoding, const band_line& line,

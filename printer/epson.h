@@ -20,8 +20,13 @@ struct run_context;
 // The column bytes of one band, leftmost column first.
 using band_line = std::vector<std::uint8_t>;
 
-// The column byte of one pixel column of a band: bit 7 from rows[0] (the top pin) down to bit 0 from rows[7].
-std::uint8_t column_byte(const std::array<const std::uint32_t*, 8>& rows, int word, std::uint32_t mask);
+// The rows of bitmap one band holds: one for each pin whose dot a column byte carries.
+inline constexpr int pins_per_band = 8;
+
+// The column bytes of eight pixel columns of a band, leftmost first, from the byte of those columns in each
+// of its rows, top row first: bit 7 of a column byte from the top row (the top pin) down to bit 0 from the
+// bottom one.
+void column_bytes(const std::array<std::uint8_t, pins_per_band>& row_bytes, std::uint8_t* columns);
 
 // Writes one band line and its line end: trailing blank columns are left out, and with run-length encoding
 // inner runs of blank columns go as spaces.

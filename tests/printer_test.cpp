@@ -1,6 +1,10 @@
 // The Epson stream of a page: bands from the top down to the last band with ink, trimmed lines, -r spaces.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+#include <vector>
+
 #include "core/messages.h"
 #include "page/page_image.h"
 #include "platform/stream.h"
@@ -74,6 +78,46 @@ TEST_F(printer_test, ColumnBytesTakeTheTopRowAsBitSeven) {
   data[3] = static_cast<char>(0xa5);
   data[40] = static_cast<char>(0x3c);
   EXPECT_EQ(printed(), page_start + graphics(data) + line_end + page_end);
+}
+
+// Every column of the top band set to its own byte, over all 512 columns: each of the 8 x 8 bit positions of
+// every byte of every row word must reach its own column and pin.
+TEST_F(printer_test, EveryColumnOfABandKeepsItsOwnByte) {
+  std::mt19937 numbers(512);
+  std::string data(512, '\0');
+  for (int column = 0; column < 512; ++column) {
+    // Never zero, so the line is not trimmed and a byte lost to another column shows.
+    auto byte = static_cast<std::uint8_t>(1 + numbers() % 255);
+    data[static_cast<std::size_t>(column)] = static_cast<char>(byte);
+    set_column(column, 791, byte);
+  }
+  EXPECT_EQ(printed(), page_start + graphics(data) + line_end + page_end);
+}
+
+// The transpose against the column byte worked out one bit at a time.
+TEST(column_bytes, EachColumnTakesItsBitFromEveryRow) {
+  std::mt19937 numbers(8);
+  std::vector<std::array<std::uint8_t, pins_per_band>> cases = {
+      {},
+      {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+      {0x80, 0, 0, 0, 0, 0, 0, 0x01},
+      {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+      {0, 0, 0, 0, 0, 0, 0, 0xa5}};
+  for (int i = 0; i < 64; ++i) {
+    std::array<std::uint8_t, pins_per_band> rows{};
+    for (auto& row : rows) row = static_cast<std::uint8_t>(numbers());
+    cases.push_back(rows);
+  }
+  for (const auto& rows : cases) {
+    std::array<std::uint8_t, pins_per_band> columns{};
+    column_bytes(rows, columns.data());
+    for (int c = 0; c < pins_per_band; ++c) {
+      int expected = 0;
+      for (int pin = 0; pin < pins_per_band; ++pin)
+        if (rows[static_cast<std::size_t>(pin)] & (0x80 >> c)) expected |= 0x80 >> pin;
+      EXPECT_EQ(columns[static_cast<std::size_t>(c)], expected) << "column " << c;
+    }
+  }
 }
 
 TEST_F(printer_test, BandsGoDownToTheBandOfTheLowestInk) {
