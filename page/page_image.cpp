@@ -29,6 +29,32 @@ void place_word(page_image& image, int row, int e, std::uint32_t word) {
   if (shift != 0) or_into(image, row, index + 1, word << (32 - shift));
 }
 
+// ORs the rows of a raster into the bitmap, its top row at bitmap row top_row and its leftmost pixel at
+// column xcorner. Each raster word lands on bits `shift` and up of one bitmap word and the bits below of the
+// next; rows wholly across the bitmap take no bounds tests, and pixels outside it are dropped.
+void paint_raster(page_image& image, const char_entry& ch, int xcorner, int top_row) {
+  const int words = raster_row_words(ch.wp);
+  const int first_word = floor_div32(xcorner);
+  const int shift = xcorner - 32 * first_word;
+  const bool inside = first_word >= 0 && first_word + words < image.row_words;
+  const std::uint32_t* raster_row = ch.raster.get();
+  for (int k = 0; k < ch.hp; ++k, raster_row += words) {
+    const int row = top_row - k;
+    if (row < 0 || row >= image.rows) continue;
+    if (!inside) {
+      for (int i = 0; i < words; ++i) place_word(image, row, xcorner + 32 * i, raster_row[i]);
+      continue;
+    }
+    std::uint32_t* target = image.row(row) + first_word;
+    for (int i = 0; i < words; ++i) {
+      // In 64 bits, so that a shift of 0 moves nothing into the next word instead of shifting by 32.
+      const std::uint64_t placed = (static_cast<std::uint64_t>(raster_row[i]) << 32) >> shift;
+      target[i] |= static_cast<std::uint32_t>(placed >> 32);
+      target[i + 1] |= static_cast<std::uint32_t>(placed);
+    }
+  }
+}
+
 void trace_placement(run_context& run, const char_entry& ch, int xcp, int ycp, int xcorner, int ycorner) {
   std::string text = "\r\n";
   text += format_text("dispchar(): (xcp,ycp) = (%d,%d) (xcorner,ycorner) = (%d,%d)\r\n", xcp, ycp, xcorner,
@@ -94,13 +120,7 @@ void dispchar(page_image& image, font_library& fonts, font_entry& font, std::uin
   int ycorner = ycp - ch.hp + ch.yoffp + 1;
   if (fonts.run.settings.debug_flags & debug_placement)
     trace_placement(fonts.run, ch, xcp, ycp, xcorner, ycorner);
-  int words = raster_row_words(ch.wp);
-  for (int k = 0; k < ch.hp; ++k) {
-    int row = ycp + ch.yoffp - k;
-    if (row < 0 || row >= image.rows) continue;
-    const std::uint32_t* raster_row = ch.raster.get() + static_cast<std::ptrdiff_t>(k) * words;
-    for (int i = 0; i < words; ++i) place_word(image, row, xcorner + 32 * i, raster_row[i]);
-  }
+  paint_raster(image, ch, xcorner, ycp + ch.yoffp);
 }
 
 bool bitmap_pixel(const page_image& image, int x, int r) {

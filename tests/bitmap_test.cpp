@@ -142,6 +142,33 @@ TEST_F(bitmap_test, RasterWordsShiftAcrossBitmapWords) {
   }
 }
 
+// Every start column where the raster's 40 columns fit: inner places and those next to the right edge, at
+// each of the 32 shifts, paint the raster's own columns and nothing beside them.
+TEST_F(bitmap_test, RasterLandsWholeAtEveryColumn) {
+  std::string pattern = "XX.X" + std::string(28, '.') + "X.XXXX.X";
+  draw_character(font, 'k', {pattern}, 0, 0);
+  for (int start = 0; start + static_cast<int>(pattern.size()) <= image.columns; ++start) {
+    clear_bitmap(image);
+    paint('k', start, 300);
+    std::vector<int> expected;
+    for (int i = 0; i < static_cast<int>(pattern.size()); ++i)
+      if (pattern[static_cast<std::size_t>(i)] == 'X') expected.push_back(start + i);
+    EXPECT_EQ(columns_in_row(300), expected) << start;
+    EXPECT_EQ(ink_count(), static_cast<int>(expected.size())) << start;
+  }
+}
+
+// A raster of one word cut at the right edge leaves its cut pixels nowhere, not in the next row either.
+TEST_F(bitmap_test, NarrowCharacterCutAtTheRightEdgeDropsTheRest) {
+  draw_character(font, 'n', {std::string(20, 'X')}, 0, 0);
+  for (int start : {493, 500, 511}) {
+    clear_bitmap(image);
+    paint('n', start, 300);
+    EXPECT_EQ(columns_in_row(300), span(start, 511)) << start;
+    EXPECT_EQ(ink_count(), 512 - start) << start;
+  }
+}
+
 TEST_F(bitmap_test, PlacementTraceGoesToStandardOutput) {
   page.run.settings.debug_flags = debug_placement;
   draw_character(font, 'a', glyph, 1, 2);
