@@ -19,11 +19,67 @@ stream::~stream() {
   if (file != nullptr) std::fclose(file);
 }
 
+namespace {
+
+// Bytes taken from the file at a time: a few of a font's character packets, or a stretch of DVI commands.
+constexpr std::size_t read_buffer_bytes = 16384;
+
+bool opened_for_reading_only(std::string_view mode) {
+  return mode.find('r') != std::string_view::npos && mode.find('+') == std::string_view::npos;
+}
+
+bool is_regular_file(std::FILE* file) {
+  struct stat status {};
+  return ::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+long buffered_position(const stream& s) {
+  return s.buffer_start + static_cast<long>(s.buffer_next);
+}
+
+// After the file itself was moved: the stream goes on from where the file is now.
+void take_file_position(stream& s) {
+  long here = std::ftell(s.file);
+  s.buffer_start = here < 0 ? 0 : here;
+  s.buffer_fill = s.buffer_next = 0;
+  s.file_at_buffer_end = true;
+}
+
+// Positions that lie in the buffer, its end included, are taken there; any other is taken by the next
+// refill, as a seek can only fail before the start, which the caller has ruled out.
+void move_buffered(stream& s, long position) {
+  if (position >= s.buffer_start && position - s.buffer_start <= static_cast<long>(s.buffer_fill)) {
+    s.buffer_next = static_cast<std::size_t>(position - s.buffer_start);
+    return;
+  }
+  s.buffer_start = position;
+  s.buffer_fill = s.buffer_next = 0;
+  s.file_at_buffer_end = false;
+}
+
+int refill(stream& s) {
+  const long position = buffered_position(s);
+  if (!s.file_at_buffer_end && std::fseek(s.file, position, SEEK_SET) != 0) return end_of_file;
+  s.buffer.resize(read_buffer_bytes);
+  s.buffer_start = position;
+  s.buffer_fill = std::fread(s.buffer.data(), 1, s.buffer.size(), s.file);
+  s.buffer_next = 0;
+  s.file_at_buffer_end = true;
+  return s.buffer_fill == 0 ? end_of_file : s.buffer[s.buffer_next++];
+}
+
+}  // namespace
+
 stream_ptr open_stream(std::string_view name, const char* mode) {
   std::FILE* file = std::fopen(system_file_name(name).c_str(), mode);
   if (file == nullptr) return nullptr;
   auto s = std::make_unique<stream>();
   s->file = file;
+  // Pipes and devices keep the C library's reading: seeks on them must fail as they always have.
+  if (opened_for_reading_only(mode) && is_regular_file(file)) {
+    s->read_buffered = true;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+  }
   return s;
 }
 
@@ -33,7 +89,8 @@ stream_ptr memory_stream(std::vector<std::uint8_t> bytes) {
   return s;
 }
 
-int read_byte(stream& s) {
+int read_byte_refilling(stream& s) {
+  if (!s.in_memory && s.read_buffered) return refill(s);
   if (!s.in_memory) {
     int c = std::getc(s.file);
     return c == EOF ? end_of_file : c;
@@ -44,6 +101,10 @@ int read_byte(stream& s) {
 
 void unread_byte(stream& s, int byte) {
   if (byte == end_of_file) return;
+  if (!s.in_memory && s.read_buffered) {
+    if (s.buffer_next > 0) --s.buffer_next;
+    return;
+  }
   if (!s.in_memory) {
     std::ungetc(byte, s.file);
     return;
@@ -52,6 +113,17 @@ void unread_byte(stream& s, int byte) {
 }
 
 bool seek_stream(stream& s, long offset, seek_origin origin) {
+  if (!s.in_memory && s.read_buffered) {
+    if (origin == seek_origin::end) {
+      if (std::fseek(s.file, offset, SEEK_END) != 0) return false;
+      take_file_position(s);
+      return true;
+    }
+    long base = origin == seek_origin::start ? 0 : buffered_position(s);
+    if ((offset < 0 && base < -offset) || (offset > 0 && base > LONG_MAX - offset)) return false;
+    move_buffered(s, base + offset);
+    return true;
+  }
   if (!s.in_memory) {
     int whence = origin == seek_origin::start     ? SEEK_SET
                  : origin == seek_origin::current ? SEEK_CUR
@@ -68,11 +140,16 @@ bool seek_stream(stream& s, long offset, seek_origin origin) {
 }
 
 long tell_stream(stream& s) {
-  return s.in_memory ? s.copy_position : std::ftell(s.file);
+  if (s.in_memory) return s.copy_position;
+  return s.read_buffered ? buffered_position(s) : std::ftell(s.file);
 }
 
 long stream_length(stream& s) {
   if (s.in_memory) return static_cast<long>(s.copy.size());
+  if (s.read_buffered) {
+    s.file_at_buffer_end = false;
+    return std::fseek(s.file, 0, SEEK_END) == 0 ? std::ftell(s.file) : -1;
+  }
   long here = std::ftell(s.file);
   if (here < 0 || std::fseek(s.file, 0, SEEK_END) != 0) return -1;
   long length = std::ftell(s.file);
@@ -152,7 +229,9 @@ bool read_whole_file(stream& s, std::vector<std::uint8_t>& into) {
   if (length < 0) return false;
   into.assign(static_cast<std::size_t>(length), 0);
   if (std::fseek(s.file, 0, SEEK_SET) != 0) return false;
-  return std::fread(into.data(), 1, into.size(), s.file) == into.size();
+  const bool whole = std::fread(into.data(), 1, into.size(), s.file) == into.size();
+  if (s.read_buffered) take_file_position(s);
+  return whole;
 }
 
 void serve_from_copy(stream& s, std::vector<std::uint8_t> copy) {

@@ -28,6 +28,16 @@ struct stream {
   long copy_position = 0;          // bytes from the start of `copy`
   int error_code = 0;              // errno of the first failed write or flush, 0 while all went well
 
+  // A regular file opened for reading only is read through a buffer of the stream's own instead of the C
+  // library's, so that a seek into bytes already read costs no system call. Its position is buffer_start +
+  // buffer_next; the file's own position is only trusted while file_at_buffer_end says so.
+  bool read_buffered = false;
+  std::vector<std::uint8_t> buffer;  // file bytes from buffer_start on
+  long buffer_start = 0;
+  std::size_t buffer_fill = 0;  // bytes of the file in `buffer`
+  std::size_t buffer_next = 0;  // index of the next byte to read; buffer_fill when all are read
+  bool file_at_buffer_end = true;
+
   stream() = default;
   stream(const stream&) = delete;
   stream& operator=(const stream&) = delete;
@@ -44,7 +54,12 @@ stream_ptr open_stream(std::string_view name, const char* mode);
 // A stream that reads the given bytes as a file holding them.
 stream_ptr memory_stream(std::vector<std::uint8_t> bytes);
 
-int read_byte(stream& s);                                      // 0..255, or end_of_file
+int read_byte_refilling(stream& s);  // read_byte when the stream's own buffer holds no byte to give
+// 0..255, or end_of_file.
+inline int read_byte(stream& s) {
+  if (s.read_buffered && !s.in_memory && s.buffer_next < s.buffer_fill) return s.buffer[s.buffer_next++];
+  return read_byte_refilling(s);
+}
 void unread_byte(stream& s, int byte);                         // pushes back the byte just read
 bool seek_stream(stream& s, long offset, seek_origin origin);  // false when the position cannot be taken
 long tell_stream(stream& s);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -485,6 +486,48 @@ TEST(streams, SeekTellUnreadAndLength) {
     EXPECT_TRUE(seek_stream(s, 9, seek_origin::start));  // past the end reads nothing
     EXPECT_EQ(read_byte(s), end_of_file);
   }
+}
+
+// A file several times the stream's read buffer, read, sought and pushed back at random: every byte, tell,
+// length and seek result is what the C library's own stream gives on the same file.
+TEST(streams, FileReadingMatchesTheCLibraryAcrossBufferRefills) {
+  std::mt19937 numbers(2026);
+  std::vector<std::uint8_t> bytes(50000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(numbers());
+  temp_dir dir;
+  write_file(dir / "big", bytes);
+  stream_ptr s = open_stream((dir / "big").string(), "rb");
+  std::FILE* reference = std::fopen((dir / "big").c_str(), "rb");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(reference, nullptr);
+  const auto random_below = [&](int n) { return static_cast<int>(numbers() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 800; ++step) {
+    const int what = random_below(6);
+    if (what <= 1) {
+      for (int i = random_below(what == 0 ? 5 : 20000); i > 0; --i) {
+        const int c = std::getc(reference);
+        ASSERT_EQ(read_byte(*s), c == EOF ? end_of_file : c) << step;
+      }
+    } else if (what == 2) {
+      const int c = std::getc(reference);
+      ASSERT_EQ(read_byte(*s), c == EOF ? end_of_file : c) << step;
+      if (c != EOF) std::ungetc(c, reference);
+      unread_byte(*s, c == EOF ? end_of_file : c);
+    } else if (what == 3) {
+      const long offset = random_below(60000) - 5000;
+      ASSERT_EQ(seek_stream(*s, offset, seek_origin::start), std::fseek(reference, offset, SEEK_SET) == 0);
+    } else if (what == 4) {
+      const long offset = random_below(40000) - 20000;
+      const bool from_here = random_below(2) == 0;
+      ASSERT_EQ(seek_stream(*s, offset, from_here ? seek_origin::current : seek_origin::end),
+                std::fseek(reference, offset, from_here ? SEEK_CUR : SEEK_END) == 0)
+          << step;
+    } else {
+      ASSERT_EQ(stream_length(*s), static_cast<long>(bytes.size())) << step;
+    }
+    ASSERT_EQ(tell_stream(*s), std::ftell(reference)) << step;
+  }
+  std::fclose(reference);
 }
 
 TEST(streams, AFullDeviceIsToldApart) {
