@@ -60,9 +60,10 @@ void move_buffered(stream& s, long position) {
 int refill(stream& s) {
   const long position = buffered_position(s);
   if (!s.file_at_buffer_end && std::fseek(s.file, position, SEEK_SET) != 0) return end_of_file;
-  s.buffer.resize(read_buffer_bytes);
+  // Not cleared: only the bytes read into it are ever given.
+  if (!s.buffer) s.buffer.reset(new std::uint8_t[read_buffer_bytes]);
   s.buffer_start = position;
-  s.buffer_fill = std::fread(s.buffer.data(), 1, s.buffer.size(), s.file);
+  s.buffer_fill = std::fread(s.buffer.get(), 1, read_buffer_bytes, s.file);
   s.buffer_next = 0;
   s.file_at_buffer_end = true;
   return s.buffer_fill == 0 ? end_of_file : s.buffer[s.buffer_next++];

@@ -32,7 +32,7 @@ struct stream {
   // library's, so that a seek into bytes already read costs no system call. Its position is buffer_start +
   // buffer_next; the file's own position is only trusted while file_at_buffer_end says so.
   bool read_buffered = false;
-  std::vector<std::uint8_t> buffer;  // file bytes from buffer_start on
+  std::unique_ptr<std::uint8_t[]> buffer;  // file bytes from buffer_start on, allocated at the first read
   long buffer_start = 0;
   std::size_t buffer_fill = 0;  // bytes of the file in `buffer`
   std::size_t buffer_next = 0;  // index of the next byte to read; buffer_fill when all are read
