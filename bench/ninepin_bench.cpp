@@ -1,14 +1,21 @@
-// Figures for the translator's hot paths: a whole document, the band output of a busy page, rule filling and
-// character painting. Run build/bench/ninepin_bench; nothing here passes or fails.
+// Figures for the translator's hot paths: whole documents, a whole page from memory, the band output of a
+// busy page, the column bytes, rule filling, character painting and the PK and GF decoders on the fixture
+// fonts. Run build-bench/bench/ninepin_bench; nothing here passes or fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/run_context.h"
 #include "driver/translate.h"
+#include "fonts/font_library.h"
+#include "fonts/gf_reader.h"
+#include "fonts/pk_reader.h"
 #include "page/page_image.h"
 #include "platform/console.h"
 #include "platform/stream.h"
@@ -75,6 +82,123 @@ void BM_FillRules(benchmark::State& state) {
   }
 }
 
+// The fixture fonts at 121 dpi, the ones the bench/run documents use.
+const std::array<const char*, 8> fonts_121 = {"cmr10",  "cmbx10", "cmti10", "cmmi10",
+                                              "cmsy10", "cmex10", "cmr7",   "cmmi7"};
+
+std::vector<std::uint8_t> fixture_bytes(const fs::path& relative) {
+  std::ifstream in(fs::path(NINEPIN_FIXTURES) / relative, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One fixture font read into its entries, its file served from memory so that the figures are the decoder's.
+struct loaded_font {
+  loaded_font(const char* name, bool pk)
+      : file(
+            memory_stream(fixture_bytes(fs::path("fonts/121") / (std::string(name) + (pk ? ".pk" : ".gf"))))),
+        read_ok((pk ? readpk : readgf)(fonts, font, *file) == 0) {
+    // Open as the font library holds it, so that painting loads rasters from this file.
+    fonts.files.font_file = file.get();
+    fonts.files.font_file_owner = &font;
+    font.font_stream = file.get();
+  }
+  console_sink console;
+  run_context run{console};
+  font_library fonts{run};
+  font_entry font;
+  stream_ptr file;
+  bool read_ok;
+};
+
+// Whether the PK character is stored bit by bit (dyn_f 14) rather than as run counts.
+bool pk_stored_as_bitmap(stream& file, const char_entry& ch) {
+  constexpr int bitmap_dyn_f = 14;
+  seek_stream(file, ch.raster_position, seek_origin::start);
+  return read_byte(file) >> 4 == bitmap_dyn_f;
+}
+
+// Decodes every character of the eight fonts that the filter takes, rows handed to a callback that keeps
+// nothing; counts the rows.
+template <typename Filter>
+void decode_fonts(benchmark::State& state, bool pk, Filter takes) {
+  std::vector<std::unique_ptr<loaded_font>> loaded;
+  for (const char* name : fonts_121) {
+    loaded.push_back(std::make_unique<loaded_font>(name, pk));
+    if (!loaded.back()->read_ok) {
+      state.SkipWithError("a fixture font could not be read");
+      return;
+    }
+  }
+  std::vector<std::pair<loaded_font*, std::uint8_t>> chosen;
+  for (auto& f : loaded)
+    for (int c = 0; c < 256; ++c) {
+      const char_entry& ch = f->font.chars[static_cast<std::size_t>(c)];
+      if (ch.raster_position >= 0 && takes(*f->file, ch))
+        chosen.emplace_back(f.get(), static_cast<std::uint8_t>(c));
+    }
+  std::int64_t rows = 0;
+  const row_callback count_row = [&rows](std::uint8_t, std::int16_t) { ++rows; };
+  for (auto _ : state)
+    for (auto& [f, c] : chosen) (pk ? charpk : chargf)(f->fonts, f->font, *f->file, c, &count_row);
+  state.counters["characters"] = static_cast<double>(chosen.size());
+  state.SetItemsProcessed(rows);
+}
+
+void BM_DecodePkRunCounts(benchmark::State& state) {
+  decode_fonts(state, true,
+               [](stream& file, const char_entry& ch) { return !pk_stored_as_bitmap(file, ch); });
+}
+void BM_DecodePkBitmaps(benchmark::State& state) {
+  decode_fonts(state, true, [](stream& file, const char_entry& ch) { return pk_stored_as_bitmap(file, ch); });
+}
+void BM_DecodeGf(benchmark::State& state) {
+  decode_fonts(state, false, [](stream&, const char_entry&) { return true; });
+}
+
+// Every character of cmr10 painted at 40 places across a page, half of them off word boundaries.
+void BM_PaintCharacters(benchmark::State& state) {
+  loaded_font f("cmr10", true);
+  page_image image;
+  getbmap(f.run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  for (auto _ : state) {
+    for (int c = 0; c < 128; ++c)
+      for (int place = 0; place < 40; ++place)
+        dispchar(image, f.fonts, f.font, static_cast<std::uint8_t>(c),
+                 static_cast<std::int16_t>(13 + 11 * place), static_cast<std::int16_t>(40 + 18 * place));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 128 * 40);
+}
+
+// The transpose of 8 row bytes into 8 column bytes, over changing rows.
+void BM_ColumnBytes(benchmark::State& state) {
+  std::array<std::uint8_t, pins_per_band> rows{0x81, 0x42, 0x24, 0x18, 0x3c, 0x7e, 0xff, 0x01};
+  std::array<std::uint8_t, pins_per_band> columns{};
+  for (auto _ : state) {
+    column_bytes(rows, columns.data());
+    benchmark::DoNotOptimize(columns);
+    rows[columns[0] & 7] ^= 0x5a;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pins_per_band);
+}
+
+// A whole page from memory: the DVI file text.dvi given as bytes, the printout kept in memory; the fonts are
+// read from the fixture files.
+void BM_TranslatePageFromMemory(benchmark::State& state) {
+  const std::vector<std::uint8_t> dvi = fixture_bytes("dvi/text.dvi");
+  const std::vector<std::string> words = {"ninepin", "-q", "-l", "-eTEXFONTS=" NINEPIN_FIXTURES "/fonts/",
+                                          "busy"};
+  for (auto _ : state) {
+    console_sink console;
+    memory_sink printer;
+    if (ninepin::translate(words, {&console, &dvi, nullptr, &printer}) != 0) {
+      state.SkipWithError("the translation ended with a nonzero status");
+      break;
+    }
+    benchmark::DoNotOptimize(printer.bytes().data());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_TranslateTextDocument)->Unit(benchmark::kMillisecond);
@@ -82,4 +206,10 @@ BENCHMARK(BM_TranslateTextDocumentBuffered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslateTwelvePages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintBusyPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillRules)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePkRunCounts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePkBitmaps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeGf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintCharacters)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColumnBytes);
+BENCHMARK(BM_TranslatePageFromMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
