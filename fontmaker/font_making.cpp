@@ -107,8 +107,11 @@ std::string move_into_place(const fs::path& made, const std::string& target) {
   fs::create_directories(destination.parent_path().empty() ? fs::path(".") : destination.parent_path(),
                          error);
   if (error) return "cannot create " + destination.parent_path().string() + ": " + error.message();
-  const fs::path partial =
-      destination.parent_path() / ("." + destination.filename().string() + "." + std::to_string(getpid()));
+  std::string partial_name = destination.filename().string();
+  partial_name.insert(0, 1, '.');
+  partial_name += '.';
+  partial_name += std::to_string(getpid());
+  const fs::path partial = destination.parent_path() / partial_name;
   fs::copy_file(made, partial, fs::copy_options::overwrite_existing, error);
   if (!error) fs::rename(partial, destination, error);
   if (!error) return {};
