@@ -126,8 +126,13 @@ std::string program_failure(const std::string& program, const process_result& re
   std::string text = read_text(scratch.log());
   std::string last_error;
   std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);)
+  // METAFONT's errors start with "!"; other programs' last line says what went wrong.
+  std::string last_line;
+  for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("!")) last_error = line;
+    if (!line.empty()) last_line = line;
+  }
+  if (last_error.empty()) last_error = last_line;
   return program + " failed (status " + std::to_string(result.status) + ")" +
          (last_error.empty() ? "" : ": " + last_error);
 }
@@ -198,6 +203,10 @@ make_outcome make_with_outline(const make_request& request, const map_entry& ent
     if (!encoding) return failed("kpsewhich does not find the encoding " + entry.encoding_file);
     arguments.push_back("-e" + *encoding);
   }
+  // ps2pk looks for the metrics beside the outline, where TeX Live does not keep them.
+  const std::string stem = fs::path(entry.outline_file).stem().string();
+  if (const std::optional<std::string> metrics = kpsewhich(scratch, stem + ".afm"))
+    arguments.push_back("-a" + *metrics);
   if (entry.slant) arguments.push_back("-S" + std::to_string(*entry.slant));
   if (entry.extend) arguments.push_back("-E" + std::to_string(*entry.extend));
   if (request.design_points > 0) arguments.push_back("-P" + std::to_string(request.design_points));
@@ -205,8 +214,15 @@ make_outcome make_with_outline(const make_request& request, const map_entry& ent
   arguments.push_back(*outline);
   arguments.push_back(pk.string());
   const process_result ps2pk = run_program(arguments, scratch.path(), scratch.log());
-  if (ps2pk.status != 0 || !pk_file_complete(read_file(pk)))
-    return failed(program_failure("ps2pk", ps2pk, scratch));
+  std::vector<std::uint8_t> made = read_file(pk);
+  if (ps2pk.status != 0 || !pk_file_complete(made)) return failed(program_failure("ps2pk", ps2pk, scratch));
+  // ps2pk takes its checksum from the AFM file; TeX wrote the TFM file's into the DVI file, and a reader that
+  // compares them must find the same.
+  const std::size_t checksum_at = 3 + made[2] + pointer_bytes;
+  for (std::size_t i = 0; i < pointer_bytes; ++i)
+    made[checksum_at + i] = static_cast<std::uint8_t>(request.checksum >> (8 * (pointer_bytes - 1 - i)));
+  std::ofstream(pk, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(made.data()), static_cast<std::streamsize>(made.size()));
   return place(pk, request);
 }
 

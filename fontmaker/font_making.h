@@ -16,7 +16,8 @@ struct make_request {
   std::int32_t mag = 0;  // the magnification number: the resolution is mag / 5 dots per inch
   std::string target;    // where the file goes, a name of this system
   made_format format = made_format::pk;
-  double design_points = 0;  // the design size the DVI file gives, for outlines
+  double design_points = 0;    // the design size the DVI file gives, for outlines
+  std::uint32_t checksum = 0;  // the font definition's: the TFM file's
 };
 
 struct make_settings {

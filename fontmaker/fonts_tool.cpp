@@ -128,7 +128,7 @@ std::string make_one(const font_status& status, const font_definition& def, cons
     outcome.reason = "PXL files cannot be made this way: put PK or GF in FONTLIST";
   else
     outcome = make_font({status.name, status.wanted_mag, target->first, target->second,
-                         static_cast<double>(def.design_size) / dvi_units_per_point},
+                         static_cast<double>(def.design_size) / dvi_units_per_point, def.checksum},
                         settings);
   if (outcome.made) {
     ++counts.made;
