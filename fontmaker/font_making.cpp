@@ -11,6 +11,7 @@
 
 #include "fontmaker/font_listing.h"
 #include "fontmaker/process_runner.h"
+#include "fontmaker/scratch_directory.h"
 
 namespace ninepin::fontmaker {
 
@@ -52,26 +53,6 @@ std::string read_text(const fs::path& path) {
   const std::vector<std::uint8_t> bytes = read_file(path);
   return std::string(bytes.begin(), bytes.end());
 }
-
-// A directory of its own for each run, removed with everything in it when the run is over.
-class scratch_directory {
- public:
-  scratch_directory() {
-    std::string pattern = (fs::temp_directory_path() / "ninepin-fonts-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  scratch_directory(const scratch_directory&) = delete;
-  scratch_directory& operator=(const scratch_directory&) = delete;
-  ~scratch_directory() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path log() const { return path_ / "log"; }
-
- private:
-  fs::path path_;
-};
 
 // The first line of what a program wrote, for a message.
 std::string first_line(const std::string& text) {

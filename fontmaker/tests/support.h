@@ -1,13 +1,13 @@
 // What the tool's tests share: a scratch directory, the committed fixtures, file bytes.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "fontmaker/scratch_directory.h"
 
 namespace ninepin::fontmaker::testing {
 
@@ -25,19 +25,9 @@ inline void write_text(const fs::path& path, const std::string& text) {
 }
 
 // A fresh directory, removed at the end of the test.
-class scratch {
- public:
-  scratch() {
-    std::string pattern = (fs::temp_directory_path() / "ninepin-fonts-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-  }
-  scratch(const scratch&) = delete;
-  scratch& operator=(const scratch&) = delete;
-  ~scratch() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-  fs::path dir;
+struct scratch {
+  scratch_directory directory;
+  const fs::path& dir = directory.path();
 };
 
 }  // namespace ninepin::fontmaker::testing
