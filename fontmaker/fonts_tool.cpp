@@ -168,7 +168,11 @@ std::optional<std::string> expand_virtual_fonts(run_context& run, const std::str
   const std::string expanded = stem_of(dvi_file) + "-real.dvi";
   run.console.error_text(format_text("dvicopy %s %s\n", dvi_file.c_str(), expanded.c_str()));
   const process_result result = run_program({"dvicopy", dvi_file, expanded}, ".", "/dev/null");
-  if (result.status == 0) return expanded;
+  if (result.status == 0) {
+    run.console.error_text(
+        format_text("print %s with ninepin, not %s\n", expanded.c_str(), dvi_file.c_str()));
+    return expanded;
+  }
   run.console.error_text(result.started ? "dvicopy failed\n"
                                         : "dvicopy is not installed (texlive-binaries)\n");
   return std::nullopt;
