@@ -109,6 +109,18 @@ INSTANTIATE_TEST_SUITE_P(fixtures, made_font_test,
                                   (param_info.param.format == made_format::pk ? "Pk" : "Gf");
                          });
 
+// At 33.4 dots per inch mf ends cmr7 with status 1 after "Strange path" errors, yet its GF file is whole: the
+// font is made.
+TEST(make_font, StrangePathsAtALowResolutionStillGiveTheFont) {
+  if (!metafont_installed()) GTEST_SKIP() << "mf, gftopk or the METAFONT sources are not installed";
+  scratch place;
+  const fs::path target = place.dir / "33/cmr7.pk";
+  const make_outcome outcome =
+      make_font({"cmr7", 167, target.string(), made_format::pk, 7.0}, make_settings{});
+  EXPECT_TRUE(outcome.made) << outcome.reason;
+  EXPECT_TRUE(pk_file_complete(file_bytes(target)));
+}
+
 // The whole way: the tool makes every font of a document into an empty font directory, and a second run
 // finds them all there.
 TEST(fonts_tool, MakesEveryMissingFontThenFindsThemAll) {
