@@ -13,6 +13,17 @@ void apply_environment(const char* name, std::string& setting) {
   if (auto value = environment_value(name)) setting = *value;
 }
 
+// The user's own font cache, where ninepin-fonts puts the fonts it makes: XDG_CACHE_HOME, else ~/.cache,
+// else a directory beside the documents.
+std::string default_font_directory() {
+  constexpr const char* cache_subdirectory = "ninepin/fonts/";
+  if (auto cache = environment_value("XDG_CACHE_HOME"); cache && !cache->empty())
+    return *cache + "/" + cache_subdirectory;
+  if (auto home = environment_value("HOME"); home && !home->empty())
+    return *home + "/.cache/" + cache_subdirectory;
+  return "fonts/";
+}
+
 int upper(unsigned char c) {
   return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
 }
@@ -21,9 +32,9 @@ int upper(unsigned char c) {
 
 run_settings init_defaults() {
   run_settings settings;
-  settings.help_command = "type d:\\tex\\dvi.hlp";
+  settings.help_command = "man ninepin";
   settings.input_directory = "d:\\tex\\inputs\\";
-  settings.font_directory = "d:\\tex\\fonts\\";
+  settings.font_directory = default_font_directory();
   settings.font_formats = "PK-GF-PXL";
   settings.substitution_base_name = "texfonts";
   settings.substitution_extension = ".sub";

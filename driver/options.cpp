@@ -196,12 +196,15 @@ void add_page_range(run_context& run, const device_description& device, std::str
 
 }  // namespace
 
-std::string banner_text(const device_description& device) {
-  return format_text("[TeX82 DVI Translator Version %s]\r\n", version_text) + "[" +
-         std::string(device.name_text) + "]\r\n";
+std::string version_line() {
+  return format_text("[TeX82 DVI Translator Version %s]\r\n", version_text);
 }
 
-void print_usage(run_context& run, const device_description& device) {
+std::string banner_text(const device_description& device) {
+  return version_line() + "[" + std::string(device.name_text) + "]\r\n";
+}
+
+std::string usage_text(const run_context& run, const device_description& device) {
   const run_settings& settings = run.settings;
   std::string text = banner_text(device);
   text +=
@@ -211,7 +214,11 @@ void print_usage(run_context& run, const device_description& device) {
   text += "For documentation on this program, try the operating command(s):\r\n";
   text += settings.help_command + "\r\n";
   text += "\r\n";
-  run.console.error_text(text);
+  return text;
+}
+
+void print_usage(run_context& run, const device_description& device) {
+  run.console.error_text(usage_text(run, device));
 }
 
 void option(run_context& run, const device_description& device, std::string_view argument) {

@@ -24,6 +24,10 @@ namespace {
 
 const device_description& device = epson_9pin_60x72;
 
+bool asks_for(const std::vector<std::string>& words, std::string_view request) {
+  return words.size() > 1 && std::find(words.begin() + 1, words.end(), request) != words.end();
+}
+
 bool is_switch(std::string_view argument) {
   return !argument.empty() && argument[0] == '-';
 }
@@ -89,6 +93,15 @@ class dvi_file_watch {
 void translate_files(run_context& run, font_library& fonts, printing_sink& printer,
                      const std::vector<std::string>& words, const document_io& io) {
   run.settings.program_name = words.empty() ? "ninepin" : words[0];
+  // Asked for by name, the usage text and the version are the output itself.
+  if (asks_for(words, "--help")) {
+    run.console.output_text(usage_text(run, device));
+    end_run(0);
+  }
+  if (asks_for(words, "--version")) {
+    run.console.output_text(version_line());
+    end_run(0);
+  }
   if (words.size() < 2) {
     print_usage(run, device);
     end_run(1);

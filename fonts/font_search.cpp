@@ -156,7 +156,8 @@ substitution_result fontsub(font_library& fonts, std::string_view name, std::int
   return result;
 }
 
-stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_view name) {
+void walk_font_family(font_library& fonts, const font_entry& font, std::string_view name,
+                      const family_visitor& visit) {
   const magnification_family& family = fonts.run.magnifications;
   const format_preferences& preferences = fonts.run.preferences;
   const int wanted_index = nearest_magstep(family, font.font_mag).index;
@@ -169,28 +170,39 @@ stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_v
       int i = wanted_index + offsets[t];
       if (i < 0 || i > last_family_index) continue;
       auto m = static_cast<std::int16_t>(tmag(family, i));
-      if (stream_ptr file = open_first_candidate(
-              fonts, font, build_font_file_names(preferences, directory, font_name, m))) {
-        if (d > 0)
-          report_warning(
-              fonts.run,
-              format_text("Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s "
-                          "[mag %d]] instead.",
-                          font_name.c_str(), wanted, font.file_name.c_str(), m));
-        return file;
-      }
+      const family_member own{wanted, m,         d,
+                              false,  font_name, build_font_file_names(preferences, directory, font_name, m)};
+      if (visit(own)) return;
       substitution_result sub = fontsub(fonts, font_name, m);
       if (!sub.found) continue;
       auto m2 = sub.new_mag != 0 ? sub.new_mag : m;
-      if (stream_ptr file = open_first_candidate(
-              fonts, font, build_font_file_names(preferences, directory, sub.new_name, m2))) {
-        report_warning(fonts.run, format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]",
-                                              font_name.c_str(), wanted, font.file_name.c_str(), m2));
-        return file;
-      }
+      const family_member substitute{
+          wanted, m2, d, true, sub.new_name, build_font_file_names(preferences, directory, sub.new_name, m2)};
+      if (visit(substitute)) return;
     }
   }
-  return nullptr;
+}
+
+bool font_file_opener::operator()(const family_member& member) const {
+  found = open_first_candidate(fonts, font, member.file_names);
+  if (found == nullptr) return false;
+  const std::string font_name(name);
+  if (member.substituted)
+    report_warning(fonts.run,
+                   format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]", font_name.c_str(),
+                               member.wanted_mag, font.file_name.c_str(), member.mag));
+  else if (member.distance > 0)
+    report_warning(fonts.run,
+                   format_text("Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s "
+                               "[mag %d]] instead.",
+                               font_name.c_str(), member.wanted_mag, font.file_name.c_str(), member.mag));
+  return true;
+}
+
+stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_view name) {
+  stream_ptr found;
+  walk_font_family(fonts, font, name, font_file_opener{fonts, font, name, found});
+  return found;
 }
 
 }  // namespace ninepin

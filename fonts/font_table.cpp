@@ -91,15 +91,19 @@ font_entry* readfont(font_library& fonts, stream& file, std::uint32_t k) {
   return font;
 }
 
-std::int16_t reldfont(font_library& fonts, font_entry& font) {
-  run_context& run = fonts.run;
+std::int32_t wanted_font_magnification(const font_library& fonts, const font_entry& font) {
+  const run_context& run = fonts.run;
   double m_font = definition_magnification(fonts, font);
   double m_run = nearest_magstep(run.magnifications, static_cast<std::int32_t>(fonts.scale.dvi_mag)).factor;
   constexpr double base = default_magnification;
-  font.font_mag =
-      truncate_to_int32(static_cast<double>(static_cast<std::uint32_t>(run.settings.run_magnification)) /
-                            base * m_font * m_run * base +
-                        0.5);
+  return truncate_to_int32(static_cast<double>(static_cast<std::uint32_t>(run.settings.run_magnification)) /
+                               base * m_font * m_run * base +
+                           0.5);
+}
+
+std::int16_t reldfont(font_library& fonts, font_entry& font) {
+  run_context& run = fonts.run;
+  font.font_mag = wanted_font_magnification(fonts, font);
   font.file_design_size = 0;
   font.hppp = font.vppp = 0;
   font.min_m = font.max_m = font.min_n = font.max_n = 0;

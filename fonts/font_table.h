@@ -76,6 +76,9 @@ void release_fonts(font_library& fonts);
 // Creates the entry of font number k from the definition at the DVI file's position, loads the font and
 // gives the new entry, which the definition selects.
 font_entry* readfont(font_library& fonts, stream& dvi_file, std::uint32_t k);
+// The magnification number at which the font's file is wanted: the run's, the document's (fonts.scale) and
+// the definition's own magnification together.
+std::int32_t wanted_font_magnification(const font_library& fonts, const font_entry& font);
 // Works out the magnification at which the font's file is wanted, finds the file and reads its directory.
 std::int16_t reldfont(font_library& fonts, font_entry& font);
 

@@ -339,6 +339,30 @@ TEST(usage, NoArgumentsShowsTheUsageAndWritesNothing) {
   EXPECT_TRUE(place.files().empty());
 }
 
+// --help and --version answer on standard output wherever they stand, and nothing is translated.
+TEST(usage, HelpAndVersionAnswerOnStandardOutput) {
+  struct answer_case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::string version = "[TeX82 DVI Translator Version 2.10 [experimental]]\r\n";
+  const answer_case cases[] = {
+      {{"--help"}, usage()},
+      {{"-q", "paper", "--help"}, usage()},
+      {{"--version"}, version},
+      {{"paper", "--version", "-zz"}, version},
+  };
+  for (const answer_case& c : cases) {
+    run_place place;
+    write_file(place.dir / "paper.dvi", dvi_builder().bop({1}).eop().finish());
+    run_result r = place.run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(r.err, "") << c.args[0];
+    EXPECT_EQ(place.files(), std::vector<std::string>{"paper.dvi"}) << c.args[0];
+  }
+}
+
 TEST(usage, ShowsTheProgramNameAndTheHelpCommandUnchanged) {
   run_place place;
   run_result r = place.run({}, {{"DVIHELP", "man 100%s %d ninepin"}}, "C:\\BIN\\NP%s.EXE");
@@ -415,7 +439,7 @@ struct refused_case {
   const char* name;
   std::vector<std::string> args;
   std::string message;
-  std::string help = "type d:\\tex\\dvi.hlp";  // as the usage text shows it
+  std::string help = "man ninepin";  // as the usage text shows it
 };
 
 void PrintTo(const refused_case& c, std::ostream* os) {
@@ -445,8 +469,9 @@ INSTANTIATE_TEST_SUITE_P(
         letter("i", "-i"), letter("j", "-j"), letter("k", "-k"), letter("n", "-n"), letter("s", "-s"),
         letter("u", "-u"), letter("v", "-v"), letter("w", "-w"), letter("H", "-Help"), letter("Digit0", "-0"),
         letter("Digit5", "-5"), letter("Digits", "-12"), letter("Dash", "--"), letter("Question", "-?"),
-        letter("Slash", "-/x"), letter("Equals", "-=1"), letter("Blank", "- q"), letter("Eight", "-\xe9"),
-        letter("LongWhole", "-z" + std::string(1500, 'z')),
+        letter("DoubleDashHelpLike", "--helpme"), letter("DoubleDashUpperHelp", "--HELP"),
+        letter("DoubleDashVersionLike", "--version=1"), letter("Slash", "-/x"), letter("Equals", "-=1"),
+        letter("Blank", "- q"), letter("Eight", "-\xe9"), letter("LongWhole", "-z" + std::string(1500, 'z')),
         refused_case{"AfterAFile", {"paper", "-z"}, "option():  -z is not a legal switch"},
         refused_case{"QuietDoesNotHideUsage", {"-q", "-k"}, "option():  -k is not a legal switch"},
         refused_case{"FirstBadOneEndsIt", {"-j", "-k"}, "option():  -j is not a legal switch"},
@@ -807,9 +832,9 @@ TEST(environment, WithoutVariablesTheBuiltInPlacesAreTried) {
   font_place place;
   run_result r = place.run({"-q", "-d16", "-o1", "pages"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(has_line(r.err, "%Open [d:\\tex\\fonts\\121\\cmr10.pk] mode [rb]--[FAILED]")) << r.err;
-  EXPECT_TRUE(has_line(r.err, "%Open [d:\\tex\\fonts\\121\\cmr10.gf] mode [rb]--[FAILED]"));
-  EXPECT_TRUE(has_line(r.err, "%Open [d:\\tex\\fonts\\603\\cmr10.pxl] mode [rb]--[FAILED]"));
+  EXPECT_TRUE(has_line(r.err, "%Open [fonts/121\\cmr10.pk] mode [rb]--[FAILED]")) << r.err;
+  EXPECT_TRUE(has_line(r.err, "%Open [fonts/121\\cmr10.gf] mode [rb]--[FAILED]"));
+  EXPECT_TRUE(has_line(r.err, "%Open [fonts/603\\cmr10.pxl] mode [rb]--[FAILED]"));
   // the substitution file: named after the DVI file, then in the current directory, then under TEXINPUTS
   EXPECT_TRUE(has_line(r.err, "%Open [pages.sub] mode [r]--[FAILED]"));
   EXPECT_TRUE(has_line(r.err, "%Open [texfonts.sub] mode [r]--[FAILED]"));

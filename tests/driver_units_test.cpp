@@ -589,6 +589,31 @@ class environment_guard {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// The font cache of the user: XDG_CACHE_HOME first, then HOME, then a folder of the working directory; an
+// empty variable counts as unset, and TEXFONTS overrides them all.
+TEST(init_defaults, FontDirectoryIsTheUsersOwnCache) {
+  struct cache_case {
+    const char* xdg_cache_home;
+    const char* home;
+    const char* texfonts;
+    std::string expected;
+  };
+  const cache_case cases[] = {
+      {"/x/cache", "/home/u", nullptr, "/x/cache/ninepin/fonts/"},
+      {nullptr, "/home/u", nullptr, "/home/u/.cache/ninepin/fonts/"},
+      {"", "/home/u", nullptr, "/home/u/.cache/ninepin/fonts/"},
+      {nullptr, nullptr, nullptr, "fonts/"},
+      {nullptr, "", nullptr, "fonts/"},
+      {"/x/cache", "/home/u", "/mine/", "/mine/"},
+  };
+  for (const cache_case& c : cases) {
+    environment_guard env({{"XDG_CACHE_HOME", c.xdg_cache_home}, {"HOME", c.home}, {"TEXFONTS", c.texfonts}});
+    fresh_run state;
+    EXPECT_EQ(state.run.settings.font_directory, c.expected)
+        << (c.xdg_cache_home ? c.xdg_cache_home : "-") << " " << (c.home ? c.home : "-");
+  }
+}
+
 TEST(init_defaults, BuiltInDefaultsWithoutEnvironment) {
   environment_guard none({});
   // What an earlier run in the same process was left with must not reach the next one.
@@ -598,9 +623,9 @@ TEST(init_defaults, BuiltInDefaultsWithoutEnvironment) {
   earlier.run.messages.exit_status = 1;
   fresh_run state;
   const run_settings& settings = state.run.settings;
-  EXPECT_EQ(settings.help_command, "type d:\\tex\\dvi.hlp");
+  EXPECT_EQ(settings.help_command, "man ninepin");
   EXPECT_EQ(settings.input_directory, "d:\\tex\\inputs\\");
-  EXPECT_EQ(settings.font_directory, "d:\\tex\\fonts\\");
+  EXPECT_EQ(settings.font_directory, "fonts/");
   EXPECT_EQ(settings.font_formats, "PK-GF-PXL");
   EXPECT_EQ(settings.substitution_base_name, "texfonts");
   EXPECT_EQ(settings.substitution_extension, ".sub");

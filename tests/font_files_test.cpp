@@ -355,16 +355,16 @@ struct font_run {
   std::string output;
 };
 
-// Runs t.dvi in a fresh directory whose d:\tex\fonts\ holds the given files (place below it, fixture font).
+// Runs t.dvi in a fresh directory whose fonts/ (the default font directory) holds the given files (place below it, fixture font).
 font_run run_with_fonts(const std::vector<std::pair<std::string, std::string>>& fonts_placed,
                         const std::vector<std::uint8_t>& dvi, std::vector<std::string> switches,
                         const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& made = {}) {
   temp_dir dir;
   for (const auto& [place, fixture] : fonts_placed) {
-    fs::create_directories((dir / "d:/tex/fonts" / place).parent_path());
-    fs::copy_file(fixture_fonts / fixture, dir / "d:/tex/fonts" / place);
+    fs::create_directories((dir / "fonts" / place).parent_path());
+    fs::copy_file(fixture_fonts / fixture, dir / "fonts" / place);
   }
-  for (const auto& [place, bytes] : made) write_file(dir / "d:/tex/fonts" / place, bytes);
+  for (const auto& [place, bytes] : made) write_file(dir / "fonts" / place, bytes);
   write_file(dir / "t.dvi", dvi);
   switches.push_back("t.dvi");
   font_run run;
@@ -410,7 +410,7 @@ std::vector<std::pair<std::string, std::string>> seven_font_files() {
 TEST(font_files_run, SevenFontsInTurnOpenAndCloseAsTheTableSays) {
   font_run run = run_with_fonts(seven_font_files(), seven_fonts_dvi(false), {"-q", "-d24"});
   EXPECT_EQ(run.result.status, 0);
-  auto opened = [](int i) { return R"(d:\tex\fonts\121\f)" + std::to_string(i) + ".pk OK"; };
+  auto opened = [](int i) { return R"(fonts/121\f)" + std::to_string(i) + ".pk OK"; };
   // The postamble opens f1 to f5, then f6 closes f1 and f7 closes f6 (all selected once: the lowest slot). On
   // the page f1 closes f7, f2 to f5 are found open, f6 closes f1, f7 closes f6, and f1 at last closes f7.
   EXPECT_EQ(font_file_opens(run.result.err),
@@ -438,7 +438,7 @@ TEST(font_files_run, WholeFileTraceForEveryFileOpened) {
   EXPECT_EQ(run.result.status, 0);
   const auto size = fs::file_size(fixture_fonts / "121/cmr10.pk");
   const std::regex line(
-      "\nopenfont\\(\\): Font file [0-9]+ \\[d:\\\\tex\\\\fonts\\\\121\\\\(f[1-7])\\.pk\\] buffer length 0x" +
+      "\nopenfont\\(\\): Font file [0-9]+ \\[fonts/121\\\\(f[1-7])\\.pk\\] buffer length 0x" +
       hex(size) + "\told buffer at 0x[0-9a-f]+\tnew buffer at 0x[0-9a-f]+\n");
   std::vector<std::string> traced;
   std::string rest = run.result.err;
@@ -484,7 +484,7 @@ TEST(font_files_run, FilesOf64KiBAndMoreAreCopiedWhole) {
   EXPECT_EQ(plain.output, reference.output);
   EXPECT_EQ(copied.output, reference.output);
   const std::regex trace(
-      "\nopenfont\\(\\): Font file [0-9]+ \\[d:\\\\tex\\\\fonts\\\\121\\\\cmr10\\.pk\\] buffer length 0x" +
+      "\nopenfont\\(\\): Font file [0-9]+ \\[fonts/121\\\\cmr10\\.pk\\] buffer length 0x" +
       hex(big.size()) + "\told buffer at 0x[0-9a-f]+\tnew buffer at 0x[0-9a-f]+\n");
   EXPECT_TRUE(std::regex_match(copied.result.err, trace)) << copied.result.err;
 }
@@ -502,7 +502,7 @@ TEST(font_files_run, FontClosedToMakeRoomIsReopenedWithItsWarningAgain) {
   b.bop({7}).fnt(1, 0).set_char('A').eop();
   font_run run = run_with_fonts(files, b.finish(defs), {"-q"});
   const std::string nearest =
-      "Font file [f1 [mag 603]] could not be opened.\n---using nearest neighbor [d:\\tex\\fonts\\120\\f1.pk "
+      "Font file [f1 [mag 603]] could not be opened.\n---using nearest neighbor [fonts/120\\f1.pk "
       "[mag 600]] "
       "instead.";
   EXPECT_EQ(run.result.status, 0);

@@ -1,6 +1,6 @@
 // Finding font files: candidate names, the walk over the magnification family, FONTLIST, font areas and the
-// substitution file. End-to-end cases run in a working directory that holds the default font directory
-// d:\tex\fonts\ as the folders d:/tex/fonts/, filled with copies of real fonts.
+// substitution file. End-to-end cases run in a working directory that holds the default font directory,
+// fonts/ (no XDG_CACHE_HOME or HOME in their environment), filled with copies of real fonts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -452,7 +452,7 @@ std::string bad_line(int line, const std::string& file, const std::string& text)
          text + "]";
 }
 
-const placed_file cmr10_at_603 = {"d:/tex/fonts/121/cmr10.pk", "121/cmr10.pk"};
+const placed_file cmr10_at_603 = {"fonts/121/cmr10.pk", "121/cmr10.pk"};
 
 // The printout of "A" in cmr10 found at once, the reference for cases that end up reading the same font.
 const std::string& plain_printout() {
@@ -496,7 +496,7 @@ TEST_P(font_search_test, WarnsExactlyAndPrintsWhatItFound) {
   }
 }
 
-const std::string fonts_prefix = R"(d:\tex\fonts\)";
+const std::string fonts_prefix = "fonts/";
 const std::string long_font_folder = "a-font-folder-whose-name-alone-is-longer-than-sixty-three-characters";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -504,26 +504,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         search_case{"FoundAtOnceSaysNothing", {cmr10_at_603}, {}, {}},
         search_case{"OneStepBelow",
-                    {{"d:/tex/fonts/120/cmr10.pk", "121/cmr10.pk"}},
+                    {{"fonts/120/cmr10.pk", "121/cmr10.pk"}},
                     {},
                     {nearest("cmr10", 603, fonts_prefix + R"(120\cmr10.pk)", 600)}},
         search_case{"OneStepAbove",
-                    {{"d:/tex/fonts/127/cmr10.pk", "121/cmr10.pk"}},
+                    {{"fonts/127/cmr10.pk", "121/cmr10.pk"}},
                     {},
                     {nearest("cmr10", 603, fonts_prefix + R"(127\cmr10.pk)", 634)}},
         search_case{
             "EqualDistanceLowerFirst",
-            {{"d:/tex/fonts/127/cmr10.pk", "145/cmr10.pk"}, {"d:/tex/fonts/120/cmr10.pk", "121/cmr10.pk"}},
+            {{"fonts/127/cmr10.pk", "145/cmr10.pk"}, {"fonts/120/cmr10.pk", "121/cmr10.pk"}},
             {},
             {nearest("cmr10", 603, fonts_prefix + R"(120\cmr10.pk)", 600)}},
         search_case{
             "NearerAboveBeatsFartherBelow",
-            {{"d:/tex/fonts/127/cmr10.pk", "121/cmr10.pk"}, {"d:/tex/fonts/116/cmr10.pk", "145/cmr10.pk"}},
+            {{"fonts/127/cmr10.pk", "121/cmr10.pk"}, {"fonts/116/cmr10.pk", "145/cmr10.pk"}},
             {},
             {nearest("cmr10", 603, fonts_prefix + R"(127\cmr10.pk)", 634)}},
         search_case{"MissingEverywhere", {}, {}, {missing_font("cmr10")}, search_case::blank},
         search_case{"WantedAt724LookedForAt723",
-                    {{"d:/tex/fonts/145/cmr10.pk", "145/cmr10.pk"}},
+                    {{"fonts/145/cmr10.pk", "145/cmr10.pk"}},
                     {},
                     {},
                     search_case::other_ink,
@@ -531,12 +531,12 @@ INSTANTIATE_TEST_SUITE_P(
                     font_def{0, 0, 786432, 655360}},
         search_case{
             "PxlOnlyInFoldersNamedAfterMag",
-            {{"d:/tex/fonts/600/cmr10.pxl", "603/cmr10.pxl"}, {"d:/tex/fonts/120/cmr10.pk", "121/cmr10.pk"}},
+            {{"fonts/600/cmr10.pxl", "603/cmr10.pxl"}, {"fonts/120/cmr10.pk", "121/cmr10.pk"}},
             {"-eFONTLIST=PXL"},
             {nearest("cmr10", 603, fonts_prefix + R"(600\cmr10.pxl)", 600)}},
         search_case{
             "FontlistFromTheEnvironment",
-            {{"d:/tex/fonts/121/cmr10.gf", "121/cmr10.gf"}, {"d:/tex/fonts/120/cmr10.pk", "121/cmr10.pk"}},
+            {{"fonts/121/cmr10.gf", "121/cmr10.gf"}, {"fonts/120/cmr10.pk", "121/cmr10.pk"}},
             {},
             {},
             search_case::same_as_plain,
@@ -549,7 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     font_def{0, 0, 655360, 655360, "myfonts\\", "cmr10"}},
         search_case{"AreaIsNotLookedForUnderTheFontDirectory",
-                    {{"d:/tex/fonts/121/myfonts/cmr10.pk", "121/cmr10.pk"}},
+                    {{"fonts/121/myfonts/cmr10.pk", "121/cmr10.pk"}},
                     {},
                     {missing_font(R"(myfonts\cmr10)")},
                     search_case::blank,
@@ -560,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-eTEXFONTS=" + long_font_folder + "\\"},
                     {}},
         search_case{"FontNameLongerThan63Characters",
-                    {{"d:/tex/fonts/121/" + long_font_folder + ".pk", "121/cmr10.pk"}},
+                    {{"fonts/121/" + long_font_folder + ".pk", "121/cmr10.pk"}},
                     {},
                     {},
                     search_case::same_as_plain,
@@ -569,29 +569,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Substitution.
         search_case{
             "SubstitutionByName",
-            {{"d:/tex/fonts/121/amr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmr10 -> amr10\n")},
+            {{"fonts/121/amr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmr10 -> amr10\n")},
             {},
             {substituting("cmr10", 603, fonts_prefix + R"(121\amr10.pk)", 603)}},
         search_case{"SubstitutionByMagnification",
-                    {{"d:/tex/fonts/145/cmr10.pk", "145/cmr10.pk"},
+                    {{"fonts/145/cmr10.pk", "145/cmr10.pk"},
                      text_file("texfonts.sub", "cmr10 603 -> cmr10 723\n")},
                     {},
                     {substituting("cmr10", 603, fonts_prefix + R"(145\cmr10.pk)", 723)},
                     search_case::other_ink},
         search_case{"SubstitutionAppliesOnlyAtItsMagnification",
-                    {{"d:/tex/fonts/121/amr10.pk", "145/cmr10.pk"},
-                     {"d:/tex/fonts/120/amr10.pk", "121/cmr10.pk"},
+                    {{"fonts/121/amr10.pk", "145/cmr10.pk"},
+                     {"fonts/120/amr10.pk", "121/cmr10.pk"},
                      text_file("texfonts.sub", "cmr10 600 -> amr10 0\n")},
                     {},
                     {substituting("cmr10", 603, fonts_prefix + R"(120\amr10.pk)", 600)}},
         search_case{"SubstitutionOwnFileStillWinsAtALaterTry",
-                    {{"d:/tex/fonts/120/cmr10.pk", "121/cmr10.pk"},
-                     {"d:/tex/fonts/120/amr10.pk", "145/cmr10.pk"},
+                    {{"fonts/120/cmr10.pk", "121/cmr10.pk"},
+                     {"fonts/120/amr10.pk", "145/cmr10.pk"},
                      text_file("texfonts.sub", "cmr10 600 -> amr10 0\n")},
                     {},
                     {nearest("cmr10", 603, fonts_prefix + R"(120\cmr10.pk)", 600)}},
         search_case{"SubstitutionCaseBlindWithDots",
-                    {{"d:/tex/fonts/145/cmr10.pk", "145/cmr10.pk"},
+                    {{"fonts/145/cmr10.pk", "145/cmr10.pk"},
                      text_file("texfonts.sub", "CMR10.603 -> cmr10.723\n")},
                     {},
                     {substituting("cmr10", 603, fonts_prefix + R"(145\cmr10.pk)", 723)},
@@ -610,48 +610,48 @@ INSTANTIATE_TEST_SUITE_P(
                     {missing_font("cmr10")},
                     search_case::blank},
         search_case{"BadLineWithItsNumber",
-                    {{"d:/tex/fonts/121/amr10.pk", "121/cmr10.pk"},
+                    {{"fonts/121/amr10.pk", "121/cmr10.pk"},
                      text_file("texfonts.sub", "% fonts\n\ncmr10 ->\ncmr10 -> amr10\n")},
                     {},
                     {bad_line(3, "texfonts.sub", "cmr10 ->"),
                      substituting("cmr10", 603, fonts_prefix + R"(121\amr10.pk)", 603)}},
         search_case{"BadLineAtEveryReading",
-                    {{"d:/tex/fonts/127/cmr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmr10 ->\n")},
+                    {{"fonts/127/cmr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmr10 ->\n")},
                     {},
                     {bad_line(1, "texfonts.sub", "cmr10 ->"), bad_line(1, "texfonts.sub", "cmr10 ->"),
                      nearest("cmr10", 603, fonts_prefix + R"(127\cmr10.pk)", 634)}},
         search_case{"LongSubstitutionLineHeldWhole",
-                    {{"d:/tex/fonts/121/" + long_name + ".pk", "121/cmr10.pk"},
+                    {{"fonts/121/" + long_name + ".pk", "121/cmr10.pk"},
                      text_file("texfonts.sub", "cmr10" + long_blanks + "-> " + long_name + "\n")},
                     {},
                     {substituting("cmr10", 603, fonts_prefix + R"(121\)" + long_name + ".pk", 603)}},
         // The three places of the substitution file, and the first place named after the DVI file.
         search_case{"SubstitutionFileOfTheSwitch",
-                    {{"d:/tex/fonts/121/amr10.pk", "121/cmr10.pk"},
+                    {{"fonts/121/amr10.pk", "121/cmr10.pk"},
                      text_file("my.sub", "cmr10 -> amr10\n"),
                      text_file("t.sub", "cmr10 -> bmr10\n"),
                      text_file("texfonts.sub", "cmr10 -> bmr10\n")},
                     {"-fmy.sub"},
                     {substituting("cmr10", 603, fonts_prefix + R"(121\amr10.pk)", 603)}},
         search_case{"SubstitutionFileNamedAfterTheDviFile",
-                    {{"d:/tex/fonts/121/amr10.pk", "121/cmr10.pk"},
+                    {{"fonts/121/amr10.pk", "121/cmr10.pk"},
                      text_file("t.sub", "cmr10 -> amr10\n"),
                      text_file("texfonts.sub", "cmr10 -> bmr10\n")},
                     {},
                     {substituting("cmr10", 603, fonts_prefix + R"(121\amr10.pk)", 603)}},
         search_case{"SubstitutionFileInTheWorkingDirectory",
-                    {{"d:/tex/fonts/121/amr10.pk", "121/cmr10.pk"},
+                    {{"fonts/121/amr10.pk", "121/cmr10.pk"},
                      text_file("texfonts.sub", "cmr10 -> amr10\n"),
                      text_file("d:/tex/inputs/texfonts.sub", "cmr10 -> bmr10\n")},
                     {},
                     {substituting("cmr10", 603, fonts_prefix + R"(121\amr10.pk)", 603)}},
         search_case{"SubstitutionFileInTheDefaultInputDirectory",
-                    {{"d:/tex/fonts/121/amr10.pk", "121/cmr10.pk"},
+                    {{"fonts/121/amr10.pk", "121/cmr10.pk"},
                      text_file("d:/tex/inputs/texfonts.sub", "cmr10 -> amr10\n")},
                     {},
                     {substituting("cmr10", 603, fonts_prefix + R"(121\amr10.pk)", 603)}},
         search_case{"SubstitutionFileInTexinputs",
-                    {{"d:/tex/fonts/121/amr10.pk", "121/cmr10.pk"},
+                    {{"fonts/121/amr10.pk", "121/cmr10.pk"},
                      text_file("inputs/texfonts.sub", "cmr10 -> amr10\n"),
                      text_file("d:/tex/inputs/texfonts.sub", "cmr10 -> bmr10\n")},
                     {},
@@ -659,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(
                     search_case::same_as_plain,
                     {{"TEXINPUTS", "inputs\\"}}},
         search_case{"BadLineNamesThePlaceItWasReadFrom",
-                    {{"d:/tex/fonts/121/amr10.pk", "121/cmr10.pk"},
+                    {{"fonts/121/amr10.pk", "121/cmr10.pk"},
                      text_file("d:/tex/inputs/texfonts.sub", "oops\ncmr10 -> amr10\n")},
                     {},
                     {bad_line(1, R"(d:\tex\inputs\texfonts.sub)", "oops"),
@@ -725,24 +725,24 @@ INSTANTIATE_TEST_SUITE_P(
         trace_case{"FoundAtOnce", {cmr10_at_603}, {}, {ok(f + R"(121\cmr10.pk)")}},
         trace_case{
             "DefaultOrderPkGfPxl",
-            {{"d:/tex/fonts/603/cmr10.pxl", "603/cmr10.pxl"}},
+            {{"fonts/603/cmr10.pxl", "603/cmr10.pxl"}},
             {},
             {failed(f + R"(121\cmr10.pk)"), failed(f + R"(121\cmr10.gf)"), ok(f + R"(603\cmr10.pxl)")}},
         trace_case{"GfFirst",
-                   {cmr10_at_603, {"d:/tex/fonts/121/cmr10.gf", "121/cmr10.gf"}},
+                   {cmr10_at_603, {"fonts/121/cmr10.gf", "121/cmr10.gf"}},
                    {"-eFONTLIST=GF-PK"},
                    {ok(f + R"(121\cmr10.gf)")}},
         trace_case{"PxlThenGfAndNoPk",
-                   {cmr10_at_603, {"d:/tex/fonts/121/cmr10.gf", "121/cmr10.gf"}},
+                   {cmr10_at_603, {"fonts/121/cmr10.gf", "121/cmr10.gf"}},
                    {"-eFONTLIST=pxl,gf"},
                    {failed(f + R"(603\cmr10.pxl)"), ok(f + R"(121\cmr10.gf)")}},
         trace_case{"NeighboursBelowThenAboveAfterTheSubstitutionFile",
-                   {{"d:/tex/fonts/127/cmr10.pk", "121/cmr10.pk"}},
+                   {{"fonts/127/cmr10.pk", "121/cmr10.pk"}},
                    {"-eFONTLIST=PK"},
                    std::vector<std::string>{failed(f + R"(121\cmr10.pk)")} + no_substitution_file() +
                        std::vector<std::string>{failed(f + R"(120\cmr10.pk)"), ok(f + R"(127\cmr10.pk)")}},
         trace_case{"PxlOnly",
-                   {{"d:/tex/fonts/634/cmr10.pxl", "603/cmr10.pxl"}},
+                   {{"fonts/634/cmr10.pxl", "603/cmr10.pxl"}},
                    {"-eFONTLIST=PXL"},
                    std::vector<std::string>{failed(f + R"(603\cmr10.pxl)")} + no_substitution_file() +
                        std::vector<std::string>{failed(f + R"(600\cmr10.pxl)"), ok(f + R"(634\cmr10.pxl)")}},
@@ -752,14 +752,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {ok(R"(121\myfonts\cmr10.pk)")},
                    font_def{0, 0, 655360, 655360, "myfonts\\", "cmr10"}},
         trace_case{"SubstituteTriedInPreferenceOrder",
-                   {{"d:/tex/fonts/145/amr10.gf", "145/cmr10.gf"},
+                   {{"fonts/145/amr10.gf", "145/cmr10.gf"},
                     text_file("texfonts.sub", "cmr10 603 -> amr10 723\n")},
                    {"-eFONTLIST=PK-GF"},
                    {failed(f + R"(121\cmr10.pk)"), failed(f + R"(121\cmr10.gf)"), failed("t.sub", "r"),
                     ok("texfonts.sub", "r"), failed(f + R"(145\amr10.pk)"), ok(f + R"(145\amr10.gf)")}},
         trace_case{
             "SubstitutionFileOpenedOnceAndKept",
-            {{"d:/tex/fonts/127/cmr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmbx10 -> amr10\n")},
+            {{"fonts/127/cmr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmbx10 -> amr10\n")},
             {"-eFONTLIST=PK"},
             {failed(f + R"(121\cmr10.pk)"), failed("t.sub", "r"), ok("texfonts.sub", "r"),
              failed(f + R"(120\cmr10.pk)"), ok(f + R"(127\cmr10.pk)")}}),
@@ -770,8 +770,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(font_search_run, SubstitutionFileIsLookedForOncePerRun) {
   for (bool present : {false, true}) {
     temp_dir dir;
-    place_files(dir, {{"d:/tex/fonts/120/cmr10.pk", "121/cmr10.pk"},
-                      {"d:/tex/fonts/120/cmbx10.pk", "121/cmbx10.pk"}});
+    place_files(dir, {{"fonts/120/cmr10.pk", "121/cmr10.pk"},
+                      {"fonts/120/cmbx10.pk", "121/cmbx10.pk"}});
     if (present) write_file(dir / "texfonts.sub", std::string("% nothing\n"));
     write_file(dir / "a.dvi", one_character_dvi());
     write_file(dir / "b.dvi", one_character_dvi(font_def{0, 0, 655360, 655360, "", "cmbx10"}));

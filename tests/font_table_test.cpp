@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(files, font_format_test,
                          case_name{});
 
 // ---------------------------------------------------------------------------------------------------------------
-// End to end, with the default font directory d:\tex\fonts\ as folders of the working directory.
+// End to end, with the default font directory fonts/ as a folder of the working directory.
 
 struct tree_run {
   run_result result;
@@ -284,9 +284,9 @@ std::vector<std::uint8_t> one_character(const font_def& font = font_def{}, std::
   return b.finish({font});
 }
 
-const std::string cmr10_place = "d:/tex/fonts/121/cmr10.pk";
+const std::string cmr10_place = "fonts/121/cmr10.pk";
 const std::string not_valid =
-    R"(reldfont():  Font file [d:\tex\fonts\121\cmr10.pk] is not a valid GF, PK, or PXL file)";
+    R"(reldfont():  Font file [fonts/121\cmr10.pk] is not a valid GF, PK, or PXL file)";
 
 struct bad_start_case {
   const char* name;
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The newer of two definitions of one font number is the one its characters come from.
 TEST(font_table_run, SecondDefinitionOfAFontNumberWins) {
   const std::vector<std::pair<std::string, std::string>> files = {
-      {cmr10_place, fixture("121/cmr10.pk")}, {"d:/tex/fonts/121/cmbx10.pk", fixture("121/cmbx10.pk")}};
+      {cmr10_place, fixture("121/cmr10.pk")}, {"fonts/121/cmbx10.pk", fixture("121/cmbx10.pk")}};
   const font_def cmr10{0}, cmbx10{0, 0, ten_point, ten_point, "", "cmbx10"};
   auto page = [] {
     dvi_builder b;
@@ -372,7 +372,7 @@ TEST(font_table_run, SecondDefinitionOfAFontNumberWins) {
 // With -p a definition inside the page makes its font current at once, without a font selection.
 TEST(font_table_run, DefinitionInsideAPageSelectsTheNewFont) {
   const std::vector<std::pair<std::string, std::string>> files = {
-      {cmr10_place, fixture("121/cmr10.pk")}, {"d:/tex/fonts/121/cmbx10.pk", fixture("121/cmbx10.pk")}};
+      {cmr10_place, fixture("121/cmr10.pk")}, {"fonts/121/cmbx10.pk", fixture("121/cmbx10.pk")}};
   const font_def cmr10{0}, cmbx10{1, 0, ten_point, ten_point, "", "cmbx10"};
   dvi_builder defined;
   defined.bop({1}).define(cmr10).fnt(1, 0).set_char('A').define(cmbx10).set_char('A').eop();
@@ -400,7 +400,7 @@ TEST(font_table_run, LongAreaAndNameFindTheirFile) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {place, fixture("121/cmr10.pk")},
       {cmr10_place, fixture("121/cmr10.pk")},
-      {"d:/tex/fonts/121/cmbx10.pk", fixture("121/cmbx10.pk")}};
+      {"fonts/121/cmbx10.pk", fixture("121/cmbx10.pk")}};
   auto page = [](std::uint32_t first) {
     dvi_builder b;
     b.bop({1}).fnt(1, first).set_char('A').fnt(1, 1).set_char('A').eop();

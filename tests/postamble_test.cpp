@@ -126,8 +126,14 @@ TEST(postamble, PreloadingReadsEveryFontBeforeThePages) {
 
 std::string counters_of_pages(int from, int to) {
   std::string text;
-  for (int p = from; p <= to; ++p)
-    text += "[" + std::to_string(p - from + 1) + "{" + std::to_string(p) + "}] ";
+  for (int p = from; p <= to; ++p) {
+    // Appended piece by piece: g++ 12 at -O2 sees overlapping copies in a chain of temporaries (-Wrestrict).
+    text += '[';
+    text += std::to_string(p - from + 1);
+    text += '{';
+    text += std::to_string(p);
+    text += "}] ";
+  }
   return text;
 }
 

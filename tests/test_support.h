@@ -67,7 +67,9 @@ struct run_result {
 };
 
 // The environment variables that ninepin reads; a run starts with none of them unless the test sets one.
-inline const char* const ninepin_variables[] = {"DVIHELP", "TEXINPUTS", "TEXFONTS", "FONTLIST"};
+// Without XDG_CACHE_HOME and HOME the font directory is fonts/ in the run's working directory.
+inline const char* const ninepin_variables[] = {"DVIHELP",  "TEXINPUTS",      "TEXFONTS",
+                                                "FONTLIST", "XDG_CACHE_HOME", "HOME"};
 
 // Runs the built ninepin in `cwd` with the given arguments (argv[0] is "ninepin") and environment additions.
 inline run_result run_ninepin(const fs::path& cwd, const std::vector<std::string>& args,
@@ -129,8 +131,7 @@ inline std::string crlf(std::initializer_list<std::string> lines) {
 inline const std::string banner =
     "[TeX82 DVI Translator Version 2.10 [experimental]]\r\n[Epson 9-pin family 60/72-dpi matrix printer]\r\n";
 
-inline std::string usage(const std::string& program = "ninepin",
-                         const std::string& help = "type d:\\tex\\dvi.hlp") {
+inline std::string usage(const std::string& program = "ninepin", const std::string& help = "man ninepin") {
   return banner + "Usage: " + program +
          " {-a} {-b} {-c#} {-d#} {-eENVNAME=value} {-ffontsubfile} {-l} {-m#} {-o#:#:#} {-o#:#} {-o#} {-p} "
          "{-r} "

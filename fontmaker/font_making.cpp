@@ -1,0 +1,304 @@
+#include "fontmaker/font_making.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "fontmaker/font_listing.h"
+#include "fontmaker/process_runner.h"
+#include "fontmaker/scratch_directory.h"
+
+namespace ninepin::fontmaker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint8_t gf_post = 248, gf_post_post = 249, gf_id = 131, gf_trailer = 223;
+constexpr std::uint8_t pk_pre = 247, pk_id = 89, pk_post = 245, pk_no_op = 246;
+constexpr std::uint8_t gf_char_loc = 245, gf_char_loc0 = 246, pk_xxx1 = 240, pk_yyy = 244;
+constexpr std::size_t min_gf_trailer = 4, pointer_bytes = 4;
+constexpr std::size_t gf_post_bytes = 37, gf_char_loc_bytes = 18, gf_char_loc0_bytes = 11;
+constexpr std::size_t pk_preamble_bytes = 19;  // pre, id, k, and after the comment ds, cs, hppp, vppp
+constexpr std::uint8_t pk_long_form = 7, pk_extended_form = 4, pk_form_bits = 7, pk_length_high_bits = 3;
+constexpr std::int32_t mag_per_dpi = 5;
+
+std::size_t big_endian(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t length) {
+  std::size_t value = 0;
+  for (std::size_t i = at; i < at + length && i < bytes.size(); ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// Where the character packet at `at` ends: its flag byte says how its length is written.
+std::size_t after_character_packet(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  const std::uint8_t form = bytes[at] & pk_form_bits;
+  const std::size_t high = bytes[at] & pk_length_high_bits;
+  // The length counts the bytes after the character code, which is as wide as the length.
+  if (form == pk_long_form) return at + 1 + 2 * pointer_bytes + big_endian(bytes, at + 1, pointer_bytes);
+  if (form >= pk_extended_form) return at + 1 + 2 + 1 + (high << 16 | big_endian(bytes, at + 1, 2));
+  return at + 1 + 1 + 1 + (high << 8 | big_endian(bytes, at + 1, 1));
+}
+
+std::vector<std::uint8_t> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const fs::path& path) {
+  const std::vector<std::uint8_t> bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The first line of what a program wrote, for a message.
+std::string first_line(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+std::optional<std::string> kpsewhich(const scratch_directory& scratch, const std::string& file) {
+  const fs::path out = scratch.path() / "kpsewhich.out";
+  const process_result result = run_program({"kpsewhich", file}, scratch.path(), out.string());
+  std::error_code ignored;
+  std::string found = first_line(read_text(out));
+  fs::remove(out, ignored);
+  if (!result.started || result.status != 0 || found.empty()) return std::nullopt;
+  return found;
+}
+
+// The "Strange path" errors of low resolutions end mf with status 1 after the GF file is written whole, so
+// the file itself says whether mf succeeded.
+std::optional<fs::path> made_gf_file(const scratch_directory& scratch, const std::string& name) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path())) {
+    const std::string file = entry.path().filename().string();
+    if (file.starts_with(name + ".") && file.ends_with("gf") && gf_file_complete(read_file(entry.path())))
+      return entry.path();
+  }
+  return std::nullopt;
+}
+
+// Puts the made file where ninepin reads it, through a temporary name in the same directory, so that the
+// target is either absent or complete.
+std::string move_into_place(const fs::path& made, const std::string& target) {
+  const fs::path destination(target);
+  std::error_code error;
+  fs::create_directories(destination.parent_path().empty() ? fs::path(".") : destination.parent_path(),
+                         error);
+  if (error) return "cannot create " + destination.parent_path().string() + ": " + error.message();
+  std::string partial_name = destination.filename().string();
+  partial_name.insert(0, 1, '.');
+  partial_name += '.';
+  partial_name += std::to_string(getpid());
+  const fs::path partial = destination.parent_path() / partial_name;
+  fs::copy_file(made, partial, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::rename(partial, destination, error);
+  if (!error) return {};
+  std::error_code ignored;
+  fs::remove(partial, ignored);
+  return "cannot write " + target + ": " + error.message();
+}
+
+std::string program_failure(const std::string& program, const process_result& result,
+                            const scratch_directory& scratch) {
+  if (!result.started) return program + " could not be run";
+  std::string text = read_text(scratch.log());
+  std::string last_error;
+  std::istringstream lines(text);
+  // METAFONT's errors start with "!"; other programs' last line says what went wrong.
+  std::string last_line;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("!")) last_error = line;
+    if (!line.empty()) last_line = line;
+  }
+  if (last_error.empty()) last_error = last_line;
+  return program + " failed (status " + std::to_string(result.status) + ")" +
+         (last_error.empty() ? "" : ": " + last_error);
+}
+
+make_outcome failed(std::string reason) {
+  return make_outcome{false, false, std::move(reason)};
+}
+
+make_outcome place(const fs::path& made, const make_request& request) {
+  std::string error = move_into_place(made, request.target);
+  return error.empty() ? make_outcome{true, false, {}} : failed(error);
+}
+
+make_outcome make_with_metafont(const make_request& request, const make_settings& settings,
+                                const scratch_directory& scratch) {
+  const process_result mf =
+      run_program({"mf", mf_command(settings, request.name, request.mag)}, scratch.path(), scratch.log());
+  const std::optional<fs::path> gf = made_gf_file(scratch, request.name);
+  if (!gf) return failed(program_failure("mf", mf, scratch));
+  if (request.format == made_format::gf) return place(*gf, request);
+  const fs::path pk = scratch.path() / (request.name + ".pk");
+  const process_result gftopk =
+      run_program({"gftopk", gf->string(), pk.string()}, scratch.path(), scratch.log());
+  if (gftopk.status != 0 || !pk_file_complete(read_file(pk)))
+    return failed(program_failure("gftopk", gftopk, scratch));
+  return place(pk, request);
+}
+
+// A line of the TeX font map: the font, its PostScript name, then words, quoted instructions and <files.
+struct map_entry {
+  std::string outline_file;  // the .pfb or .pfa
+  std::string encoding_file;
+  std::optional<double> slant, extend;
+};
+
+std::optional<map_entry> map_line(const std::string& map_text, const std::string& name) {
+  std::istringstream lines(map_text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(name + " ") && !line.starts_with(name + "\t")) continue;
+    map_entry entry;
+    std::istringstream words(line);
+    std::string previous;
+    for (std::string word; words >> word; previous = word) {
+      std::string plain = word;
+      std::erase(plain, '"');
+      std::erase(plain, '<');
+      std::erase(previous, '"');
+      if (plain == "SlantFont") entry.slant = std::atof(previous.c_str());
+      if (plain == "ExtendFont") entry.extend = std::atof(previous.c_str());
+      if (plain.ends_with(".enc")) entry.encoding_file = plain;
+      if (plain.ends_with(".pfb") || plain.ends_with(".pfa")) entry.outline_file = plain;
+    }
+    if (!entry.outline_file.empty()) return entry;
+  }
+  return std::nullopt;
+}
+
+// ps2pk takes whole dots per inch only; the nearest one is the one that names the font directory.
+make_outcome make_with_outline(const make_request& request, const map_entry& entry,
+                               const scratch_directory& scratch) {
+  const std::optional<std::string> outline = kpsewhich(scratch, entry.outline_file);
+  if (!outline) return failed("the font map names " + entry.outline_file + ", which kpsewhich does not find");
+  const std::string dpi =
+      std::to_string(static_cast<long>(std::lround(static_cast<double>(request.mag) / mag_per_dpi)));
+  std::vector<std::string> arguments = {"ps2pk", "-X" + dpi, "-Y" + dpi};
+  if (!entry.encoding_file.empty()) {
+    const std::optional<std::string> encoding = kpsewhich(scratch, entry.encoding_file);
+    if (!encoding) return failed("kpsewhich does not find the encoding " + entry.encoding_file);
+    arguments.push_back("-e" + *encoding);
+  }
+  // ps2pk looks for the metrics beside the outline, where TeX Live does not keep them.
+  const std::string stem = fs::path(entry.outline_file).stem().string();
+  if (const std::optional<std::string> metrics = kpsewhich(scratch, stem + ".afm"))
+    arguments.push_back("-a" + *metrics);
+  if (entry.slant) arguments.push_back("-S" + std::to_string(*entry.slant));
+  if (entry.extend) arguments.push_back("-E" + std::to_string(*entry.extend));
+  if (request.design_points > 0) arguments.push_back("-P" + std::to_string(request.design_points));
+  const fs::path pk = scratch.path() / (request.name + ".pk");
+  arguments.push_back(*outline);
+  arguments.push_back(pk.string());
+  const process_result ps2pk = run_program(arguments, scratch.path(), scratch.log());
+  std::vector<std::uint8_t> made = read_file(pk);
+  if (ps2pk.status != 0 || !pk_file_complete(made)) return failed(program_failure("ps2pk", ps2pk, scratch));
+  // ps2pk takes its checksum from the AFM file; TeX wrote the TFM file's into the DVI file, and a reader that
+  // compares them must find the same.
+  const std::size_t checksum_at = 3 + made[2] + pointer_bytes;
+  for (std::size_t i = 0; i < pointer_bytes; ++i)
+    made[checksum_at + i] = static_cast<std::uint8_t>(request.checksum >> (8 * (pointer_bytes - 1 - i)));
+  std::ofstream(pk, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(made.data()), static_cast<std::streamsize>(made.size()));
+  return place(pk, request);
+}
+
+make_outcome make_from_font_map(const make_request& request, const scratch_directory& scratch) {
+  const std::optional<std::string> map = kpsewhich(scratch, "psfonts.map");
+  const std::optional<map_entry> entry = map ? map_line(read_text(*map), request.name) : std::nullopt;
+  if (entry) {
+    if (request.format == made_format::gf) return failed("an outline font can be made as PK only");
+    return make_with_outline(request, *entry, scratch);
+  }
+  if (kpsewhich(scratch, request.name + ".vf"))
+    return make_outcome{false, true, "a virtual font: expand it with dvicopy (--expand-virtual)"};
+  return failed("neither a METAFONT source nor an outline in the font map");
+}
+
+}  // namespace
+
+std::string refused_name_reason(const std::string& name) {
+  if (name.empty()) return "an empty font name";
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+    return "a font name with a directory in it";
+  if (name.find("..") != std::string::npos) return "a font name with \"..\" in it";
+  if (name.front() == '-') return "a font name that starts with \"-\"";
+  for (unsigned char c : name)
+    if (c < ' ' || c == 0x7f) return "a font name with a control character in it";
+  return {};
+}
+
+bool gf_file_complete(const std::vector<std::uint8_t>& bytes) {
+  std::size_t end = bytes.size();
+  std::size_t trailer = 0;
+  while (end > 0 && bytes[end - 1] == gf_trailer) --end, ++trailer;
+  if (trailer < min_gf_trailer || end < pointer_bytes + 2 || bytes[end - 1] != gf_id) return false;
+  const std::size_t post_post = end - 1 - pointer_bytes - 1;
+  if (bytes[post_post] != gf_post_post) return false;
+  const std::size_t post = big_endian(bytes, post_post + 1, pointer_bytes);
+  if (post >= post_post || bytes[post] != gf_post) return false;
+  // The character locators fill the postamble exactly up to post_post.
+  std::size_t at = post + gf_post_bytes;
+  while (at < post_post) {
+    if (bytes[at] == gf_char_loc)
+      at += gf_char_loc_bytes;
+    else if (bytes[at] == gf_char_loc0)
+      at += gf_char_loc0_bytes;
+    else
+      return false;
+  }
+  return at == post_post;
+}
+
+bool pk_file_complete(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < pk_preamble_bytes || bytes[0] != pk_pre || bytes[1] != pk_id) return false;
+  // Every packet in turn, from the preamble to a postamble followed by nothing but no-ops.
+  std::size_t at = 3 + bytes[2] + pk_preamble_bytes - 3;
+  while (at < bytes.size()) {
+    const std::uint8_t flag = bytes[at];
+    if (flag == pk_post)
+      return std::all_of(bytes.begin() + static_cast<long>(at) + 1, bytes.end(),
+                         [](std::uint8_t b) { return b == pk_no_op; });
+    if (flag == pk_no_op) {
+      ++at;
+    } else if (flag >= pk_xxx1 && flag < pk_xxx1 + 4) {
+      const std::size_t length_bytes = flag - pk_xxx1 + 1u;
+      if (at + 1 + length_bytes > bytes.size()) return false;
+      at += 1 + length_bytes + big_endian(bytes, at + 1, length_bytes);
+    } else if (flag == pk_yyy) {
+      at += 1 + pointer_bytes;
+    } else if (flag > pk_no_op) {
+      return false;
+    } else {
+      at = after_character_packet(bytes, at);
+    }
+  }
+  return false;
+}
+
+std::string mf_command(const make_settings& settings, const std::string& name, std::int32_t mag) {
+  return "\\mode:=" + settings.mode + "; mag:=" + resolution_text(mag) + "/" + settings.mode_dpi +
+         "; batchmode; input " + name;
+}
+
+std::vector<std::string> missing_programs() {
+  std::vector<std::string> missing;
+  for (const char* program : {"mf", "gftopk", "kpsewhich"})
+    if (!program_installed(program)) missing.emplace_back(program);
+  return missing;
+}
+
+make_outcome make_font(const make_request& request, const make_settings& settings) {
+  if (std::string reason = refused_name_reason(request.name); !reason.empty())
+    return failed("refused: " + reason);
+  const scratch_directory scratch;
+  if (scratch.path().empty()) return failed("no temporary directory could be made");
+  if (kpsewhich(scratch, request.name + ".mf")) return make_with_metafont(request, settings, scratch);
+  return make_from_font_map(request, scratch);
+}
+
+}  // namespace ninepin::fontmaker

@@ -1,0 +1,50 @@
+// Making the font files that are missing: METAFONT and gftopk where a METAFONT source exists, ps2pk for the
+// Type 1 outlines of the TeX font map, each run in a temporary directory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ninepin::fontmaker {
+
+enum class made_format : std::uint8_t { gf, pk };
+
+struct make_request {
+  std::string name;      // the font, a plain name
+  std::int32_t mag = 0;  // the magnification number: the resolution is mag / 5 dots per inch
+  std::string target;    // where the file goes, a name of this system
+  made_format format = made_format::pk;
+  double design_points = 0;    // the design size the DVI file gives, for outlines
+  std::uint32_t checksum = 0;  // the font definition's: the TFM file's
+};
+
+struct make_settings {
+  std::string mode = "ljfour";   // the METAFONT mode
+  std::string mode_dpi = "600";  // the mode's own resolution, which mag scales
+};
+
+struct make_outcome {
+  bool made = false;
+  bool virtual_font = false;  // only a virtual font exists: dvicopy expands it
+  std::string reason;         // why nothing was made
+};
+
+// Why a font name cannot be handed to METAFONT or be part of a file name: a slash, "..", a leading "-", a
+// control character or nothing at all. Empty when the name is a plain one.
+std::string refused_name_reason(const std::string& name);
+
+// Whether the bytes are a whole GF or PK file: the trailer that ends it and the postamble it points to.
+bool gf_file_complete(const std::vector<std::uint8_t>& bytes);
+bool pk_file_complete(const std::vector<std::uint8_t>& bytes);
+
+// The METAFONT command line that makes the font at the request's resolution.
+std::string mf_command(const make_settings& settings, const std::string& name, std::int32_t mag);
+
+// The programs that making needs and that are not on PATH.
+std::vector<std::string> missing_programs();
+
+make_outcome make_font(const make_request& request, const make_settings& settings);
+
+}  // namespace ninepin::fontmaker

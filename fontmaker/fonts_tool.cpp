@@ -1,0 +1,247 @@
+#include "fontmaker/fonts_tool.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "driver/options.h"
+#include "fontmaker/dvi_fonts.h"
+#include "fontmaker/font_listing.h"
+#include "fontmaker/font_making.h"
+#include "fontmaker/process_runner.h"
+#include "platform/console.h"
+#include "printer/device.h"
+
+namespace ninepin::fontmaker {
+
+namespace {
+
+const device_description& device = epson_9pin_60x72;
+constexpr double dvi_units_per_point = 65536.0;
+
+struct tool_options {
+  bool make = false;
+  bool expand_virtual = false;
+  bool help = false;
+  bool version = false;
+  make_settings making;
+  std::vector<std::string> dvi_files;
+};
+
+struct tally {
+  int made = 0;
+  int present = 0;
+  std::vector<std::string> failures;
+};
+
+std::string usage_text(const std::string& program) {
+  return "Usage: " + program +
+         " [--make] [--mode NAME] [--mode-dpi DPI] [--expand-virtual] [ninepin's switches] dvifile(s)\n"
+         "Lists the font files that ninepin reads for the DVI files, with the magnification and resolution "
+         "of\n"
+         "each font, the names ninepin tries first and the file it would take, or \"missing\".\n"
+         "  --make            make every missing file in the font directory (TEXFONTS) with METAFONT and\n"
+         "                    gftopk, or ps2pk for the outline fonts of the TeX font map\n"
+         "  --mode NAME       the METAFONT mode (ljfour), scaled to the resolution\n"
+         "  --mode-dpi DPI    the resolution of that mode (600)\n"
+         "  --expand-virtual  run dvicopy to replace virtual fonts by real ones in <name>-real.dvi\n"
+         "  --help, --version\n"
+         "ninepin's switches -m, -e, -f, -p and -d8/-d16 count as they do for ninepin.\n"
+         "See man ninepin-fonts.\n";
+}
+
+// Gives false with a message for a switch of the tool's own that is wrong.
+bool read_options(const std::vector<std::string>& words, run_context& run, tool_options& options) {
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    auto value = [&](const std::string& name, std::string& setting) {
+      if (word.starts_with(name + "=")) {
+        setting = word.substr(name.size() + 1);
+        return true;
+      }
+      if (word != name) return false;
+      if (i + 1 < words.size()) setting = words[++i];
+      return true;
+    };
+    if (word == "--make")
+      options.make = true;
+    else if (word == "--expand-virtual")
+      options.expand_virtual = true;
+    else if (word == "--help")
+      options.help = true;
+    else if (word == "--version")
+      options.version = true;
+    else if (value("--mode", options.making.mode) || value("--mode-dpi", options.making.mode_dpi))
+      continue;
+    else if (word.starts_with("--")) {
+      run.console.error_text(format_text("%s: %s is not a legal switch\n", words[0].c_str(), word.c_str()));
+      return false;
+    } else if (word.starts_with("-"))
+      option(run, device, word);
+    else
+      options.dvi_files.push_back(word);
+  }
+  if (refused_name_reason(options.making.mode).empty()) return true;
+  run.console.error_text(
+      format_text("%s: --mode wants a mode name, not [%s]\n", words[0].c_str(), options.making.mode.c_str()));
+  return false;
+}
+
+// The DVI file that a name on the command line stands for: ".dvi" is added to a name without an extension.
+std::string dvi_file_name(const std::string& argument) {
+  const std::filesystem::path path(argument);
+  return path.has_extension() ? argument : argument + ".dvi";
+}
+
+std::string stem_of(const std::string& dvi_file) {
+  return (std::filesystem::path(dvi_file).parent_path() / std::filesystem::path(dvi_file).stem()).string();
+}
+
+std::optional<dvi_fonts> load_dvi(const std::string& file, bool with_pages) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return read_dvi_fonts(bytes, with_pages);
+}
+
+// The file that making gives: the first of PK and GF in FONTLIST order; PXL cannot be made.
+std::optional<std::pair<std::string, made_format>> make_target(const font_status& status) {
+  for (const std::string& name : status.first_names) {
+    if (name.ends_with(".pk")) return std::make_pair(system_file_name(name), made_format::pk);
+    if (name.ends_with(".gf")) return std::make_pair(system_file_name(name), made_format::gf);
+  }
+  return std::nullopt;
+}
+
+std::string make_one(const font_status& status, const font_definition& def, const make_settings& settings,
+                     tally& counts) {
+  if (status.state == font_state::present) {
+    ++counts.present;
+    return "already there";
+  }
+  const auto target = make_target(status);
+  make_outcome outcome;
+  if (!target)
+    outcome.reason = "PXL files cannot be made this way: put PK or GF in FONTLIST";
+  else
+    outcome = make_font({status.name, status.wanted_mag, target->first, target->second,
+                         static_cast<double>(def.design_size) / dvi_units_per_point, def.checksum},
+                        settings);
+  if (outcome.made) {
+    ++counts.made;
+    return "made";
+  }
+  counts.failures.push_back(status.name + " at " + resolution_text(status.wanted_mag) +
+                            " dpi: " + outcome.reason);
+  return "failed: " + outcome.reason;
+}
+
+bool virtual_font_exists(const std::string& name) {
+  if (!refused_name_reason(name).empty() || !program_installed("kpsewhich")) return false;
+  return run_program({"kpsewhich", name + ".vf"}, ".", "/dev/null").status == 0;
+}
+
+void list_document(run_context& run, const std::vector<font_status>& statuses, const std::string& dvi_file) {
+  for (const font_status& status : statuses) {
+    run.console.output_text(listing_text(status));
+    if (status.state == font_state::missing && virtual_font_exists(status.name))
+      run.console.output_text(format_text("  virtual: dvicopy %s %s-real.dvi expands it (--expand-virtual)\n",
+                                          dvi_file.c_str(), stem_of(dvi_file).c_str()));
+  }
+}
+
+void make_document(run_context& run, const std::vector<font_status>& statuses, const dvi_fonts& document,
+                   const make_settings& settings, tally& counts) {
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    const font_status& status = statuses[i];
+    run.console.error_text(format_text("[%zu/%zu] %s at %s dpi ... ", i + 1, statuses.size(),
+                                       status.name.c_str(), resolution_text(status.wanted_mag).c_str()));
+    run.console.error_text(make_one(status, document.fonts[i], settings, counts) + "\n");
+  }
+}
+
+// dvicopy writes a copy with the virtual fonts replaced by the real fonts they are made of.
+std::optional<std::string> expand_virtual_fonts(run_context& run, const std::string& dvi_file) {
+  const std::string expanded = stem_of(dvi_file) + "-real.dvi";
+  run.console.error_text(format_text("dvicopy %s %s\n", dvi_file.c_str(), expanded.c_str()));
+  const process_result result = run_program({"dvicopy", dvi_file, expanded}, ".", "/dev/null");
+  if (result.status == 0) {
+    run.console.error_text(
+        format_text("print %s with ninepin, not %s\n", expanded.c_str(), dvi_file.c_str()));
+    return expanded;
+  }
+  run.console.error_text(result.started ? "dvicopy failed\n"
+                                        : "dvicopy is not installed (texlive-binaries)\n");
+  return std::nullopt;
+}
+
+bool programs_for_making(run_context& run, const std::string& program) {
+  const std::vector<std::string> missing = missing_programs();
+  if (missing.empty()) return true;
+  std::string names;
+  for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+  run.console.error_text(format_text(
+      "%s: %s not found: making fonts needs METAFONT and gftopk (Debian: apt-get install texlive-binaries "
+      "texlive-base)\n",
+      program.c_str(), names.c_str()));
+  return false;
+}
+
+void print_summary(run_context& run, const tally& counts) {
+  run.console.error_text(format_text("%d made, %d already there, %zu failed\n", counts.made, counts.present,
+                                     counts.failures.size()));
+  for (const std::string& failure : counts.failures) run.console.error_text("  failed: " + failure + "\n");
+}
+
+int run_tool(const std::vector<std::string>& words, run_context& run) {
+  const std::string program = words.empty() ? "ninepin-fonts" : words[0];
+  run.settings.program_name = program;
+  run.settings.log_enabled = false;
+  tool_options options;
+  if (!read_options(words, run, options)) return 1;
+  if (options.help) return run.console.output_text(usage_text(program)), 0;
+  if (options.version) return run.console.output_text(format_text("ninepin-fonts %s\n", version_text)), 0;
+  if (options.dvi_files.empty()) return run.console.error_text(usage_text(program)), 1;
+  if (options.make && !programs_for_making(run, program)) return 1;
+  int status = 0;
+  tally counts;
+  for (const std::string& argument : options.dvi_files) {
+    std::string file = dvi_file_name(argument);
+    if (run.settings.substitution_file_name.empty())
+      run.settings.substitution_file_name = stem_of(file) + run.settings.substitution_extension;
+    if (options.expand_virtual) {
+      std::optional<std::string> expanded = expand_virtual_fonts(run, file);
+      if (!expanded) return 1;
+      file = *expanded;
+    }
+    const std::optional<dvi_fonts> document = load_dvi(file, !run.settings.preload_fonts);
+    if (!document) {
+      run.console.error_text(
+          format_text("%s: [%s] is not a DVI file that can be read\n", program.c_str(), file.c_str()));
+      status = 1;
+      continue;
+    }
+    run.console.output_text(format_text("%s: %zu fonts\n", file.c_str(), document->fonts.size()));
+    const std::vector<font_status> statuses = list_fonts(run, *document);
+    list_document(run, statuses, file);
+    if (options.make) make_document(run, statuses, *document, options.making, counts);
+  }
+  if (options.make) print_summary(run, counts);
+  return counts.failures.empty() ? status : 1;
+}
+
+}  // namespace
+
+int run_fonts_tool(const std::vector<std::string>& words, text_sink& console) {
+  run_context run(console);
+  try {
+    return run_tool(words, run);
+  } catch (const run_end& end) {
+    return end.status;
+  }
+}
+
+}  // namespace ninepin::fontmaker
