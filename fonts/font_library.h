@@ -2,6 +2,10 @@
 // files. Owned by the run; emptied for every DVI file.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <unordered_map>
+
 #include "core/run_context.h"
 #include "fonts/font_files.h"
 #include "fonts/font_search.h"
@@ -26,6 +30,9 @@ struct font_library {
 
   run_context& run;
   font_entry* font_list = nullptr;  // the newest entry; each entry's `next` the one defined before it
+  std::unordered_map<std::uint32_t, font_entry*> fonts_by_number;  // the newest entry of each number
+  // The last directory read from each font file, for definitions that read the same one again.
+  std::unordered_map<std::string, std::shared_ptr<char_table::records>> directories;
   font_files_state files;           // the font files held open
   substitution_state substitution;  // the substitution file, kept for the whole run
   raster_state rasters;             // the row buffer and the raster words used
