@@ -35,6 +35,7 @@ struct font_library {
   std::unordered_map<std::string, std::shared_ptr<char_table::records>> directories;
   font_files_state files;           // the font files held open
   substitution_state substitution;  // the substitution file, kept for the whole run
+  search_memo searches;             // the searches that found nothing, for the file being translated
   raster_state rasters;             // the row buffer and the raster words used
   gf_decoder_state gf_decoder;      // the GF character being decoded
   pk_decoder_state pk_decoder;      // the PK character being decoded

@@ -111,6 +111,7 @@ void release_fonts(font_library& fonts) {
   fonts.font_list = nullptr;
   fonts.fonts_by_number.clear();
   fonts.directories.clear();
+  fonts.searches.failed.clear();
 }
 
 font_entry* find_font(const font_library& fonts, std::uint32_t k) {
