@@ -191,11 +191,9 @@ void prtpage(page_interpreter& interpreter, std::int32_t bop_offset) {
 }
 
 void setfntnm(page_interpreter& interpreter, std::uint32_t font_number) {
-  for (font_entry* font = interpreter.fonts.font_list; font != nullptr; font = font->next) {
-    if (font->font_number == font_number) {
-      interpreter.page.current_font = font;
-      return;
-    }
+  if (font_entry* font = find_font(interpreter.fonts, font_number)) {
+    interpreter.page.current_font = font;
+    return;
   }
   report_fatal(interpreter.run,
                format_text("setfntnm():  font %ld undefined", static_cast<long>(font_number)));

@@ -91,6 +91,47 @@ void read_font_file_whole(font_library& fonts, const font_entry& font, stream& f
                  static_cast<std::size_t>(std::max(length, 0L)));
 }
 
+// A font defined again at the same size is searched for again: a search that found nothing is not walked
+// through the whole family on disk once more but replayed, step by step, from what it did the first time.
+std::string failed_search_key(const font_library& fonts, const font_entry& font, std::string_view name) {
+  const int wanted_index = nearest_magstep(fonts.run.magnifications, font.font_mag).index;
+  return format_text("%d %d ", font.area_length == 0 ? 1 : 0, wanted_index) + std::string(name);
+}
+
+void replay_failed_search(font_library& fonts, const std::vector<search_step>& steps) {
+  for (const search_step& step : steps) {
+    if (step.substitution)
+      fontsub(fonts, step.name, step.mag);
+    else
+      trace_open(fonts.run, nullptr, step.name, "rb");
+  }
+}
+
+// Stops the recording however the search ends, a fatal error included.
+struct search_recording {
+  search_recording(search_memo& m, std::vector<search_step>& steps) : memo(m) { memo.recording = &steps; }
+  search_recording(const search_recording&) = delete;
+  search_recording& operator=(const search_recording&) = delete;
+  ~search_recording() { memo.recording = nullptr; }
+  search_memo& memo;
+};
+
+stream_ptr search_remembering_failures(font_library& fonts, font_entry& font, std::string_view name) {
+  std::string key = failed_search_key(fonts, font, name);
+  if (auto known = fonts.searches.failed.find(key); known != fonts.searches.failed.end()) {
+    replay_failed_search(fonts, known->second);
+    return nullptr;
+  }
+  std::vector<search_step> steps;
+  stream_ptr found;
+  {
+    search_recording recording(fonts.searches, steps);
+    found = search_font_file(fonts, font, name);
+  }
+  if (found == nullptr) fonts.searches.failed.emplace(std::move(key), std::move(steps));
+  return found;
+}
+
 }  // namespace
 
 void close_font_files(font_library& fonts) {
@@ -122,7 +163,7 @@ void openfont(font_library& fonts, font_entry& font, std::string_view name) {
       evicted = true;
     }
     files.font_file = nullptr;
-    stream_ptr found = search_font_file(fonts, font, name);
+    stream_ptr found = search_remembering_failures(fonts, font, name);
     if (found == nullptr) {
       if (evicted)
         remove_slot(files, k);

@@ -2,6 +2,10 @@
 // files. Owned by the run; emptied for every DVI file.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <unordered_map>
+
 #include "core/run_context.h"
 #include "fonts/font_files.h"
 #include "fonts/font_search.h"
@@ -26,8 +30,12 @@ struct font_library {
 
   run_context& run;
   font_entry* font_list = nullptr;  // the newest entry; each entry's `next` the one defined before it
+  std::unordered_map<std::uint32_t, font_entry*> fonts_by_number;  // the newest entry of each number
+  // The last directory read from each font file, for definitions that read the same one again.
+  std::unordered_map<std::string, std::shared_ptr<char_table::records>> directories;
   font_files_state files;           // the font files held open
   substitution_state substitution;  // the substitution file, kept for the whole run
+  search_memo searches;             // the searches that found nothing, for the file being translated
   raster_state rasters;             // the row buffer and the raster words used
   gf_decoder_state gf_decoder;      // the GF character being decoded
   pk_decoder_state pk_decoder;      // the PK character being decoded

@@ -1,5 +1,6 @@
 #include "fonts/font_search.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -30,6 +31,8 @@ stream_ptr open_first_candidate(font_library& fonts, font_entry& font,
   for (const std::string& name : names) {
     stream_ptr file = open_stream(name, "rb");
     trace_open(fonts.run, file.get(), name, "rb");
+    if (file == nullptr && fonts.searches.recording != nullptr)
+      fonts.searches.recording->push_back({false, name, 0});
     if (file != nullptr) {
       font.file_name = name;
       return file;
@@ -98,6 +101,56 @@ substitution_line parse_without_magnifications(const std::string& cut) {
   return parsed;
 }
 
+// Names are matched without regard to case, a name counting as ending at its trailing NULs.
+std::string folded_name(std::string_view name) {
+  std::string folded(name.substr(0, name.find_last_not_of('\0') + 1));
+  for (char& c : folded)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return folded;
+}
+
+// Names hold no blanks, so a blank parts a name from its magnification.
+std::string name_and_mag_key(const std::string& folded, int mag) {
+  return folded + ' ' + std::to_string(mag);
+}
+
+constexpr std::size_t no_rule = static_cast<std::size_t>(-1);
+
+std::size_t first_rule(const std::unordered_map<std::string, std::size_t>& index, const std::string& key) {
+  auto found = index.find(key);
+  return found == index.end() ? no_rule : found->second;
+}
+
+// The rules and the bad lines share one order, so that a reading stops at the same line as a reading of the
+// file would.
+void add_rule(substitution_rules& rules, std::unordered_map<std::string, std::size_t>& index, std::string key,
+              substitution_result rule) {
+  index.try_emplace(std::move(key), rules.rules.size());
+  rules.rules.push_back(std::move(rule));
+}
+
+void read_substitution_rules(stream& file, substitution_rules& rules) {
+  seek_stream(file, 0, seek_origin::start);
+  int line_number = 0;
+  std::string line;
+  while (read_line(file, line, max_substitution_line)) {
+    ++line_number;
+    std::string cut = cut_line(line);
+    substitution_line parsed = parse_with_magnifications(cut);
+    if (parsed.fields == 4) {
+      add_rule(rules, rules.by_name_and_mag, name_and_mag_key(folded_name(parsed.old_name), parsed.old_mag),
+               {true, parsed.new_name, static_cast<std::int16_t>(parsed.new_mag)});
+      continue;
+    }
+    parsed = parse_without_magnifications(cut);
+    if (parsed.fields == 2) {
+      add_rule(rules, rules.by_name, folded_name(parsed.old_name), {true, parsed.new_name, 0});
+      continue;
+    }
+    if (!only_blanks(cut)) rules.bad_lines.push_back({rules.rules.size(), line_number, cut});
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> build_font_file_names(const format_preferences& preferences,
@@ -119,41 +172,28 @@ std::vector<std::string> build_font_file_names(const format_preferences& prefere
 
 substitution_result fontsub(font_library& fonts, std::string_view name, std::int16_t mag) {
   substitution_state& substitution = fonts.substitution;
-  substitution_result result;
-  if (!substitution.substitution_enabled) return result;
+  if (fonts.searches.recording != nullptr)
+    fonts.searches.recording->push_back({true, std::string(name), mag});
+  if (!substitution.substitution_enabled) return {};
   if (substitution.substitution_file == nullptr && !open_substitution_file(fonts)) {
     substitution.substitution_enabled = false;
-    return result;
+    return {};
   }
-  stream& file = *substitution.substitution_file;
-  seek_stream(file, 0, seek_origin::start);
-  int line_number = 0;
-  std::string line;
-  while (read_line(file, line, max_substitution_line)) {
-    ++line_number;
-    std::string cut = cut_line(line);
-    substitution_line parsed = parse_with_magnifications(cut);
-    if (parsed.fields == 4) {
-      if (parsed.old_mag == mag && compare_nocase(parsed.old_name, name) == 0) {
-        result = {true, parsed.new_name, static_cast<std::int16_t>(parsed.new_mag)};
-        return result;
-      }
-      continue;
-    }
-    parsed = parse_without_magnifications(cut);
-    if (parsed.fields == 2) {
-      if (compare_nocase(parsed.old_name, name) == 0) {
-        result = {true, parsed.new_name, 0};
-        return result;
-      }
-      continue;
-    }
-    if (!only_blanks(cut))
-      report_warning(fonts.run,
-                     format_text("fontsub():  Bad font substitution at line %d in file [%s]: [%s]",
-                                 line_number, substitution.substitution_path.c_str(), cut.c_str()));
+  if (!substitution.substitution_read) {
+    read_substitution_rules(*substitution.substitution_file, substitution.rules);
+    substitution.substitution_read = true;
   }
-  return result;
+  const substitution_rules& rules = substitution.rules;
+  const std::string key = folded_name(name);
+  const std::size_t match =
+      std::min(first_rule(rules.by_name_and_mag, name_and_mag_key(key, mag)), first_rule(rules.by_name, key));
+  for (const bad_substitution_line& bad : rules.bad_lines) {
+    if (bad.order > match) break;
+    report_warning(fonts.run,
+                   format_text("fontsub():  Bad font substitution at line %d in file [%s]: [%s]",
+                               bad.line_number, substitution.substitution_path.c_str(), bad.text.c_str()));
+  }
+  return match == no_rule ? substitution_result{} : rules.rules[match];
 }
 
 void walk_font_family(font_library& fonts, const font_entry& font, std::string_view name,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/settings.h"
@@ -15,12 +16,6 @@ namespace ninepin {
 
 struct font_entry;
 struct font_library;
-
-struct substitution_state {
-  bool substitution_enabled = true;  // off for the rest of the run once no substitution file opens
-  stream_ptr substitution_file;      // opened at the first need, kept to the end of the run
-  std::string substitution_path;     // the name it was opened under
-};
 
 struct substitution_result {
   bool found = false;
@@ -55,6 +50,42 @@ struct font_file_opener {
   std::string_view name;
   stream_ptr& found;
   bool operator()(const family_member& member) const;
+};
+
+// A line of the substitution file that is neither blank nor a substitution, warned of at every reading.
+struct bad_substitution_line {
+  std::size_t order = 0;  // among the file's non-blank lines
+  int line_number = 0;
+  std::string text;
+};
+
+// The substitution file as read once: every later reading is answered from here, in the file's order.
+struct substitution_rules {
+  std::vector<substitution_result> rules;                        // every substitution line, in order
+  std::unordered_map<std::string, std::size_t> by_name_and_mag;  // first "old mag -> new mag" line
+  std::unordered_map<std::string, std::size_t> by_name;          // first "old -> new" line
+  std::vector<bad_substitution_line> bad_lines;                  // in order
+};
+
+struct substitution_state {
+  bool substitution_enabled = true;  // off for the rest of the run once no substitution file opens
+  stream_ptr substitution_file;      // opened at the first need, kept to the end of the run
+  std::string substitution_path;     // the name it was opened under
+  bool substitution_read = false;    // rules holds the file
+  substitution_rules rules;
+};
+
+// A step of a search that found nothing: a candidate that did not open, or a reading of the substitution
+// file. Replaying the steps gives the search's traces and warnings again, in order.
+struct search_step {
+  bool substitution = false;
+  std::string name;
+  std::int16_t mag = 0;  // of a reading
+};
+
+struct search_memo {
+  std::vector<search_step>* recording = nullptr;  // the steps of the search under way, when remembered
+  std::unordered_map<std::string, std::vector<search_step>> failed;  // by font, directory and magnification
 };
 
 // Opens the font's file, the nearest magnification of the family first, and records its name in the entry;

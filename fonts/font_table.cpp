@@ -26,8 +26,42 @@ double definition_magnification(const font_library& fonts, const font_entry& fon
   return nearest_magstep(fonts.run.magnifications, truncate_to_int32(q)).factor;
 }
 
-void reset_characters(font_entry& font) {
-  for (char_entry& ch : font.chars) ch = char_entry{};
+void copy_metrics(const char_entry& from, char_entry& to) {
+  to.wp = from.wp;
+  to.hp = from.hp;
+  to.xoffp = from.xoffp;
+  to.yoffp = from.yoffp;
+  to.raster_position = from.raster_position;
+  to.tfm_width = from.tfm_width;
+  to.dx = from.dx;
+  to.dy = from.dy;
+  to.pixel_width = from.pixel_width;
+  to.use_count = from.use_count;
+}
+
+bool same_metrics(const char_entry& a, const char_entry& b) {
+  return a.wp == b.wp && a.hp == b.hp && a.xoffp == b.xoffp && a.yoffp == b.yoffp &&
+         a.raster_position == b.raster_position && a.tfm_width == b.tfm_width && a.dx == b.dx &&
+         a.dy == b.dy && a.pixel_width == b.pixel_width && a.use_count == b.use_count && !a.raster &&
+         !b.raster;
+}
+
+bool same_directory(const char_table::records& a, const char_table::records& b) {
+  for (std::size_t c = 0; c < a.size(); ++c)
+    if (!same_metrics(a[c], b[c])) return false;
+  return true;
+}
+
+// A font defined again and again (each definition a new entry) holds one set of records, not one each: the
+// directory just read is compared whole with the last one read from the same file.
+void share_identical_directory(font_library& fonts, font_entry& font) {
+  const std::shared_ptr<char_table::records>& read = font.chars.shared();
+  if (read == nullptr) return;
+  std::shared_ptr<char_table::records>& last = fonts.directories[font.file_name];
+  if (last != nullptr && same_directory(*last, *read))
+    font.chars.share(last);
+  else
+    last = read;
 }
 
 bool starts_with(stream& file, int first, int second) {
@@ -57,6 +91,17 @@ std::int16_t read_recognised_format(font_library& fonts, font_entry& font, strea
 
 }  // namespace
 
+char_table::records& char_table::own() {
+  if (held_ == nullptr) {
+    held_ = std::make_shared<records>();
+  } else if (held_.use_count() > 1) {
+    auto copy = std::make_shared<records>();
+    for (std::size_t c = 0; c < copy->size(); ++c) copy_metrics((*held_)[c], (*copy)[c]);
+    held_ = std::move(copy);
+  }
+  return *held_;
+}
+
 void release_fonts(font_library& fonts) {
   for (font_entry* font = fonts.font_list; font != nullptr;) {
     font_entry* next = font->next;
@@ -64,6 +109,14 @@ void release_fonts(font_library& fonts) {
     font = next;
   }
   fonts.font_list = nullptr;
+  fonts.fonts_by_number.clear();
+  fonts.directories.clear();
+  fonts.searches.failed.clear();
+}
+
+font_entry* find_font(const font_library& fonts, std::uint32_t k) {
+  auto found = fonts.fonts_by_number.find(k);
+  return found == fonts.fonts_by_number.end() ? nullptr : found->second;
 }
 
 font_entry* readfont(font_library& fonts, stream& file, std::uint32_t k) {
@@ -79,6 +132,7 @@ font_entry* readfont(font_library& fonts, stream& file, std::uint32_t k) {
   if (font == nullptr) report_fatal(fonts.run, "readfont():  No allocable memory space left for font_entry");
   font->next = fonts.font_list;
   fonts.font_list = font;
+  fonts.fonts_by_number[k] = font;
   font->font_number = k;
   font->checksum = c;
   font->scaled_size = s;
@@ -107,12 +161,13 @@ std::int16_t reldfont(font_library& fonts, font_entry& font) {
   font.file_design_size = 0;
   font.hppp = font.vppp = 0;
   font.min_m = font.max_m = font.min_n = font.max_n = 0;
-  reset_characters(font);
+  font.chars.clear();
   if (fonts.files.font_file_owner != &font) openfont(fonts, font, font.font_name);
   if (fonts.files.font_file == nullptr) return 0;
   if (read_recognised_format(fonts, font, *fonts.files.font_file) != 0)
     report_fatal(run, format_text("reldfont():  Font file [%s] is not a valid GF, PK, or PXL file",
                                   font.file_name.c_str()));
+  share_identical_directory(fonts, font);
   return 0;
 }
 

@@ -45,6 +45,30 @@ struct char_entry {
   std::int32_t raster_words = 0;  // words allocated for raster: what every row stored and read must fit in
 };
 
+// The 256 character records of a font. None are held until one is written: a definition whose file is
+// missing costs no records. Identical directories read for several definitions of one font are held once,
+// and a definition gets its own copy at its first write (rasters and use counts are its own).
+class char_table {
+ public:
+  using records = std::array<char_entry, char_codes>;
+
+  char_entry& operator[](std::size_t c) { return own()[c]; }
+  const char_entry& operator[](std::size_t c) const { return held_ ? (*held_)[c] : blank_; }
+  records::iterator begin() { return own().begin(); }
+  records::iterator end() { return own().end(); }
+
+  void clear() { held_.reset(); }
+  // The records as they are now, for a later definition whose directory turns out the same.
+  const std::shared_ptr<records>& shared() const { return held_; }
+  void share(std::shared_ptr<records> same) { held_ = std::move(same); }
+
+ private:
+  records& own();
+
+  std::shared_ptr<records> held_;
+  char_entry blank_;
+};
+
 enum class font_file_format : std::uint8_t { gf = 0, pk = 1, pxl = 2 };
 
 struct font_entry {
@@ -67,7 +91,7 @@ struct font_entry {
   std::uint8_t name_length = 0;  // l of the font definition
   std::string font_name;         // the area followed by the name
   std::string file_name;         // the name under which the font file was opened
-  std::array<char_entry, 256> chars;
+  char_table chars;
 };
 
 // Frees every raster and every entry of the library's font list.
@@ -79,6 +103,8 @@ font_entry* readfont(font_library& fonts, stream& dvi_file, std::uint32_t k);
 // The magnification number at which the font's file is wanted: the run's, the document's (fonts.scale) and
 // the definition's own magnification together.
 std::int32_t wanted_font_magnification(const font_library& fonts, const font_entry& font);
+// The newest entry defined with font number k, or null.
+font_entry* find_font(const font_library& fonts, std::uint32_t k);
 // Works out the magnification at which the font's file is wanted, finds the file and reads its directory.
 std::int16_t reldfont(font_library& fonts, font_entry& font);
 

@@ -344,6 +344,32 @@ INSTANTIATE_TEST_SUITE_P(
                      {}}),
     case_name{});
 
+// The file is read once; a reading after others, for other fonts, and a reading repeated answer as the first
+// reading would and give the same bad-line warnings again.
+TEST_P(fontsub_test, AnswersAlikeAfterEarlierReadings) {
+  const fontsub_case& c = GetParam();
+  write_file(dir / "fonts.sub", c.file);
+  settings.substitution_file_name = (dir / "fonts.sub").string();
+  ::testing::internal::CaptureStderr();
+  fontsub(fonts, "zz-named-nowhere", 1);
+  fontsub(fonts, c.font, static_cast<std::int16_t>(c.mag + 1));
+  ::testing::internal::GetCapturedStderr();
+  std::string expected;
+  for (const std::string& w : c.warnings) {
+    std::size_t colon = w.find(": ");
+    expected += "\r\nfontsub():  Bad font substitution at line " + w.substr(0, colon) + " in file [" +
+                settings.substitution_file_name + "]: [" + w.substr(colon + 2) + "]\r\n";
+  }
+  for (int reading = 0; reading < 2; ++reading) {
+    ::testing::internal::CaptureStderr();
+    substitution_result result = fontsub(fonts, c.font, c.mag);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected) << reading;
+    EXPECT_EQ(result.found, c.found) << reading;
+    EXPECT_EQ(result.new_name, c.new_name) << reading;
+    EXPECT_EQ(result.new_mag, c.new_mag) << reading;
+  }
+}
+
 TEST(fontsub, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
   temp_dir dir;
   fresh_run fresh;
@@ -804,6 +830,87 @@ TEST(font_search_run, MissingFontTriesEveryMagnificationInEveryFormat) {
   EXPECT_EQ(opens.back(), failed(f + R"(6450\cmr10.pxl)"));
   EXPECT_NE(std::find(opens.begin(), opens.end(), failed(f + R"(167\cmr10.pxl)")), opens.end());
   EXPECT_NE(run.result.err.find(warning_entry(missing_font("cmr10"), "0")), std::string::npos);
+}
+
+// A font defined again and again: every definition searches as the first one did, with the same open traces
+// and warnings in the same order, whether the search found the file, a neighbour, a substitute or nothing.
+// The substitution file and the log are opened once in the run, so their opens are left out.
+struct repeated_case {
+  const char* name;
+  std::vector<placed_file> files;
+  std::vector<std::string> switches;  // besides -q
+};
+
+std::vector<std::uint8_t> definitions_only_dvi(int count) {
+  std::vector<font_def> fonts;
+  for (int k = 1; k <= count; ++k) fonts.push_back(font_def{static_cast<std::uint32_t>(k)});
+  dvi_builder b;
+  b.bop({1}).eop();
+  return b.finish(fonts);
+}
+
+std::vector<std::string> font_message_lines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("%Open [t.", 0) == 0 || line.find(".sub] mode") != std::string::npos ||
+        line.rfind("[Log file [t.err] created]", 0) == 0)
+      continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class repeated_definition_test : public ::testing::TestWithParam<repeated_case> {};
+
+TEST_P(repeated_definition_test, EveryDefinitionSaysWhatTheFirstSaid) {
+  const repeated_case& c = GetParam();
+  constexpr int definitions = 3;
+  std::vector<std::string> switches = {"-q"};
+  switches.insert(switches.end(), c.switches.begin(), c.switches.end());
+  tree_run once = run_in_tree(c.files, definitions_only_dvi(1), switches);
+  tree_run repeated = run_in_tree(c.files, definitions_only_dvi(definitions), switches);
+  std::vector<std::string> one = font_message_lines(once.result.err);
+  ASSERT_FALSE(one.empty());
+  std::vector<std::string> expected;
+  for (int k = 0; k < definitions; ++k) expected.insert(expected.end(), one.begin(), one.end());
+  EXPECT_EQ(font_message_lines(repeated.result.err), expected);
+  EXPECT_EQ(repeated.result.status, once.result.status);
+  EXPECT_EQ(repeated.output, once.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    trees, repeated_definition_test,
+    ::testing::Values(repeated_case{"FoundAtOnce", {cmr10_at_603}, {"-d24"}},
+                      repeated_case{"MissingEverywhere", {}, {"-d16", "-eFONTLIST=GF-PXL"}},
+                      repeated_case{"MissingQuietly", {}, {}},
+                      repeated_case{"MissingWithBadSubstitutionLines",
+                                    {text_file("texfonts.sub", "junk\ncmbx10 603 -> amr10 603\nmore junk\n")},
+                                    {"-d24"}},
+                      repeated_case{"NearestNeighbour",
+                                    {{"d:/tex/fonts/127/cmr10.pk", "121/cmr10.pk"}},
+                                    {"-d24", "-eFONTLIST=PK"}},
+                      repeated_case{"Substituted",
+                                    {{"d:/tex/fonts/145/amr10.gf", "145/cmr10.gf"},
+                                     text_file("texfonts.sub", "junk\ncmr10 603 -> amr10 723\n")},
+                                    {"-d24", "-eFONTLIST=PK-GF"}},
+                      repeated_case{"BufferedWhole", {cmr10_at_603}, {"-a", "-d24"}}),
+    case_name{});
+
+// Definitions of one font at one size hold one directory between them until a character is painted: each
+// painting definition then holds its own raster, and the printout is that of painting through one definition.
+TEST(repeated_definition, PaintingThroughEachDefinitionPrintsAsThroughOne) {
+  dvi_builder shared;
+  shared.bop({1}).fnt(1, 1).set_char('A').fnt(1, 2).set_char('A').fnt(1, 1).set_char('B').eop();
+  dvi_builder single;
+  single.bop({1}).fnt(1, 1).set_char('A').set_char('A').set_char('B').eop();
+  tree_run two = run_in_tree({cmr10_at_603}, shared.finish({font_def{1}, font_def{2}}), {"-q"});
+  tree_run one = run_in_tree({cmr10_at_603}, single.finish({font_def{1}}), {"-q"});
+  EXPECT_EQ(two.result.status, 0);
+  EXPECT_EQ(two.result.err, one.result.err);
+  EXPECT_EQ(two.output, one.output);
+  EXPECT_NE(two.output, run_in_tree({}, single.finish({font_def{1}}), {"-q"}).output);
 }
 
 }  // namespace
