@@ -98,11 +98,13 @@ std::string failed_search_key(const font_library& fonts, const font_entry& font,
   return format_text("%d %d ", font.area_length == 0 ? 1 : 0, wanted_index) + std::string(name);
 }
 
+// A failed open says something only under the open trace, so without it only the readings are replayed.
 void replay_failed_search(font_library& fonts, const std::vector<search_step>& steps) {
+  const bool traced = (fonts.run.settings.debug_flags & debug_open_failed) != 0;
   for (const search_step& step : steps) {
     if (step.substitution)
       fontsub(fonts, step.name, step.mag);
-    else
+    else if (traced)
       trace_open(fonts.run, nullptr, step.name, "rb");
   }
 }
