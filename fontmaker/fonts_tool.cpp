@@ -63,7 +63,7 @@ bool read_options(const std::vector<std::string>& words, run_context& run, tool_
         return true;
       }
       if (word != name) return false;
-      if (i + 1 < words.size()) setting = words[++i];
+      setting = i + 1 < words.size() ? words[++i] : std::string();
       return true;
     };
     if (word == "--make")
@@ -83,6 +83,12 @@ bool read_options(const std::vector<std::string>& words, run_context& run, tool_
       option(run, device, word);
     else
       options.dvi_files.push_back(word);
+  }
+  const std::string& dpi = options.making.mode_dpi;
+  if (dpi.empty() || dpi.find_first_not_of("0123456789.") != std::string::npos) {
+    run.console.error_text(
+        format_text("%s: --mode-dpi wants a resolution, not [%s]\n", words[0].c_str(), dpi.c_str()));
+    return false;
   }
   if (refused_name_reason(options.making.mode).empty()) return true;
   run.console.error_text(

@@ -150,6 +150,9 @@ TEST(fonts_tool, AnswersHelpAndVersionAndRefusesOtherLongSwitches) {
         switch_case{{"ninepin-fonts", "--version"}, 0, true},
         switch_case{{"ninepin-fonts", "--makes", "x"}, 1, false}, switch_case{{"ninepin-fonts"}, 1, false},
         switch_case{{"ninepin-fonts", "--mode", "../x", "x"}, 1, false},
+        switch_case{{"ninepin-fonts", "x", "--mode"}, 1, false},
+        switch_case{{"ninepin-fonts", "--mode-dpi=6;00", "x"}, 1, false},
+        switch_case{{"ninepin-fonts", "--mode-dpi", "", "x"}, 1, false},
         switch_case{{"ninepin-fonts", "-z", "x"}, 1, false}}) {
     captured_text console;
     EXPECT_EQ(run_fonts_tool(c.words, console), c.status) << c.words.back();
