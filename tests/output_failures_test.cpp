@@ -118,9 +118,22 @@ TEST(printer_file, AFullDeviceKeepsItsMessage) {
   EXPECT_EQ(run.err, fatal_entry("prtbmap(): Output error -- disk storage probably full", "1") + "\r\n");
 }
 
+// Pages that are black all over: far more printout than a pipe holds, so the writer meets the reader's
+// departure whatever the timing.
+std::vector<std::uint8_t> black_pages(int n) {
+  constexpr std::int32_t dvi_units_per_pixel = 39280;  // at 120.6 pixels per inch
+  dvi_builder b;
+  for (int i = 1; i <= n; ++i)
+    b.bop({i})
+        .down(700 * dvi_units_per_pixel)
+        .set_rule(700 * dvi_units_per_pixel, 440 * dvi_units_per_pixel)
+        .eop();
+  return b.finish();
+}
+
 TEST(printer_file, APipeWhoseReaderWentAwayIsAnErrorNotASignal) {
   temp_dir dir;
-  fs::copy_file(fixtures_dir / "dvi/rules.dvi", dir / "doc.dvi");
+  write_file(dir / "doc.dvi", black_pages(100));
   ASSERT_EQ(mkfifo((dir / "doc.e72").c_str(), 0600), 0);
   std::string taken;
   // The reader takes a few bytes and goes, as a printer spooler that gave up would.
@@ -131,11 +144,14 @@ TEST(printer_file, APipeWhoseReaderWentAwayIsAnErrorNotASignal) {
     if (n > 0) taken.assign(few, static_cast<std::size_t>(n));
     if (fd >= 0) close(fd);
   });
-  run_result run = run_ninepin(dir.path(), {"-q", "-l", fixture_fonts, "doc"});
+  run_result run = run_ninepin(dir.path(), {"-q", "-l", "doc"});
   reader.join();
   EXPECT_FALSE(taken.empty());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, fatal_entry("prtbmap(): Output error on file [doc.e72] -- Broken pipe", "1") + "\r\n");
+  const std::string message =
+      "\r\nninepin: FATAL--prtbmap(): Output error on file [doc.e72] -- Broken pipe\r\n";
+  EXPECT_TRUE(run.err.starts_with(message)) << run.err;
+  EXPECT_TRUE(run.err.ends_with("]\r\n\r\n")) << run.err;
 }
 
 // A log on a full device: said once, the run goes on to its end, and then fails.
