@@ -71,6 +71,8 @@ int refill(stream& s) {
 
 }  // namespace
 
+constexpr std::size_t printout_buffer_bytes = 64 * 1024;
+
 stream_ptr open_stream(std::string_view name, const char* mode) {
   std::FILE* file = std::fopen(system_file_name(name).c_str(), mode);
   if (file == nullptr) return nullptr;
@@ -80,6 +82,11 @@ stream_ptr open_stream(std::string_view name, const char* mode) {
   if (opened_for_reading_only(mode) && is_regular_file(file)) {
     s->read_buffered = true;
     std::setvbuf(file, nullptr, _IONBF, 0);
+  } else if (std::string_view(mode) == "wb") {
+    // A printout is flushed at the end of every page: a buffer that holds most of a page writes it in a few
+    // system calls instead of one for every few bands.
+    s->write_buffer = std::make_unique<char[]>(printout_buffer_bytes);
+    std::setvbuf(file, s->write_buffer.get(), _IOFBF, printout_buffer_bytes);
   }
   return s;
 }

@@ -37,6 +37,7 @@ struct stream {
   std::size_t buffer_fill = 0;  // bytes of the file in `buffer`
   std::size_t buffer_next = 0;  // index of the next byte to read; buffer_fill when all are read
   bool file_at_buffer_end = true;
+  std::unique_ptr<char[]> write_buffer;  // the C library's buffer of a file opened for writing, when larger
 
   stream() = default;
   stream(const stream&) = delete;
