@@ -69,6 +69,11 @@ int refill(stream& s) {
   return s.buffer_fill == 0 ? end_of_file : s.buffer[s.buffer_next++];
 }
 
+// Keeps the errno of the first failure; a failure that set none counts as an input/output error.
+void note_failure(stream& s) {
+  if (s.error_code == 0) s.error_code = errno ? errno : EIO;
+}
+
 }  // namespace
 
 constexpr std::size_t printout_buffer_bytes = 64 * 1024;
@@ -194,7 +199,7 @@ void write_bytes(stream& s, const void* data, std::size_t count) {
     return;
   }
   errno = 0;
-  if (std::fwrite(data, 1, count, s.file) != count && s.error_code == 0) s.error_code = errno ? errno : EIO;
+  if (std::fwrite(data, 1, count, s.file) != count) note_failure(s);
 }
 
 void write_text(stream& s, std::string_view text) {
@@ -204,7 +209,7 @@ void write_text(stream& s, std::string_view text) {
 bool flush_stream(stream& s) {
   if (s.file == nullptr) return s.error_code == 0;
   errno = 0;
-  if (std::fflush(s.file) != 0 && s.error_code == 0) s.error_code = errno ? errno : EIO;
+  if (std::fflush(s.file) != 0) note_failure(s);
   return s.error_code == 0 && !std::ferror(s.file);
 }
 
@@ -218,11 +223,9 @@ bool byte_sink::device_full() const {
 
 bool finish_stream(stream& s) {
   if (s.file == nullptr) return s.error_code == 0;
+  if (!flush_stream(s)) note_failure(s);
   errno = 0;
-  bool flushed = std::fflush(s.file) == 0 && !std::ferror(s.file);
-  if (!flushed && s.error_code == 0) s.error_code = errno ? errno : EIO;
-  errno = 0;
-  if (std::fclose(s.file) != 0 && s.error_code == 0) s.error_code = errno ? errno : EIO;
+  if (std::fclose(s.file) != 0) note_failure(s);
   s.file = nullptr;
   return s.error_code == 0;
 }
