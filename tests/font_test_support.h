@@ -503,39 +503,37 @@ inline void decode_all_from_cut(const std::vector<std::uint8_t>& whole, const st
   decode_all_checked(setup, decoder, padding);
 }
 
-inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
-  std::string text = read_file(path);
-  return std::vector<std::uint8_t>(text.begin(), text.end());
-}
-
 // The damage sweeps that every reader meets, over one fixture font. Each stops at the first failure.
+
+// Calls check(whole, cut, length) with the fixture font cut at every length, stopping at the first failure.
+template <class Check>
+void for_each_cut(const char* fixture, Check check) {
+  auto whole = file_bytes(font_fixture(fixture));
+  ASSERT_GT(whole.size(), 1000u);
+  silenced_stderr quiet;
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    check(whole, cut, length);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
 
 // Cut at every length, from memory and (every fifth length) from a file: every call returns or ends the run,
 // and the row protocol holds.
 inline void sweep_truncations(const char* fixture, directory_reader reader, decoder_routine decoder,
                               row_padding padding = row_padding::white) {
-  auto whole = file_bytes(font_fixture(fixture));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t length = 0; length <= whole.size(); ++length) {
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+  for_each_cut(fixture, [&](const std::vector<std::uint8_t>&, const std::vector<std::uint8_t>& cut,
+                            std::size_t length) {
     read_and_decode_all(cut, backing::memory, reader, decoder, padding);
     if (length % 5 == 0) read_and_decode_all(cut, backing::file, reader, decoder, padding);
-    if (::testing::Test::HasFailure()) return;
-  }
+  });
 }
 
 // Read whole, then cut at every length before the characters are decoded: they run into the end of the file.
 inline void sweep_cuts_after_reading(const char* fixture, directory_reader reader, decoder_routine decoder,
                                      row_padding padding = row_padding::white) {
-  auto whole = file_bytes(font_fixture(fixture));
-  ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
-  for (std::size_t length = 0; length <= whole.size(); ++length) {
-    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-    decode_all_from_cut(whole, cut, reader, decoder, padding);
-    if (::testing::Test::HasFailure()) return;
-  }
+  for_each_cut(fixture, [&](const std::vector<std::uint8_t>& whole, const std::vector<std::uint8_t>& cut,
+                            std::size_t) { decode_all_from_cut(whole, cut, reader, decoder, padding); });
 }
 
 // Every byte flipped with each of the masks in turn.

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "driver/translate.h"
+#include "dvi_run_support.h"
 #include "platform/console.h"
 #include "platform/stream.h"
-#include "test_support.h"
 
 namespace ninepin {
 namespace {
@@ -21,15 +21,10 @@ struct library_run {
   std::string printout;
 };
 
-std::vector<std::uint8_t> bytes_of(const fs::path& path) {
-  std::string text = read_file(path);
-  return {text.begin(), text.end()};
-}
-
 library_run translate_bytes(const std::vector<std::string>& switches, const std::vector<std::uint8_t>& dvi) {
   std::vector<std::string> words = {"ninepin"};
   words.insert(words.end(), switches.begin(), switches.end());
-  words.push_back("doc");
+  words.push_back("t.dvi");  // the name that run_on_dvi gives the program
   captured_text console;
   memory_sink printer;
   library_run result;
@@ -42,17 +37,9 @@ library_run translate_bytes(const std::vector<std::string>& switches, const std:
 
 // The program on the same file, in a directory of its own; -l keeps both from writing a log.
 library_run run_binary(const std::vector<std::string>& switches, const fs::path& dvi) {
-  temp_dir dir;
-  fs::copy_file(dvi, dir / "doc.dvi");
-  std::vector<std::string> args = switches;
-  args.push_back("doc");
-  run_result run = run_ninepin(dir.path(), args);
-  library_run result{run.status, run.err, run.out, ""};
-  if (fs::exists(dir / "doc.e72")) result.printout = read_file(dir / "doc.e72");
-  return result;
+  dvi_run run = run_on_dvi(file_bytes(dvi), switches);
+  return {run.result.status, run.result.err, run.result.out, run.output};
 }
-
-const std::string fixture_fonts = "-eTEXFONTS=" + (fixtures_dir / "fonts").string() + "/";
 
 struct library_case {
   std::string name;
@@ -65,7 +52,7 @@ class library_test : public ::testing::TestWithParam<library_case> {};
 TEST_P(library_test, BytesInMemoryGiveWhatTheProgramGivesForTheFile) {
   const library_case& c = GetParam();
   library_run expected = run_binary(c.switches, c.dvi);
-  library_run got = translate_bytes(c.switches, bytes_of(c.dvi));
+  library_run got = translate_bytes(c.switches, file_bytes(c.dvi));
   EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.err, expected.err);
   EXPECT_EQ(got.out, expected.out);
@@ -75,13 +62,14 @@ TEST_P(library_test, BytesInMemoryGiveWhatTheProgramGivesForTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     runs, library_test,
     ::testing::Values(
-        library_case{"Text", fixtures_dir / "dvi/text.dvi", {"-l", fixture_fonts}},
+        library_case{"Text", fixtures_dir / "dvi/text.dvi", {"-l", fixture_fonts_switch}},
         library_case{
-            "PagesBackwardsQuiet", fixtures_dir / "dvi/pages.dvi", {"-l", "-q", "-b", fixture_fonts}},
-        library_case{"RulesRunLength", fixtures_dir / "dvi/rules.dvi", {"-l", "-r", "-d32", fixture_fonts}},
+            "PagesBackwardsQuiet", fixtures_dir / "dvi/pages.dvi", {"-l", "-q", "-b", fixture_fonts_switch}},
+        library_case{
+            "RulesRunLength", fixtures_dir / "dvi/rules.dvi", {"-l", "-r", "-d32", fixture_fonts_switch}},
         library_case{"NoFonts", fixtures_dir / "dvi/text.dvi", {"-l", "-eTEXFONTS=/nonexistent/"}},
-        library_case{"BadSwitch", fixtures_dir / "dvi/text.dvi", {"-l", "-xbad", fixture_fonts}},
-        library_case{"NotADviFile", fixtures_dir / "fonts/121/cmr10.pk", {"-l", fixture_fonts}}),
+        library_case{"BadSwitch", fixtures_dir / "dvi/text.dvi", {"-l", "-xbad", fixture_fonts_switch}},
+        library_case{"NotADviFile", fixtures_dir / "fonts/121/cmr10.pk", {"-l", fixture_fonts_switch}}),
     case_name());
 
 TEST(library, AStreamIsReadAsTheFileItHolds) {
@@ -89,8 +77,9 @@ TEST(library, AStreamIsReadAsTheFileItHolds) {
   std::istringstream in(read_file(dvi));
   captured_text console;
   memory_sink printer;
-  int status = translate({"ninepin", "-q", "-l", fixture_fonts, "doc"}, {&console, nullptr, &in, &printer});
-  library_run expected = run_binary({"-q", "-l", fixture_fonts}, dvi);
+  int status =
+      translate({"ninepin", "-q", "-l", fixture_fonts_switch, "t.dvi"}, {&console, nullptr, &in, &printer});
+  library_run expected = run_binary({"-q", "-l", fixture_fonts_switch}, dvi);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(console.error, expected.err);
   EXPECT_EQ(std::string(printer.bytes().begin(), printer.bytes().end()), expected.printout);
@@ -99,20 +88,20 @@ TEST(library, AStreamIsReadAsTheFileItHolds) {
 // A run that ended in a fatal error, or one with other switches and fonts, leaves nothing behind for the
 // next.
 TEST(library, EveryRunStartsClean) {
-  const std::vector<std::uint8_t> text = bytes_of(fixtures_dir / "dvi/text.dvi");
-  const library_run first = translate_bytes({"-l", fixture_fonts}, text);
+  const std::vector<std::uint8_t> text = file_bytes(fixtures_dir / "dvi/text.dvi");
+  const library_run first = translate_bytes({"-l", fixture_fonts_switch}, text);
   ASSERT_EQ(first.status, 0);
   ASSERT_FALSE(first.printout.empty());
 
   std::vector<std::uint8_t> truncated(text.begin(),
                                       text.begin() + static_cast<std::ptrdiff_t>(text.size() / 2));
-  EXPECT_EQ(translate_bytes({"-l", fixture_fonts}, truncated).status, 1);
-  EXPECT_EQ(translate_bytes({"-l", "-m2", "-a", "-b", "-eFONTLIST=GF", fixture_fonts},
-                            bytes_of(fixtures_dir / "dvi/pages.dvi"))
+  EXPECT_EQ(translate_bytes({"-l", fixture_fonts_switch}, truncated).status, 1);
+  EXPECT_EQ(translate_bytes({"-l", "-m2", "-a", "-b", "-eFONTLIST=GF", fixture_fonts_switch},
+                            file_bytes(fixtures_dir / "dvi/pages.dvi"))
                 .status,
             0);
 
-  const library_run again = translate_bytes({"-l", fixture_fonts}, text);
+  const library_run again = translate_bytes({"-l", fixture_fonts_switch}, text);
   EXPECT_EQ(again.status, first.status);
   EXPECT_EQ(again.err, first.err);
   EXPECT_EQ(again.printout, first.printout);

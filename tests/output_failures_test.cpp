@@ -17,13 +17,6 @@ namespace {
 
 using namespace ninepin::testing;
 
-const std::string fixture_fonts = "-eTEXFONTS=" + (fixtures_dir / "fonts").string() + "/";
-
-std::vector<std::uint8_t> bytes_of(const fs::path& path) {
-  std::string text = read_file(path);
-  return {text.begin(), text.end()};
-}
-
 // A printer that fails on demand: the nth write (1 for the first) or the final close fails with the given
 // error; every write after a failure fails too, as on a real device.
 class failing_sink final : public byte_sink {
@@ -59,9 +52,10 @@ struct failing_run {
 };
 
 failing_run translate_into(failing_sink& printer) {
-  const std::vector<std::uint8_t> dvi = bytes_of(fixtures_dir / "dvi/rules.dvi");
+  const std::vector<std::uint8_t> dvi = file_bytes(fixtures_dir / "dvi/rules.dvi");
   captured_text console;
-  int status = translate({"ninepin", "-q", "-l", fixture_fonts, "doc"}, {&console, &dvi, nullptr, &printer});
+  int status =
+      translate({"ninepin", "-q", "-l", fixture_fonts_switch, "doc"}, {&console, &dvi, nullptr, &printer});
   return {status, console.error};
 }
 
@@ -113,7 +107,7 @@ TEST(printer_file, AFullDeviceKeepsItsMessage) {
   temp_dir dir;
   fs::copy_file(fixtures_dir / "dvi/rules.dvi", dir / "doc.dvi");
   fs::create_symlink("/dev/full", dir / "doc.e72");
-  run_result run = run_ninepin(dir.path(), {"-q", "-l", fixture_fonts, "doc"});
+  run_result run = run_ninepin(dir.path(), {"-q", "-l", fixture_fonts_switch, "doc"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, fatal_entry("prtbmap(): Output error -- disk storage probably full", "1") + "\r\n");
 }
@@ -193,8 +187,8 @@ TEST(several_files, AFatalErrorInALaterFileLeavesTheEarlierPrintoutsAsTheyWere) 
     fs::copy_file(fixtures_dir / "dvi/pages.dvi", dir->path() / "b.dvi");
   }
   write_file(together / "c.dvi", std::string("\xf7\x02 cut short", 12));
-  run_result first = run_ninepin(alone.path(), {"-q", "-l", fixture_fonts, "a", "b"});
-  run_result second = run_ninepin(together.path(), {"-q", "-l", fixture_fonts, "a", "b", "c"});
+  run_result first = run_ninepin(alone.path(), {"-q", "-l", fixture_fonts_switch, "a", "b"});
+  run_result second = run_ninepin(together.path(), {"-q", "-l", fixture_fonts_switch, "a", "b", "c"});
   ASSERT_EQ(first.status, 0);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(read_file(together / "a.e72"), read_file(alone / "a.e72"));

@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 inline const fs::path fixtures_dir = NINEPIN_FIXTURES;
 inline const fs::path examples_dir = NINEPIN_EXAMPLES;
 inline const fs::path binary_path = NINEPIN_BINARY;
+// The switch that points a run at the fixture fonts.
+inline const std::string fixture_fonts_switch = "-eTEXFONTS=" + (fixtures_dir / "fonts").string() + "/";
 
 // A fresh directory under the system's temporary directory, removed with everything in it at the end.
 class temp_dir {
@@ -58,6 +60,11 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
 
 inline void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+inline std::vector<std::uint8_t> file_bytes(const fs::path& path) {
+  std::string text = read_file(path);
+  return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 struct run_result {
