@@ -1,5 +1,8 @@
 #include "printer/epson.h"
 
+#include <cstring>
+#include <span>
+
 #include "core/arithmetic.h"
 #include "core/messages.h"
 #include "core/run_context.h"
@@ -22,10 +25,18 @@ void append_graphics(const device_description& device, std::vector<std::uint8_t>
   out.insert(out.end(), line.begin() + from, line.begin() + to);
 }
 
+std::uint64_t eight_columns(const band_line& line, std::size_t at) {
+  std::uint64_t word;
+  std::memcpy(&word, line.data() + at, sizeof word);
+  return word;
+}
+
+// Trailing blank columns are skipped eight at a time, where a line is mostly blank.
 int inked_length(const band_line& line) {
-  int n = static_cast<int>(line.size());
-  while (n > 0 && line[static_cast<std::size_t>(n - 1)] == 0) --n;
-  return n;
+  std::size_t n = line.size();
+  while (n >= 8 && eight_columns(line, n - 8) == 0) n -= 8;
+  while (n > 0 && line[n - 1] == 0) --n;
+  return static_cast<int>(n);
 }
 
 int zero_run(const band_line& line, int from, int n) {
@@ -34,22 +45,52 @@ int zero_run(const band_line& line, int from, int n) {
   return q - from;
 }
 
+struct blank_run {
+  int start;
+  int end;
+};
+
+// The first run of blank columns at least `shortest` long that starts at or after `from`, among the first n
+// columns (the last of which has ink); {n, n} when there is none.
+blank_run next_long_blank_run(const band_line& line, int from, int n, int shortest) {
+  // A run of 15 or more blank columns holds eight that start at a multiple of 8: only those need be looked
+  // for, eight at a time, which passes over columns of ink and short gaps alike.
+  if (shortest >= 15) {
+    for (int k = (from + 7) / 8 * 8; k + 8 <= n;) {
+      if (eight_columns(line, static_cast<std::size_t>(k)) != 0) {
+        k += 8;
+        continue;
+      }
+      int start = k;
+      while (start > from && line[static_cast<std::size_t>(start - 1)] == 0) --start;
+      const int end = k + 8 + zero_run(line, k + 8, n);
+      if (end - start >= shortest) return {start, end};
+      k = (end + 7) / 8 * 8;
+    }
+    return {n, n};
+  }
+  for (int q = from; q < n;) {
+    const int run = line[static_cast<std::size_t>(q)] == 0 ? zero_run(line, q, n) : 1;
+    if (run >= shortest) return {q, q + run};
+    // The runs that start inside a short one are its tails, shorter still.
+    q += run;
+  }
+  return {n, n};
+}
+
+// Runs of blank columns that span whole spaces go as spaces; the rest of the line as bit images.
 void append_run_length_encoded(const device_description& device, std::vector<std::uint8_t>& out,
                                const band_line& line, int n) {
   const int per_step = device.blank_columns_per_step;
-  int s = 0, q = 0;
-  while (q < n) {
-    int run = line[static_cast<std::size_t>(q)] == 0 ? zero_run(line, q, n) : 1;
-    if (run < per_step) {
-      ++q;
-      continue;
-    }
-    if (q > s) append_graphics(device, out, line, s, q);
-    out.insert(out.end(), static_cast<std::size_t>(device.spaces_per_step * (run / per_step)), ' ');
-    q += per_step * (run / per_step);
-    s = q;
+  int s = 0;
+  for (blank_run run = next_long_blank_run(line, 0, n, per_step); run.start < n;
+       run = next_long_blank_run(line, s, n, per_step)) {
+    const int steps = (run.end - run.start) / per_step;
+    if (run.start > s) append_graphics(device, out, line, s, run.start);
+    out.insert(out.end(), static_cast<std::size_t>(device.spaces_per_step * steps), ' ');
+    s = run.start + per_step * steps;
   }
-  if (q > s) append_graphics(device, out, line, s, q);
+  if (n > s) append_graphics(device, out, line, s, n);
 }
 
 // The bit images of one pass: its first n columns, the rest being blank.
@@ -78,40 +119,55 @@ int last_band_top(const device_description& device, const page_image& image) {
   return image.rows - 1;
 }
 
-// The rows one pass of the head prints, top pin first, and the columns it may fire in.
-struct pass_rows {
+// The rows one pass of the head prints, top pin first: pass `phase` of the band whose top row is `top` prints
+// every interleaved_passes-th row from phase rows below the top.
+std::array<const std::uint32_t*, pins_per_band> rows_of_pass(const device_description& device,
+                                                             const page_image& image, int top, int phase) {
   std::array<const std::uint32_t*, pins_per_band> rows{};
-  std::uint32_t column_mask = ~0u;
-};
-
-// Pass `phase` of the band whose top row is `top` prints every interleaved_passes-th row from phase rows
-// below the top; where a pin cannot fire in adjacent columns, pass `parity` takes the even (0) or the odd (1)
-// columns.
-pass_rows rows_of_pass(const device_description& device, const page_image& image, int top, int phase,
-                       int parity) {
-  pass_rows pass;
-  for (std::size_t i = 0; i < pass.rows.size(); ++i)
-    pass.rows[i] = image.row(top - phase - device.interleaved_passes * static_cast<int>(i));
-  if (device.column_passes == 2) pass.column_mask = parity == 0 ? 0xAAAAAAAAu : 0x55555555u;
-  return pass;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    rows[i] = image.row(top - phase - device.interleaved_passes * static_cast<int>(i));
+  return rows;
 }
 
-// Every column byte of the pass is written, so the line can be reused from pass to pass.
-void build_pass(const page_image& image, const pass_rows& pass, band_line& line) {
-  std::uint8_t* out = line.data();
-  for (int j = 0; j < image.row_words; ++j, out += 32) {
+// The 8 x 8 bit matrix of eight row bytes, row 0 in the top byte, transposed in three steps of swapping 1 x
+// 1, 2 x 2 and 4 x 4 blocks across the diagonal: column 0 comes out in the top byte.
+std::uint64_t transposed(std::uint64_t x) {
+  std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+void store_columns(std::uint64_t columns, std::uint8_t* out) {
+  for (int c = 0; c < pins_per_band; ++c) out[c] = static_cast<std::uint8_t>(columns >> (56 - 8 * c));
+}
+
+// The column bytes of one pass in one line, or, where the head cannot fire in adjacent columns, its even
+// columns in the first line and its odd ones in the second. Every byte is written, so the lines can be reused
+// from pass to pass.
+void build_pass(const page_image& image, const std::array<const std::uint32_t*, pins_per_band>& rows,
+                std::span<band_line> lines) {
+  constexpr std::uint64_t even_columns = 0xFF00FF00FF00FF00ull;
+  const bool alternate = lines.size() == 2;
+  for (int j = 0; j < image.row_words; ++j) {
+    const auto at = static_cast<std::size_t>(32 * j);
     std::array<std::uint32_t, pins_per_band> words{};
     std::uint32_t ink = 0;
-    for (std::size_t i = 0; i < pass.rows.size(); ++i) ink |= words[i] = pass.rows[i][j] & pass.column_mask;
+    for (std::size_t i = 0; i < rows.size(); ++i) ink |= words[i] = rows[i][j];
     if (ink == 0) {
-      std::fill_n(out, 32, std::uint8_t{0});
+      for (band_line& line : lines) std::fill_n(line.data() + at, 32, std::uint8_t{0});
       continue;
     }
     for (int k = 0; k < 4; ++k) {
-      std::array<std::uint8_t, pins_per_band> row_bytes{};
-      for (std::size_t i = 0; i < pass.rows.size(); ++i)
-        row_bytes[i] = static_cast<std::uint8_t>(words[i] >> (24 - 8 * k));
-      column_bytes(row_bytes, out + 8 * k);
+      std::uint64_t row_bytes = 0;
+      for (std::uint32_t word : words) row_bytes = (row_bytes << 8) | ((word >> (24 - 8 * k)) & 0xffu);
+      const std::uint64_t columns = transposed(row_bytes);
+      const std::size_t place = at + static_cast<std::size_t>(8 * k);
+      store_columns(alternate ? columns & even_columns : columns, lines[0].data() + place);
+      if (alternate) store_columns(columns & ~even_columns, lines[1].data() + place);
     }
   }
 }
@@ -125,13 +181,13 @@ void append_feed(const device_description& device, int rows, std::vector<std::ui
 // next, the paper moved on a dot row (a 216th of an inch) between interleaved rows, and after the last pass
 // the rest of the band's feed.
 void write_passes(const device_description& device, bool run_length_encoding, const page_image& image,
-                  int top, band_line& line, byte_sink& output) {
+                  int top, std::span<band_line> lines, byte_sink& output) {
   std::vector<std::uint8_t> out;
   bool printed = false;
   int fed = 0;
   for (int phase = 0; phase < device.interleaved_passes; ++phase) {
-    for (int parity = 0; parity < device.column_passes; ++parity) {
-      build_pass(image, rows_of_pass(device, image, top, phase, parity), line);
+    build_pass(image, rows_of_pass(device, image, top, phase), lines);
+    for (const band_line& line : lines) {
       const int n = inked_length(line);
       if (n == 0) continue;
       if (printed) append(out, device.pass_end);
@@ -158,17 +214,9 @@ std::string output_error(std::string_view routine, const byte_sink& output) {
 }
 
 void column_bytes(const std::array<std::uint8_t, pins_per_band>& row_bytes, std::uint8_t* columns) {
-  // The 8 x 8 bit matrix, row 0 in the top byte, transposed in three steps of swapping 1 x 1, 2 x 2 and 4 x 4
-  // blocks across the diagonal.
   std::uint64_t x = 0;
   for (std::uint8_t byte : row_bytes) x = (x << 8) | byte;
-  std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-  x ^= t ^ (t << 7);
-  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-  x ^= t ^ (t << 14);
-  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-  x ^= t ^ (t << 28);
-  for (int c = 0; c < pins_per_band; ++c) columns[c] = static_cast<std::uint8_t>(x >> (56 - 8 * c));
+  store_columns(transposed(x), columns);
 }
 
 void write_band(const device_description& device, bool run_length_encoding, const band_line& line,
@@ -187,13 +235,14 @@ void prtbmap(run_context& run, const device_description& device, const page_imag
   const bool one_pass = device.interleaved_passes == 1 && device.column_passes == 1;
   int r_last = last_band_top(device, image);
   output.write(as_bytes(device.band_spacing));
-  band_line line(static_cast<std::size_t>(image.columns));
+  std::vector<band_line> lines(static_cast<std::size_t>(device.column_passes),
+                               band_line(static_cast<std::size_t>(image.columns)));
   for (int r = image.rows - 1; r >= r_last; r -= band_rows(device)) {
     if (one_pass) {
-      build_pass(image, rows_of_pass(device, image, r, 0, 0), line);
-      write_band(device, run_length_encoding, line, output);
+      build_pass(image, rows_of_pass(device, image, r, 0), lines);
+      write_band(device, run_length_encoding, lines[0], output);
     } else {
-      write_passes(device, run_length_encoding, image, r, line, output);
+      write_passes(device, run_length_encoding, image, r, lines, output);
     }
   }
   output.write(as_bytes(device.page_end));
