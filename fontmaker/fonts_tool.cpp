@@ -40,22 +40,19 @@ struct tally {
 std::string usage_text(const std::string& program) {
   return "Usage: " + program +
          " [--make] [--mode NAME] [--mode-dpi DPI] [--expand-virtual] [ninepin's switches] dvifile(s)\n"
-         "Lists the font files that ninepin reads for the DVI files, with the magnification and resolution "
-         "of\n"
-         "each font, the names ninepin tries first and the file it would take, or \"missing\".\n"
+         "Lists the font files that ninepin reads for the DVI files, with the magnification and\n"
+         "resolution of each font, the names ninepin tries first, the files it refuses as made for other\n"
+         "dots and the file it would take, or \"missing\".\n"
          "  --make            make every missing file in the font directory (TEXFONTS) with METAFONT and\n"
          "                    gftopk, or ps2pk for the outline fonts of the TeX font map\n"
-         "  --mode NAME       the METAFONT mode (ljfour), scaled to the resolution; with -g, the mode's "
-         "aspect\n"
-         "                    ratio is the printer's dots'\n"
+         "  --mode NAME       the METAFONT mode (ljfour), scaled to the resolution and, but for -g60x72,\n"
+         "                    given the aspect ratio of the printer's dots\n"
          "  --mode-dpi DPI    the resolution of that mode (600)\n"
          "  --expand-virtual  run dvicopy to replace virtual fonts by real ones in <name>-real.dvi\n"
          "  --help, --version\n"
-         "ninepin's switches -g, -m, -e, -f, -p and -d8/-d16 count as they do for ninepin. Without --mode, "
-         "-g240x216\n"
-         "makes fonts in METAFONT's epson mode, -g120x216 in epsonlo, -g120x72 and -g240x72 in a mode "
-         "written\n"
-         "for their dots.\n"
+         "ninepin's switches -g, -m, -e, -f, -p and -d8/-d16 count as they do for ninepin.\n"
+         "Without --mode, fonts for -g240x216 are made in METAFONT's epson mode, for -g120x216 in epsonlo,\n"
+         "for -g120x72 and -g240x72 in a mode written for their dots.\n"
          "See man ninepin-fonts.\n";
 }
 
