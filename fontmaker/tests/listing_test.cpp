@@ -18,22 +18,14 @@
 namespace ninepin::fontmaker::testing {
 namespace {
 
-// The font files that ninepin opened, in order, from its -d8 trace.
-std::vector<std::string> font_files_opened(const std::string& trace) {
-  std::vector<std::string> opened;
-  const std::regex open_line(R"(%Open \[([^\]]*\.(pk|gf|pxl))\] mode \[rb\]--\[OK\])");
+// The font files of ninepin's -d8 and -d16 trace lines, in order, whose outcome matches: "OK" for those that
+// opened, "OK|FAILED" for every file tried.
+std::vector<std::string> font_files_traced(const std::string& trace, const std::string& outcome) {
+  std::vector<std::string> files;
+  const std::regex open_line(R"(%Open \[([^\]]*\.(pk|gf|pxl))\] mode \[rb\]--\[()" + outcome + R"()\])");
   for (std::sregex_iterator it(trace.begin(), trace.end(), open_line), end; it != end; ++it)
-    opened.push_back((*it)[1]);
-  return opened;
-}
-
-// Every font file that ninepin tried, whether it opened or not, in order, from its -d24 trace.
-std::vector<std::string> font_files_tried(const std::string& trace) {
-  std::vector<std::string> tried;
-  const std::regex open_line(R"(%Open \[([^\]]*\.(pk|gf|pxl))\] mode \[rb\]--\[(OK|FAILED)\])");
-  for (std::sregex_iterator it(trace.begin(), trace.end(), open_line), end; it != end; ++it)
-    tried.push_back((*it)[1]);
-  return tried;
+    files.push_back((*it)[1]);
+  return files;
 }
 
 // Where names stand as a run, at or after `from`; the end when nowhere.
@@ -99,8 +91,8 @@ TEST_P(listing_test, NamesTheFilesThatNinepinOpens) {
   words.push_back(dvi);
   captured_text ninepin_console;
   ASSERT_EQ(translate(words, {&ninepin_console}), 0) << ninepin_console.error;
-  const std::vector<std::string> opened = font_files_opened(ninepin_console.error);
-  const std::vector<std::string> tried = font_files_tried(ninepin_console.error);
+  const std::vector<std::string> opened = font_files_traced(ninepin_console.error, "OK");
+  const std::vector<std::string> tried = font_files_traced(ninepin_console.error, "OK|FAILED");
 
   captured_text console;
   run_context run(console);
