@@ -2,8 +2,10 @@
 
 #include "core/messages.h"
 #include "core/run_context.h"
+#include "driver/options.h"
 #include "fonts/font_library.h"
 #include "fonts/font_table.h"
+#include "printer/device.h"
 
 namespace ninepin::fontmaker {
 
@@ -11,10 +13,6 @@ namespace {
 
 constexpr std::int32_t mag_per_dpi = 5;  // a magnification number is five times the resolution
 constexpr std::int32_t tenths_per_step = 10 / mag_per_dpi;
-
-bool opens(std::string_view name) {
-  return open_stream(name, "rb") != nullptr;
-}
 
 font_status status_of(font_library& fonts, const font_definition& def) {
   font_entry font;
@@ -31,7 +29,12 @@ font_status status_of(font_library& fonts, const font_definition& def) {
       status.first_names = member.file_names;
     }
     for (const std::string& file : member.file_names) {
-      if (!opens(file)) continue;
+      const stream_ptr opened = open_stream(file, "rb");
+      if (opened == nullptr) continue;
+      if (std::optional<std::string> refusal = shape_refusal(fonts, *opened, file)) {
+        status.refused.push_back({file, *refusal});
+        continue;
+      }
       status.state = member.substituted    ? font_state::substituted
                      : member.distance > 0 ? font_state::neighbour
                                            : font_state::present;
@@ -44,12 +47,28 @@ font_status status_of(font_library& fonts, const font_definition& def) {
   return status;
 }
 
+// Hundredths are as fine as a listing needs.
+std::string vertical_resolution_text(std::int32_t mag, const font_dot_shape& dots) {
+  std::string text = format_text(
+      "%.2f", static_cast<double>(mag) * dots.down / (static_cast<double>(mag_per_dpi) * dots.across));
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
-std::vector<font_status> list_fonts(run_context& run, const dvi_fonts& document) {
+const device_description& choose_device(run_context& run, const std::vector<std::string>& words) {
+  const device_description& device = select_device(run, words);
+  run.settings.run_magnification = device.magnification;
+  return device;
+}
+
+std::vector<font_status> list_fonts(run_context& run, const dvi_fonts& document, const font_dot_shape& dots) {
   run.preferences = number_font_formats(run.settings.font_formats);
   font_library fonts(run);
   fonts.scale.dvi_mag = document.dvi_mag;
+  fonts.dot_shape = dots;
   std::vector<font_status> statuses;
   for (const font_definition& def : document.fonts) statuses.push_back(status_of(fonts, def));
   return statuses;
@@ -60,10 +79,16 @@ std::string resolution_text(std::int32_t mag) {
   return tenths == 0 ? format_text("%d", mag / mag_per_dpi) : format_text("%d.%d", mag / mag_per_dpi, tenths);
 }
 
-std::string listing_text(const font_status& status) {
+std::string resolution_text(std::int32_t mag, const font_dot_shape& dots) {
+  if (dots.square()) return resolution_text(mag);
+  return resolution_text(mag) + "x" + vertical_resolution_text(mag, dots);
+}
+
+std::string listing_text(const font_status& status, const font_dot_shape& dots) {
   std::string text = format_text("%s mag %d (%s dpi)\n  tries", status.name.c_str(), status.wanted_mag,
-                                 resolution_text(status.wanted_mag).c_str());
+                                 resolution_text(status.wanted_mag, dots).c_str());
   for (const std::string& name : status.first_names) text += " " + name;
+  for (const refused_file& refused : status.refused) text += "\n  refused: " + refused.reason;
   text += "\n  ";
   switch (status.state) {
     case font_state::present:

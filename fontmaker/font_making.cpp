@@ -9,9 +9,11 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/messages.h"
 #include "fontmaker/font_listing.h"
 #include "fontmaker/process_runner.h"
 #include "fontmaker/scratch_directory.h"
+#include "fonts/font_search.h"
 
 namespace ninepin::fontmaker {
 
@@ -27,6 +29,19 @@ constexpr std::size_t gf_post_bytes = 37, gf_char_loc_bytes = 18, gf_char_loc0_b
 constexpr std::size_t pk_preamble_bytes = 19;  // pre, id, k, and after the comment ds, cs, hppp, vppp
 constexpr std::uint8_t pk_long_form = 7, pk_extended_form = 4, pk_form_bits = 7, pk_length_high_bits = 3;
 constexpr std::int32_t mag_per_dpi = 5;
+
+// METAFONT's own modes for the dots of a 9-pin head, from modes.mf.
+struct dots_mode {
+  int across;  // dots per inch
+  int down;
+  const char* mode;
+  const char* dpi;  // its pixels_per_inch, across
+};
+constexpr dots_mode metafont_dots_modes[] = {{240, 216, "epson", "240"}, {120, 216, "epsonlo", "120"}};
+
+// The name under which the mode for the dots is defined on mf's command line: a suffix without digits, which
+// METAFONT would read as subscripts.
+constexpr const char* dots_mode_name = "ninepindots";
 
 std::size_t big_endian(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t length) {
   std::size_t value = 0;
@@ -171,14 +186,14 @@ std::optional<map_entry> map_line(const std::string& map_text, const std::string
   return std::nullopt;
 }
 
-// ps2pk takes whole dots per inch only; the nearest one is the one that names the font directory.
-make_outcome make_with_outline(const make_request& request, const map_entry& entry,
-                               const scratch_directory& scratch) {
+// ps2pk takes whole dots per inch only; the nearest ones are those that name the font directory.
+make_outcome make_with_outline(const make_request& request, const font_dot_shape& dots,
+                               const map_entry& entry, const scratch_directory& scratch) {
   const std::optional<std::string> outline = kpsewhich(scratch, entry.outline_file);
   if (!outline) return failed("the font map names " + entry.outline_file + ", which kpsewhich does not find");
-  const std::string dpi =
-      std::to_string(static_cast<long>(std::lround(static_cast<double>(request.mag) / mag_per_dpi)));
-  std::vector<std::string> arguments = {"ps2pk", "-X" + dpi, "-Y" + dpi};
+  const auto across = static_cast<int>(std::lround(static_cast<double>(request.mag) / mag_per_dpi));
+  std::vector<std::string> arguments = {"ps2pk", "-X" + std::to_string(across),
+                                        "-Y" + std::to_string(vertical_resolution(dots, across))};
   if (!entry.encoding_file.empty()) {
     const std::optional<std::string> encoding = kpsewhich(scratch, entry.encoding_file);
     if (!encoding) return failed("kpsewhich does not find the encoding " + entry.encoding_file);
@@ -207,19 +222,56 @@ make_outcome make_with_outline(const make_request& request, const map_entry& ent
   return place(pk, request);
 }
 
-make_outcome make_from_font_map(const make_request& request, const scratch_directory& scratch) {
+make_outcome make_from_font_map(const make_request& request, const font_dot_shape& dots,
+                                const scratch_directory& scratch) {
   const std::optional<std::string> map = kpsewhich(scratch, "psfonts.map");
   const std::optional<map_entry> entry = map ? map_line(read_text(*map), request.name) : std::nullopt;
   if (entry) {
     if (request.format == made_format::gf) return failed("an outline font can be made as PK only");
-    return make_with_outline(request, *entry, scratch);
+    return make_with_outline(request, dots, *entry, scratch);
   }
   if (kpsewhich(scratch, request.name + ".vf"))
     return make_outcome{false, true, "a virtual font: expand it with dvicopy (--expand-virtual)"};
   return failed("neither a METAFONT source nor an outline in the font map");
 }
 
+// The parameters of a mode written for the dots: blacker, fill-in and overshoot as METAFONT's epson mode has
+// them for a 9-pin head.
+std::string written_mode_parameters(const make_settings& settings) {
+  return "mode_param(pixels_per_inch, " + settings.mode_dpi +
+         "); mode_param(blacker, 0); mode_param(fillin, 0); mode_param(o_correction, .2); "
+         "mode_common_setup_; ";
+}
+
+// Defines the mode that mf runs in where the dots need one of their own. mode_param keeps the first value a
+// parameter is given, so the dots' aspect ratio comes first and the named mode's own cannot replace it.
+std::string dots_mode_definition(const make_settings& settings) {
+  const std::string parameters = settings.mode.empty() ? written_mode_parameters(settings)
+                                                       : "scantokens mode_name[" + settings.mode + "]; ";
+  return format_text("\\mode_def %s = mode_param(aspect_ratio, %d/%d); %senddef; mode:=%s", dots_mode_name,
+                     settings.dots.down, settings.dots.across, parameters.c_str(), dots_mode_name);
+}
+
 }  // namespace
+
+make_settings settings_for_dots(make_settings given, bool mode_named, const font_dot_shape& dots) {
+  given.dots = dots;
+  if (!dots.aspect_checked) return given;
+  if (mode_named) {
+    given.aspect_replaced = true;
+    return given;
+  }
+  if (dots.square()) return given;
+  for (const dots_mode& known : metafont_dots_modes) {
+    if (known.across != dots.across || known.down != dots.down) continue;
+    given.mode = known.mode;
+    given.mode_dpi = known.dpi;
+    return given;
+  }
+  given.mode.clear();
+  given.mode_dpi = std::to_string(dots.across);
+  return given;
+}
 
 std::string refused_name_reason(const std::string& name) {
   if (name.empty()) return "an empty font name";
@@ -281,8 +333,9 @@ bool pk_file_complete(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string mf_command(const make_settings& settings, const std::string& name, std::int32_t mag) {
-  return "\\mode:=" + settings.mode + "; mag:=" + resolution_text(mag) + "/" + settings.mode_dpi +
-         "; batchmode; input " + name;
+  const std::string mode = settings.mode.empty() || settings.aspect_replaced ? dots_mode_definition(settings)
+                                                                             : "\\mode:=" + settings.mode;
+  return mode + "; mag:=" + resolution_text(mag) + "/" + settings.mode_dpi + "; batchmode; input " + name;
 }
 
 std::vector<std::string> missing_programs() {
@@ -298,7 +351,7 @@ make_outcome make_font(const make_request& request, const make_settings& setting
   const scratch_directory scratch;
   if (scratch.path().empty()) return failed("no temporary directory could be made");
   if (kpsewhich(scratch, request.name + ".mf")) return make_with_metafont(request, settings, scratch);
-  return make_from_font_map(request, scratch);
+  return make_from_font_map(request, settings.dots, scratch);
 }
 
 }  // namespace ninepin::fontmaker

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fonts/font_library.h"
+
 namespace ninepin::fontmaker {
 
 enum class made_format : std::uint8_t { gf, pk };
@@ -21,8 +23,10 @@ struct make_request {
 };
 
 struct make_settings {
-  std::string mode = "ljfour";   // the METAFONT mode
-  std::string mode_dpi = "600";  // the mode's own resolution, which mag scales
+  std::string mode = "ljfour";   // the METAFONT mode; empty: a mode written for the dots
+  std::string mode_dpi = "600";  // the mode's own resolution across, which mag scales
+  font_dot_shape dots;           // the printer's: the pixels made have their shape where they are checked
+  bool aspect_replaced = false;  // the mode's own aspect ratio gives way to the dots'
 };
 
 struct make_outcome {
@@ -39,7 +43,14 @@ std::string refused_name_reason(const std::string& name);
 bool gf_file_complete(const std::vector<std::uint8_t>& bytes);
 bool pk_file_complete(const std::vector<std::uint8_t>& bytes);
 
-// The METAFONT command line that makes the font at the request's resolution.
+// The settings for making fonts for the printer's dots. Where the dots are not checked, the mode as given;
+// where they are, a mode the user names with the dots' aspect ratio in place of its own, else METAFONT's mode
+// for those dots (epson for 240x216, epsonlo for 120x216), else ljfour for square dots, else a mode written
+// for them.
+make_settings settings_for_dots(make_settings given, bool mode_named, const font_dot_shape& dots);
+
+// The METAFONT command line that makes the font at the request's resolution across, and down in the
+// proportion of the dots.
 std::string mf_command(const make_settings& settings, const std::string& name, std::int32_t mag);
 
 // The programs that making needs and that are not on PATH.

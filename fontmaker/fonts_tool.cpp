@@ -19,7 +19,6 @@ namespace ninepin::fontmaker {
 
 namespace {
 
-const device_description& device = epson_9pin_60x72;
 constexpr double dvi_units_per_point = 65536.0;
 
 struct tool_options {
@@ -27,6 +26,7 @@ struct tool_options {
   bool expand_virtual = false;
   bool help = false;
   bool version = false;
+  font_dot_shape dots;  // of the printer that -g chooses
   make_settings making;
   std::vector<std::string> dvi_files;
 };
@@ -40,21 +40,27 @@ struct tally {
 std::string usage_text(const std::string& program) {
   return "Usage: " + program +
          " [--make] [--mode NAME] [--mode-dpi DPI] [--expand-virtual] [ninepin's switches] dvifile(s)\n"
-         "Lists the font files that ninepin reads for the DVI files, with the magnification and resolution "
-         "of\n"
-         "each font, the names ninepin tries first and the file it would take, or \"missing\".\n"
+         "Lists the font files that ninepin reads for the DVI files, with the magnification and\n"
+         "resolution of each font, the names ninepin tries first, the files it refuses as made for other\n"
+         "dots and the file it would take, or \"missing\".\n"
          "  --make            make every missing file in the font directory (TEXFONTS) with METAFONT and\n"
          "                    gftopk, or ps2pk for the outline fonts of the TeX font map\n"
-         "  --mode NAME       the METAFONT mode (ljfour), scaled to the resolution\n"
+         "  --mode NAME       the METAFONT mode (ljfour), scaled to the resolution and, but for -g60x72,\n"
+         "                    given the aspect ratio of the printer's dots\n"
          "  --mode-dpi DPI    the resolution of that mode (600)\n"
          "  --expand-virtual  run dvicopy to replace virtual fonts by real ones in <name>-real.dvi\n"
          "  --help, --version\n"
-         "ninepin's switches -m, -e, -f, -p and -d8/-d16 count as they do for ninepin.\n"
+         "ninepin's switches -g, -m, -e, -f, -p and -d8/-d16 count as they do for ninepin.\n"
+         "Without --mode, fonts for -g240x216 are made in METAFONT's epson mode, for -g120x216 in epsonlo,\n"
+         "for -g120x72 and -g240x72 in a mode written for their dots.\n"
          "See man ninepin-fonts.\n";
 }
 
 // Gives false with a message for a switch of the tool's own that is wrong.
 bool read_options(const std::vector<std::string>& words, run_context& run, tool_options& options) {
+  const device_description& device = choose_device(run, words);
+  options.dots = font_shape(device);
+  bool mode_named = false;
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
     auto value = [&](const std::string& name, std::string& setting) {
@@ -74,7 +80,9 @@ bool read_options(const std::vector<std::string>& words, run_context& run, tool_
       options.help = true;
     else if (word == "--version")
       options.version = true;
-    else if (value("--mode", options.making.mode) || value("--mode-dpi", options.making.mode_dpi))
+    else if (value("--mode", options.making.mode))
+      mode_named = true;
+    else if (value("--mode-dpi", options.making.mode_dpi))
       continue;
     else if (word.starts_with("--")) {
       run.console.error_text(format_text("%s: %s is not a legal switch\n", words[0].c_str(), word.c_str()));
@@ -90,7 +98,8 @@ bool read_options(const std::vector<std::string>& words, run_context& run, tool_
         format_text("%s: --mode-dpi wants a resolution, not [%s]\n", words[0].c_str(), dpi.c_str()));
     return false;
   }
-  if (refused_name_reason(options.making.mode).empty()) return true;
+  options.making = settings_for_dots(options.making, mode_named, options.dots);
+  if (!mode_named || refused_name_reason(options.making.mode).empty()) return true;
   run.console.error_text(
       format_text("%s: --mode wants a mode name, not [%s]\n", words[0].c_str(), options.making.mode.c_str()));
   return false;
@@ -140,7 +149,7 @@ std::string make_one(const font_status& status, const font_definition& def, cons
     ++counts.made;
     return "made";
   }
-  counts.failures.push_back(status.name + " at " + resolution_text(status.wanted_mag) +
+  counts.failures.push_back(status.name + " at " + resolution_text(status.wanted_mag, settings.dots) +
                             " dpi: " + outcome.reason);
   return "failed: " + outcome.reason;
 }
@@ -150,9 +159,10 @@ bool virtual_font_exists(const std::string& name) {
   return run_program({"kpsewhich", name + ".vf"}, ".", "/dev/null").status == 0;
 }
 
-void list_document(run_context& run, const std::vector<font_status>& statuses, const std::string& dvi_file) {
+void list_document(run_context& run, const std::vector<font_status>& statuses, const font_dot_shape& dots,
+                   const std::string& dvi_file) {
   for (const font_status& status : statuses) {
-    run.console.output_text(listing_text(status));
+    run.console.output_text(listing_text(status, dots));
     if (status.state == font_state::missing && virtual_font_exists(status.name))
       run.console.output_text(format_text("  virtual: dvicopy %s %s-real.dvi expands it (--expand-virtual)\n",
                                           dvi_file.c_str(), stem_of(dvi_file).c_str()));
@@ -164,7 +174,8 @@ void make_document(run_context& run, const std::vector<font_status>& statuses, c
   for (std::size_t i = 0; i < statuses.size(); ++i) {
     const font_status& status = statuses[i];
     run.console.error_text(format_text("[%zu/%zu] %s at %s dpi ... ", i + 1, statuses.size(),
-                                       status.name.c_str(), resolution_text(status.wanted_mag).c_str()));
+                                       status.name.c_str(),
+                                       resolution_text(status.wanted_mag, settings.dots).c_str()));
     run.console.error_text(make_one(status, document.fonts[i], settings, counts) + "\n");
   }
 }
@@ -231,8 +242,8 @@ int run_tool(const std::vector<std::string>& words, run_context& run) {
       continue;
     }
     run.console.output_text(format_text("%s: %zu fonts\n", file.c_str(), document->fonts.size()));
-    const std::vector<font_status> statuses = list_fonts(run, *document);
-    list_document(run, statuses, file);
+    const std::vector<font_status> statuses = list_fonts(run, *document, options.dots);
+    list_document(run, statuses, options.dots, file);
     if (options.make) make_document(run, statuses, *document, options.making, counts);
   }
   if (options.make) print_summary(run, counts);

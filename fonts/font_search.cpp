@@ -32,19 +32,6 @@ double dots_per_inch(std::uint32_t pixels_per_point) {
   return pixels_per_point / 65536.0 * points_per_inch;
 }
 
-// A file whose pixels have another shape than the page's dots would print its characters stretched.
-std::optional<std::string> shape_refusal(const font_library& fonts, stream& file, const std::string& name) {
-  const font_dot_shape& shape = fonts.dot_shape;
-  if (!shape.aspect_checked) return std::nullopt;
-  std::optional<font_resolution> resolution = read_font_resolution(file);
-  if (!resolution || fits_dot_shape(shape, *resolution)) return std::nullopt;
-  return format_text(
-      "Font file [%s] was made for %.0fx%.0f-dpi pixels, not for the printer's %dx%d-dpi dots: "
-      "not used",
-      name.c_str(), dots_per_inch(resolution->hppp), dots_per_inch(resolution->vppp), shape.across,
-      shape.down);
-}
-
 void record_step(font_library& fonts, search_step step) {
   if (fonts.searches.recording != nullptr) fonts.searches.recording->push_back(std::move(step));
 }
@@ -180,6 +167,18 @@ void read_substitution_rules(stream& file, substitution_rules& rules) {
 }
 
 }  // namespace
+
+std::optional<std::string> shape_refusal(const font_library& fonts, stream& file, const std::string& name) {
+  const font_dot_shape& shape = fonts.dot_shape;
+  if (!shape.aspect_checked) return std::nullopt;
+  std::optional<font_resolution> resolution = read_font_resolution(file);
+  if (!resolution || fits_dot_shape(shape, *resolution)) return std::nullopt;
+  return format_text(
+      "Font file [%s] was made for %.0fx%.0f-dpi pixels, not for the printer's %dx%d-dpi dots: "
+      "not used",
+      name.c_str(), dots_per_inch(resolution->hppp), dots_per_inch(resolution->vppp), shape.across,
+      shape.down);
+}
 
 int vertical_resolution(const font_dot_shape& shape, int across) {
   return (2 * across * shape.down + shape.across) / (2 * shape.across);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -98,6 +99,9 @@ stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_v
 std::vector<std::string> build_font_file_names(const format_preferences& preferences,
                                                const font_dot_shape& shape, std::string_view directory,
                                                std::string_view name, std::int16_t mag);
+// The warning that refuses a font file opened under this name, when the dots are checked and its pixels have
+// another shape than theirs: its characters would print stretched. None for a file that fits.
+std::optional<std::string> shape_refusal(const font_library& fonts, stream& file, const std::string& name);
 // The dot rows per inch of fonts at the given dots per inch across: in the proportion of the dots, rounded.
 int vertical_resolution(const font_dot_shape& shape, int across);
 substitution_result fontsub(font_library& fonts, std::string_view name, std::int16_t mag);

@@ -1,12 +1,18 @@
 // Making fonts: the names refused before anything runs, the check of a made file's completeness, and, where
-// METAFONT is installed, fonts made equal in glyphs to the committed fixtures that mf and gftopk made.
+// METAFONT is installed, fonts made equal in glyphs to the committed fixtures that mf and gftopk made, and
+// fonts for every printer's dots, whose shape pktype and gftype read and which ninepin then takes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <regex>
+
+#include "driver/translate.h"
 #include "fontmaker/font_making.h"
 #include "fontmaker/fonts_tool.h"
 #include "fontmaker/process_runner.h"
 #include "fontmaker/tests/support.h"
 #include "platform/console.h"
+#include "printer/device.h"
 
 namespace ninepin::fontmaker::testing {
 namespace {
@@ -59,11 +65,61 @@ TEST(file_complete, OnlyWholeFilesPass) {
   EXPECT_FALSE(pk_file_complete(file_bytes(fixtures / "fonts/121/cmr10.gf")));
 }
 
+make_settings named_mode(const std::string& mode, const std::string& dpi) {
+  make_settings settings;
+  settings.mode = mode;
+  settings.mode_dpi = dpi;
+  return settings;
+}
+
 TEST(mf_command, AsksForTheExactResolutionInTheChosenMode) {
   EXPECT_EQ(mf_command(make_settings{}, "cmr10", 603),
             "\\mode:=ljfour; mag:=120.6/600; batchmode; input cmr10");
-  EXPECT_EQ(mf_command(make_settings{"cx", "300"}, "cmbx10", 723),
+  EXPECT_EQ(mf_command(named_mode("cx", "300"), "cmbx10", 723),
             "\\mode:=cx; mag:=144.6/300; batchmode; input cmbx10");
+}
+
+// For each printer, the mode that its dots get: METAFONT's own where it has one, one written for the dots
+// where it has none, and a mode the user names with its aspect ratio replaced by the dots'.
+TEST(mf_command, GivesThePixelsTheShapeOfThePrintersDots) {
+  struct dots_case {
+    const device_description* device;
+    std::optional<std::pair<std::string, std::string>> named;  // --mode and --mode-dpi
+    std::int32_t mag;
+    std::string command;
+  };
+  const std::string written_120x72 =
+      "\\mode_def ninepindots = mode_param(aspect_ratio, 72/120); mode_param(pixels_per_inch, 120); "
+      "mode_param(blacker, 0); mode_param(fillin, 0); mode_param(o_correction, .2); mode_common_setup_; "
+      "enddef; mode:=ninepindots; ";
+  const dots_case cases[] = {
+      {&epson_9pin_60x72, std::nullopt, 603, "\\mode:=ljfour; mag:=120.6/600; batchmode; input cmr10"},
+      {&epson_9pin_60x72, {{"cx", "300"}}, 603, "\\mode:=cx; mag:=120.6/300; batchmode; input cmr10"},
+      {&epson_9pin_240x216, std::nullopt, 1200, "\\mode:=epson; mag:=240/240; batchmode; input cmr10"},
+      {&epson_9pin_240x216, std::nullopt, 1440, "\\mode:=epson; mag:=288/240; batchmode; input cmr10"},
+      {&epson_9pin_120x216, std::nullopt, 603, "\\mode:=epsonlo; mag:=120.6/120; batchmode; input cmr10"},
+      {&epson_9pin_120x72, std::nullopt, 603, written_120x72 + "mag:=120.6/120; batchmode; input cmr10"},
+      {&epson_9pin_240x72, std::nullopt, 1200,
+       "\\mode_def ninepindots = mode_param(aspect_ratio, 72/240); mode_param(pixels_per_inch, 240); "
+       "mode_param(blacker, 0); mode_param(fillin, 0); mode_param(o_correction, .2); mode_common_setup_; "
+       "enddef; mode:=ninepindots; mag:=240/240; batchmode; input cmr10"},
+      {&epson_9pin_72x72, std::nullopt, 367, "\\mode:=ljfour; mag:=73.4/600; batchmode; input cmr10"},
+      {&epson_9pin_72x72,
+       {{"cx", "300"}},
+       367,
+       "\\mode_def ninepindots = mode_param(aspect_ratio, 72/72); scantokens mode_name[cx]; enddef; "
+       "mode:=ninepindots; mag:=73.4/300; batchmode; input cmr10"},
+      {&epson_9pin_240x216,
+       {{"ljfour", "600"}},
+       1200,
+       "\\mode_def ninepindots = mode_param(aspect_ratio, 216/240); scantokens mode_name[ljfour]; enddef; "
+       "mode:=ninepindots; mag:=240/600; batchmode; input cmr10"},
+  };
+  for (const dots_case& c : cases) {
+    const make_settings given = c.named ? named_mode(c.named->first, c.named->second) : make_settings{};
+    const make_settings settings = settings_for_dots(given, c.named.has_value(), font_shape(*c.device));
+    EXPECT_EQ(mf_command(settings, "cmr10", c.mag), c.command) << c.device->switch_value;
+  }
 }
 
 bool metafont_installed() {
@@ -138,6 +194,154 @@ TEST(fonts_tool, MakesEveryMissingFontThenFindsThemAll) {
   EXPECT_EQ(again.output.find("missing"), std::string::npos) << again.output;
 }
 
+bool programs_installed(std::initializer_list<const char*> programs) {
+  return std::all_of(programs.begin(), programs.end(), [](const char* p) { return program_installed(p); });
+}
+
+// What pktype or gftype says a font file's pixels per point are, across and down, scaled by 2^16.
+std::optional<std::pair<double, double>> resolution_read_by_oracle(const fs::path& font,
+                                                                   const fs::path& log) {
+  const bool pk = font.extension() == ".pk";
+  run_program({pk ? "pktype" : "gftype", font.string()}, log.parent_path().string(), log.string());
+  const std::string text = file_text(log);
+  fs::remove(log);
+  const std::regex pk_line(R"(Resolution: horizontal = (\d+)  vertical = (\d+))");
+  const std::regex gf_line(R"(hppp = (\d+) \([^)]*\)\s+vppp = (\d+))");
+  std::smatch m;
+  if (!std::regex_search(text, m, pk ? pk_line : gf_line)) return std::nullopt;
+  return std::make_pair(std::stod(m[1]), std::stod(m[2]));
+}
+
+std::vector<fs::path> font_files_below(const fs::path& directory) {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
+}
+
+struct dots_making_case {
+  const char* name;
+  const char* dvi;                      // a fixture
+  std::vector<std::string> switches;    // ninepin's
+  std::vector<std::string> mode_words;  // the tool's own
+  const device_description* device;
+  std::size_t fonts;  // that the document needs
+};
+
+void PrintTo(const dots_making_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class dots_making_test : public ::testing::TestWithParam<dots_making_case> {};
+
+// The whole way for a printer: the tool makes the document's fonts into an empty font directory; pktype or
+// gftype finds each file's pixels in the proportion of the dots, across at the magnification's resolution;
+// the tool then finds them all, and ninepin prints the document at those dots without a warning.
+TEST_P(dots_making_test, MakesFontsThatNinepinTakesForTheDots) {
+  if (!metafont_installed() || !programs_installed({"pktype", "gftype"}))
+    GTEST_SKIP() << "mf, gftopk, pktype, gftype or the METAFONT sources are not installed";
+  const dots_making_case& c = GetParam();
+  scratch place;
+  fs::copy_file(fixtures / "dvi" / (std::string(c.dvi) + ".dvi"), place.dir / (std::string(c.dvi) + ".dvi"));
+  const fs::path cache = place.dir / "cache";
+  const std::string texfonts = "-eTEXFONTS=" + cache.string() + "/";
+  const std::string dvi = (place.dir / c.dvi).string();
+  std::vector<std::string> words = {"ninepin-fonts", "--make", texfonts};
+  words.insert(words.end(), c.mode_words.begin(), c.mode_words.end());
+  words.insert(words.end(), c.switches.begin(), c.switches.end());
+  words.push_back(dvi);
+  captured_text made;
+  ASSERT_EQ(run_fonts_tool(words, made), 0) << made.error;
+
+  const std::vector<fs::path> files = font_files_below(cache);
+  EXPECT_EQ(files.size(), c.fonts);
+  const double wanted_ratio = c.device->dots_per_inch_down / c.device->dots_per_inch_across;
+  for (const fs::path& file : files) {
+    const auto resolution = resolution_read_by_oracle(file, place.dir / "oracle.log");
+    ASSERT_TRUE(resolution) << file;
+    EXPECT_NEAR(resolution->second / resolution->first, wanted_ratio, 1e-4) << file;
+    // The directory's name begins with the resolution across, rounded.
+    constexpr double points_per_inch = 72.27, fixed_point_one = 65536.0;
+    const double across = resolution->first / fixed_point_one * points_per_inch;
+    EXPECT_EQ(std::lround(across), std::stol(file.parent_path().filename().string())) << file;
+  }
+
+  words.erase(words.begin() + 1);
+  captured_text listed;
+  EXPECT_EQ(run_fonts_tool(words, listed), 0) << listed.error;
+  EXPECT_EQ(listed.output.find("missing"), std::string::npos) << listed.output;
+  EXPECT_EQ(listed.output.find("refused"), std::string::npos) << listed.output;
+
+  std::vector<std::string> printing = {"ninepin", "-q", "-l", texfonts};
+  printing.insert(printing.end(), c.switches.begin(), c.switches.end());
+  printing.push_back(dvi);
+  captured_text printed;
+  EXPECT_EQ(translate(printing, {&printed}), 0);
+  EXPECT_EQ(printed.error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    printers, dots_making_test,
+    ::testing::Values(
+        dots_making_case{"Epson240x216", "edge", {"-g240x216"}, {}, &epson_9pin_240x216, 2},
+        dots_making_case{
+            "Epson240x216MagstepDown", "rules", {"-g240x216", "-m-2"}, {}, &epson_9pin_240x216, 1},
+        dots_making_case{
+            "Epsonlo120x216Gf", "rules", {"-g120x216", "-eFONTLIST=GF"}, {}, &epson_9pin_120x216, 1},
+        dots_making_case{"Written120x72", "rules", {"-g120x72"}, {}, &epson_9pin_120x72, 1},
+        dots_making_case{"Written240x72", "rules", {"-g240x72"}, {}, &epson_9pin_240x72, 1},
+        dots_making_case{"Square72x72", "rules", {"-g72x72"}, {}, &epson_9pin_72x72, 1},
+        dots_making_case{
+            "NamedModeAt240x216", "rules", {"-g240x216"}, {"--mode", "ljfour"}, &epson_9pin_240x216, 1},
+        dots_making_case{"NamedModeAt120x216",
+                         "rules",
+                         {"-g120x216"},
+                         {"--mode", "epson", "--mode-dpi", "240"},
+                         &epson_9pin_120x216,
+                         1}),
+    [](const ::testing::TestParamInfo<dots_making_case>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// A file where ninepin looks for the printer's fonts but made for other dots is of no use to it: making puts
+// one made for the dots in its place, which ninepin then takes without a warning.
+TEST(fonts_tool, ReplacesAFileMadeForOtherDots) {
+  if (!metafont_installed()) GTEST_SKIP() << "mf, gftopk or the METAFONT sources are not installed";
+  scratch place;
+  fs::copy_file(fixtures / "dvi/rules.dvi", place.dir / "rules.dvi");
+  const fs::path refused = place.dir / "fonts/240x216/cmr10.pk";
+  fs::create_directories(refused.parent_path());
+  fs::copy_file(fixtures / "fonts/121/cmr10.pk", refused);
+  const std::string texfonts = "-eTEXFONTS=" + (place.dir / "fonts").string() + "/";
+  const std::string dvi = (place.dir / "rules").string();
+  captured_text made;
+  EXPECT_EQ(run_fonts_tool({"ninepin-fonts", "--make", "-g240x216", texfonts, dvi}, made), 0) << made.error;
+  EXPECT_NE(made.error.find("1 made"), std::string::npos) << made.error;
+  EXPECT_NE(file_bytes(refused), file_bytes(fixtures / "fonts/121/cmr10.pk"));
+  captured_text printed;
+  EXPECT_EQ(translate({"ninepin", "-q", "-l", "-g240x216", texfonts, dvi}, {&printed}), 0);
+  EXPECT_EQ(printed.error, "");
+}
+
+// The outlines of the font map are rendered at the two resolutions of the dots.
+TEST(make_font, RendersOutlinesForThePrintersDots) {
+  if (!programs_installed({"ps2pk", "kpsewhich", "pktype"}) ||
+      run_program({"kpsewhich", "lmr10.pfb"}, ".", "/dev/null").status != 0)
+    GTEST_SKIP() << "ps2pk, kpsewhich, pktype or the Latin Modern outlines are not installed";
+  for (const device_description* device : epson_9pin_devices) {
+    scratch place;
+    const fs::path target = place.dir / "ec-lmr10.pk";
+    const make_settings settings = settings_for_dots(make_settings{}, false, font_shape(*device));
+    const make_outcome outcome =
+        make_font({"ec-lmr10", device->magnification, target.string(), made_format::pk, 10.0}, settings);
+    ASSERT_TRUE(outcome.made) << outcome.reason;
+    const auto resolution = resolution_read_by_oracle(target, place.dir / "pktype.log");
+    ASSERT_TRUE(resolution) << device->switch_value;
+    const double wanted_ratio = static_cast<double>(settings.dots.down) / settings.dots.across;
+    EXPECT_NEAR(resolution->second / resolution->first, wanted_ratio, 0.005) << device->switch_value;
+  }
+}
+
 // Switches of the tool: --help and --version answer on standard output; other "--" words are refused.
 TEST(fonts_tool, AnswersHelpAndVersionAndRefusesOtherLongSwitches) {
   struct switch_case {
@@ -153,7 +357,9 @@ TEST(fonts_tool, AnswersHelpAndVersionAndRefusesOtherLongSwitches) {
         switch_case{{"ninepin-fonts", "x", "--mode"}, 1, false},
         switch_case{{"ninepin-fonts", "--mode-dpi=6;00", "x"}, 1, false},
         switch_case{{"ninepin-fonts", "--mode-dpi", "", "x"}, 1, false},
-        switch_case{{"ninepin-fonts", "-z", "x"}, 1, false}}) {
+        switch_case{{"ninepin-fonts", "-z", "x"}, 1, false},
+        switch_case{{"ninepin-fonts", "-g100x100", "x"}, 1, false},
+        switch_case{{"ninepin-fonts", "-g240x216", "--help"}, 0, true}}) {
     captured_text console;
     EXPECT_EQ(run_fonts_tool(c.words, console), c.status) << c.words.back();
     EXPECT_EQ(!console.output.empty(), c.output) << c.words.back();

@@ -13,11 +13,17 @@ namespace ninepin::fontmaker::testing {
 
 namespace fs = std::filesystem;
 
-inline const fs::path fixtures = NINEPIN_FIXTURES;
+inline const fs::path source_tree = NINEPIN_SOURCE_TREE;
+inline const fs::path fixtures = source_tree / "tests/fixtures";
 
 inline std::vector<std::uint8_t> file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string file_text(const fs::path& path) {
+  const std::vector<std::uint8_t> bytes = file_bytes(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 inline void write_text(const fs::path& path, const std::string& text) {
