@@ -147,11 +147,12 @@ void store_columns(std::uint64_t columns, std::uint8_t* out) {
 
 // The column bytes of one pass in one line, or, where the head cannot fire in adjacent columns, its even
 // columns in the first line and its odd ones in the second. Every byte is written, so the lines can be reused
-// from pass to pass.
-void build_pass(const page_image& image, const std::array<const std::uint32_t*, pins_per_band>& rows,
+// from pass to pass. Gives whether the pass has any ink.
+bool build_pass(const page_image& image, const std::array<const std::uint32_t*, pins_per_band>& rows,
                 std::span<band_line> lines) {
   constexpr std::uint64_t even_columns = 0xFF00FF00FF00FF00ull;
   const bool alternate = lines.size() == 2;
+  bool inked = false;
   for (int j = 0; j < image.row_words; ++j) {
     const auto at = static_cast<std::size_t>(32 * j);
     std::array<std::uint32_t, pins_per_band> words{};
@@ -161,6 +162,7 @@ void build_pass(const page_image& image, const std::array<const std::uint32_t*, 
       for (band_line& line : lines) std::fill_n(line.data() + at, 32, std::uint8_t{0});
       continue;
     }
+    inked = true;
     for (int k = 0; k < 4; ++k) {
       std::uint64_t row_bytes = 0;
       for (std::uint32_t word : words) row_bytes = (row_bytes << 8) | ((word >> (24 - 8 * k)) & 0xffu);
@@ -170,6 +172,7 @@ void build_pass(const page_image& image, const std::array<const std::uint32_t*, 
       if (alternate) store_columns(columns & ~even_columns, lines[1].data() + place);
     }
   }
+  return inked;
 }
 
 void append_feed(const device_description& device, int rows, std::vector<std::uint8_t>& out) {
@@ -186,7 +189,7 @@ void write_passes(const device_description& device, bool run_length_encoding, co
   bool printed = false;
   int fed = 0;
   for (int phase = 0; phase < device.interleaved_passes; ++phase) {
-    build_pass(image, rows_of_pass(device, image, top, phase), lines);
+    if (!build_pass(image, rows_of_pass(device, image, top, phase), lines)) continue;
     for (const band_line& line : lines) {
       const int n = inked_length(line);
       if (n == 0) continue;
