@@ -90,10 +90,25 @@ void set_environment_setting(run_context& run, const device_description& device,
                      cut.c_str()));
 }
 
-void set_magnification(run_context& run, std::string_view value) {
+const device_description* named_device(std::string_view value) {
+  for (const device_description* device : epson_9pin_devices)
+    if (compare_nocase(value, device->switch_value) == 0) return device;
+  return nullptr;
+}
+
+[[noreturn]] void refuse_device(run_context& run, std::string_view argument) {
+  std::string expected;
+  for (const device_description* device : epson_9pin_devices)
+    expected += " -g" + std::string(device->switch_value);
+  std::string whole(argument);
+  refuse(run, epson_9pin_60x72,
+         format_text("option():  Bad switch [%s]--expected one of:%s", whole.c_str(), expected.c_str()));
+}
+
+void set_magnification(run_context& run, const device_description& device, std::string_view value) {
   run_settings& settings = run.settings;
   const magnification_family& family = run.magnifications;
-  constexpr double base = default_magnification;
+  const double base = device.magnification;
   std::string text(value);
   double x;
   if (text.find('.') != std::string::npos)
@@ -221,6 +236,17 @@ void print_usage(run_context& run, const device_description& device) {
   run.console.error_text(usage_text(run, device));
 }
 
+const device_description& select_device(run_context& run, const std::vector<std::string>& words) {
+  const device_description* chosen = &epson_9pin_60x72;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    std::string_view word = words[i];
+    if (word.size() < 2 || word[0] != '-' || upper(static_cast<unsigned char>(word[1])) != 'G') continue;
+    chosen = named_device(word.substr(2));
+    if (chosen == nullptr) refuse_device(run, word);
+  }
+  return *chosen;
+}
+
 void option(run_context& run, const device_description& device, std::string_view argument) {
   run_settings& settings = run.settings;
   if (argument.empty() || argument[0] != '-') return;
@@ -245,11 +271,13 @@ void option(run_context& run, const device_description& device, std::string_view
     case 'F':
       settings.substitution_file_name = std::string(value);
       return;
+    case 'G':
+      return;  // chosen before the other switches
     case 'L':
       settings.log_enabled = false;
       return;
     case 'M':
-      set_magnification(run, value);
+      set_magnification(run, device, value);
       return;
     case 'O':
       add_page_range(run, device, argument);

@@ -22,8 +22,6 @@ namespace ninepin {
 
 namespace {
 
-const device_description& device = epson_9pin_60x72;
-
 bool asks_for(const std::vector<std::string>& words, std::string_view request) {
   return words.size() > 1 && std::find(words.begin() + 1, words.end(), request) != words.end();
 }
@@ -90,12 +88,13 @@ class dvi_file_watch {
   message_state& messages_;
 };
 
-void translate_files(run_context& run, font_library& fonts, printing_sink& printer,
-                     const std::vector<std::string>& words, const document_io& io) {
+void translate_files(run_context& run, font_library& fonts, const std::vector<std::string>& words,
+                     const document_io& io) {
+  const device_description& default_device = epson_9pin_60x72;
   run.settings.program_name = words.empty() ? "ninepin" : words[0];
   // Asked for by name, the usage text and the version are the output itself.
   if (asks_for(words, "--help")) {
-    run.console.output_text(usage_text(run, device));
+    run.console.output_text(usage_text(run, default_device));
     end_run(0);
   }
   if (asks_for(words, "--version")) {
@@ -103,9 +102,12 @@ void translate_files(run_context& run, font_library& fonts, printing_sink& print
     end_run(0);
   }
   if (words.size() < 2) {
-    print_usage(run, device);
+    print_usage(run, default_device);
     end_run(1);
   }
+  const device_description& device = select_device(run, words);
+  run.settings.run_magnification = device.magnification;
+  fonts.dot_shape = font_shape(device);
   for (std::size_t i = 1; i < words.size(); ++i)
     if (is_switch(words[i])) option(run, device, words[i]);
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
@@ -114,6 +116,7 @@ void translate_files(run_context& run, font_library& fonts, printing_sink& print
     run.settings.page_ranges.push_back(page_range{1, -1, 1});
   else
     run.settings.preload_fonts = true;
+  printing_sink printer(run, fonts, device);
   for (std::size_t i = 1; i < words.size(); ++i)
     if (!is_switch(words[i])) dvifile(run, fonts, printer, words[i], io);
 }
@@ -128,7 +131,7 @@ void dvifile(run_context& run, font_library& fonts, printing_sink& printer, std:
     report_fatal(run, "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts");
   document doc;
   dvi_file_watch watch(run.messages);
-  dviinit(run, doc, fonts, name, io, device);
+  dviinit(run, doc, fonts, name, io, printer.device());
   printer.prepare(*doc.printer);
   readpost(run, doc, fonts);
   page_interpreter interpreter{run, fonts, doc, printer, {}};
@@ -140,14 +143,13 @@ int translate(const std::vector<std::string>& words, const translation_io& io) {
   console_sink process_console;
   run_context run(io.console != nullptr ? *io.console : process_console);
   font_library fonts(run);
-  printing_sink printer(run, fonts, device);
   std::optional<std::vector<std::uint8_t>> streamed;
   if (io.dvi_stream != nullptr)
     streamed.emplace(std::istreambuf_iterator<char>(*io.dvi_stream), std::istreambuf_iterator<char>());
   const document_io documents{streamed ? &*streamed : io.dvi_bytes, io.printer};
   int status = 0;
   try {
-    translate_files(run, fonts, printer, words, documents);
+    translate_files(run, fonts, words, documents);
     status = run.messages.exit_status;
   } catch (const run_end& end) {
     status = end.status;

@@ -17,7 +17,9 @@ struct device_description;
 
 // How DVI positions become page pixels.
 struct page_geometry {
-  double pixels_per_dvi_unit = 0.0;  // the same factor on both axes
+  double dots_down_per_dot_across = 1.0;  // the shape of the pixels the page is painted in
+  double pixels_per_dvi_unit_across = 0.0;
+  double pixels_per_dvi_unit_down = 0.0;
   std::int16_t x_offset_pixels = 0;  // printer dots across, -x
   std::int16_t y_offset_pixels = 0;  // printer dots down, -y
 };

@@ -31,7 +31,7 @@ std::int16_t drift_limited(double scale, std::int16_t pixels, std::int16_t offse
 void advance_horizontally(position_state& position, const page_geometry& geometry, std::int32_t dvi_units,
                           std::int16_t pixels) {
   position.h = add32(position.h, dvi_units);
-  position.hh = drift_limited(geometry.pixels_per_dvi_unit, wrap16(position.hh + pixels),
+  position.hh = drift_limited(geometry.pixels_per_dvi_unit_across, wrap16(position.hh + pixels),
                               geometry.x_offset_pixels, position.h);
 }
 
@@ -73,7 +73,7 @@ std::int16_t ceil_pixels(double pixels_per_dvi_unit, std::int32_t x) {
 
 void move_right(position_state& position, const font_entry* font, const page_geometry& geometry,
                 std::int32_t a) {
-  const double scale = geometry.pixels_per_dvi_unit;
+  const double scale = geometry.pixels_per_dvi_unit_across;
   position.h = add32(position.h, a);
   if (font != nullptr && is_small(a, font->font_space)) {
     position.hh = wrap16(position.hh + to_pixels(a * scale));
@@ -85,7 +85,7 @@ void move_right(position_state& position, const font_entry* font, const page_geo
 
 void move_down(position_state& position, const font_entry* font, const page_geometry& geometry,
                std::int32_t a) {
-  const double scale = geometry.pixels_per_dvi_unit;
+  const double scale = geometry.pixels_per_dvi_unit_down;
   position.v = add32(position.v, a);
   if (font != nullptr && is_small(a, 5LL * font->font_space)) {
     position.vv = wrap16(position.vv + to_pixels(a * scale));
@@ -117,10 +117,11 @@ void setchar(page_interpreter& interpreter, std::uint8_t code, bool advance) {
 void paint_rule(page_interpreter& interpreter, std::int32_t a, std::int32_t b, bool advance) {
   position_state& position = interpreter.page.position;
   const page_geometry& geometry = interpreter.doc.geometry;
-  const double scale = geometry.pixels_per_dvi_unit;
+  const double across = geometry.pixels_per_dvi_unit_across;
   if (a > 0 && b > 0)
-    interpreter.sink.rule(position.hh, position.vv, ceil_pixels(scale, b), ceil_pixels(scale, a));
-  if (advance) advance_horizontally(position, geometry, b, ceil_pixels(scale, b));
+    interpreter.sink.rule(position.hh, position.vv, ceil_pixels(across, b),
+                          ceil_pixels(geometry.pixels_per_dvi_unit_down, a));
+  if (advance) advance_horizontally(position, geometry, b, ceil_pixels(across, b));
 }
 
 }  // namespace ninepin

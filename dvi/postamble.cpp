@@ -47,11 +47,13 @@ void readpost(run_context& run, document& doc, font_library& fonts) {
   post.dvi_den = read_unsigned(file, 4);
   post.dvi_mag = read_unsigned(file, 4);
   double m = nearest_magstep(run.magnifications, static_cast<std::int32_t>(post.dvi_mag)).factor;
-  doc.geometry.pixels_per_dvi_unit =
+  page_geometry& geometry = doc.geometry;
+  geometry.pixels_per_dvi_unit_across =
       ((static_cast<double>(post.dvi_num) / static_cast<double>(post.dvi_den)) *
        (run.settings.run_magnification / static_cast<double>(default_magnification))) *
       m * pixels_per_tenth_micrometre;
-  fonts.scale = {post.dvi_mag, doc.geometry.pixels_per_dvi_unit};
+  geometry.pixels_per_dvi_unit_down = geometry.pixels_per_dvi_unit_across * geometry.dots_down_per_dot_across;
+  fonts.scale = {post.dvi_mag, geometry.pixels_per_dvi_unit_across};
   read_unsigned(file, 4);
   read_unsigned(file, 4);
   if (read_unsigned(file, 2) >= dvi_stack_capacity) report_fatal(run, "readpost():  Stack size is too small");

@@ -130,7 +130,10 @@ stream_ptr search_remembering_failures(font_library& fonts, font_entry& font, st
     search_recording recording(fonts.searches, steps);
     found = search_font_file(fonts, font, name);
   }
-  if (found == nullptr) fonts.searches.failed.emplace(std::move(key), std::move(steps));
+  // A search that refused a file it opened is walked again in full, so that it opens and refuses it again.
+  const bool refused =
+      std::any_of(steps.begin(), steps.end(), [](const search_step& s) { return s.refused; });
+  if (found == nullptr && !refused) fonts.searches.failed.emplace(std::move(key), std::move(steps));
   return found;
 }
 

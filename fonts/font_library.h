@@ -16,10 +16,20 @@
 
 namespace ninepin {
 
+// The dots the page is painted in, which a font's pixels must match. Fonts for dots that are not square are
+// kept apart, in directories named after both resolutions.
+struct font_dot_shape {
+  int across = 1;               // dots per inch across, as a ratio to down: equal for square dots
+  int down = 1;
+  bool aspect_checked = false;  // a font file made for dots of another shape is refused
+
+  bool square() const { return across == down; }
+};
+
 // What the fonts need to know of the DVI file they belong to.
 struct document_scale {
   std::uint32_t dvi_mag = 0;         // the DVI file's magnification, 1000 = unmagnified
-  double pixels_per_dvi_unit = 0.0;  // page pixels per DVI unit, on both axes
+  double pixels_per_dvi_unit = 0.0;  // page pixels per DVI unit, across
 };
 
 struct font_library {
@@ -40,6 +50,7 @@ struct font_library {
   gf_decoder_state gf_decoder;      // the GF character being decoded
   pk_decoder_state pk_decoder;      // the PK character being decoded
   document_scale scale;
+  font_dot_shape dot_shape;  // of the device, for the whole run
 };
 
 // Closes the font files and frees the fonts of one DVI file; the substitution file stays open for the next.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/messages.h"
+#include "fonts/font_aspect.h"
 #include "fonts/font_library.h"
 #include "platform/stream.h"
 
@@ -26,17 +27,44 @@ std::string directory_text(const font_library& fonts, const font_entry& font) {
   return font.area_length == 0 ? fonts.run.settings.font_directory : std::string();
 }
 
+double dots_per_inch(std::uint32_t pixels_per_point) {
+  constexpr double points_per_inch = 72.27;
+  return pixels_per_point / 65536.0 * points_per_inch;
+}
+
+// A file whose pixels have another shape than the page's dots would print its characters stretched.
+std::optional<std::string> shape_refusal(const font_library& fonts, stream& file, const std::string& name) {
+  const font_dot_shape& shape = fonts.dot_shape;
+  if (!shape.aspect_checked) return std::nullopt;
+  std::optional<font_resolution> resolution = read_font_resolution(file);
+  if (!resolution || fits_dot_shape(shape, *resolution)) return std::nullopt;
+  return format_text(
+      "Font file [%s] was made for %.0fx%.0f-dpi pixels, not for the printer's %dx%d-dpi dots: "
+      "not used",
+      name.c_str(), dots_per_inch(resolution->hppp), dots_per_inch(resolution->vppp), shape.across,
+      shape.down);
+}
+
+void record_step(font_library& fonts, search_step step) {
+  if (fonts.searches.recording != nullptr) fonts.searches.recording->push_back(std::move(step));
+}
+
 stream_ptr open_first_candidate(font_library& fonts, font_entry& font,
                                 const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     stream_ptr file = open_stream(name, "rb");
     trace_open(fonts.run, file.get(), name, "rb");
-    if (file == nullptr && fonts.searches.recording != nullptr)
-      fonts.searches.recording->push_back({false, name, 0});
-    if (file != nullptr) {
-      font.file_name = name;
-      return file;
+    if (file == nullptr) {
+      record_step(fonts, {false, name, 0, false});
+      continue;
     }
+    if (std::optional<std::string> refusal = shape_refusal(fonts, *file, name)) {
+      report_warning(fonts.run, *refusal);
+      record_step(fonts, {false, name, 0, true});
+      continue;
+    }
+    font.file_name = name;
+    return file;
   }
   return nullptr;
 }
@@ -153,27 +181,37 @@ void read_substitution_rules(stream& file, substitution_rules& rules) {
 
 }  // namespace
 
+int vertical_resolution(const font_dot_shape& shape, int across) {
+  return (2 * across * shape.down + shape.across) / (2 * shape.across);
+}
+
+// Fonts for square dots sit in a directory named after their resolution; others in one named after both.
+std::string resolution_directory(const font_dot_shape& shape, int across) {
+  if (shape.square()) return format_text("%d", across);
+  return format_text("%dx%d", across, vertical_resolution(shape, across));
+}
+
 std::vector<std::string> build_font_file_names(const format_preferences& preferences,
-                                               std::string_view directory, std::string_view name,
-                                               std::int16_t mag) {
-  int g = (mag + 2) / 5;
+                                               const font_dot_shape& shape, std::string_view directory,
+                                               std::string_view name, std::int16_t mag) {
+  const std::string packed = resolution_directory(shape, (mag + 2) / 5);
+  const std::string pxl = resolution_directory(shape, mag);
   std::string dir(directory), font(name);
   std::vector<std::string> names;
   for (int r = 0; r < 3; ++r) {
     if (r == preferences.gf_preference)
-      names.push_back(format_text("%s%d\\%s.gf", dir.c_str(), g, font.c_str()));
+      names.push_back(format_text("%s%s\\%s.gf", dir.c_str(), packed.c_str(), font.c_str()));
     if (r == preferences.pk_preference)
-      names.push_back(format_text("%s%d\\%s.pk", dir.c_str(), g, font.c_str()));
+      names.push_back(format_text("%s%s\\%s.pk", dir.c_str(), packed.c_str(), font.c_str()));
     if (r == preferences.pxl_preference)
-      names.push_back(format_text("%s%d\\%s.pxl", dir.c_str(), mag, font.c_str()));
+      names.push_back(format_text("%s%s\\%s.pxl", dir.c_str(), pxl.c_str(), font.c_str()));
   }
   return names;
 }
 
 substitution_result fontsub(font_library& fonts, std::string_view name, std::int16_t mag) {
   substitution_state& substitution = fonts.substitution;
-  if (fonts.searches.recording != nullptr)
-    fonts.searches.recording->push_back({true, std::string(name), mag});
+  record_step(fonts, {true, std::string(name), mag, false});
   if (!substitution.substitution_enabled) return {};
   if (substitution.substitution_file == nullptr && !open_substitution_file(fonts)) {
     substitution.substitution_enabled = false;
@@ -210,14 +248,20 @@ void walk_font_family(font_library& fonts, const font_entry& font, std::string_v
       int i = wanted_index + offsets[t];
       if (i < 0 || i > last_family_index) continue;
       auto m = static_cast<std::int16_t>(tmag(family, i));
-      const family_member own{wanted, m,         d,
-                              false,  font_name, build_font_file_names(preferences, directory, font_name, m)};
+      const family_member own{
+          wanted, m,         d,
+          false,  font_name, build_font_file_names(preferences, fonts.dot_shape, directory, font_name, m)};
       if (visit(own)) return;
       substitution_result sub = fontsub(fonts, font_name, m);
       if (!sub.found) continue;
       auto m2 = sub.new_mag != 0 ? sub.new_mag : m;
       const family_member substitute{
-          wanted, m2, d, true, sub.new_name, build_font_file_names(preferences, directory, sub.new_name, m2)};
+          wanted,
+          m2,
+          d,
+          true,
+          sub.new_name,
+          build_font_file_names(preferences, fonts.dot_shape, directory, sub.new_name, m2)};
       if (visit(substitute)) return;
     }
   }

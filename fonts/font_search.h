@@ -14,6 +14,7 @@
 
 namespace ninepin {
 
+struct font_dot_shape;
 struct font_entry;
 struct font_library;
 
@@ -81,6 +82,7 @@ struct search_step {
   bool substitution = false;
   std::string name;
   std::int16_t mag = 0;  // of a reading
+  bool refused = false;  // the file opened but was made for other dots
 };
 
 struct search_memo {
@@ -91,10 +93,13 @@ struct search_memo {
 // Opens the font's file, the nearest magnification of the family first, and records its name in the entry;
 // null when no candidate opens.
 stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_view name);
-// The candidate file names of a font at a magnification number, in the order of the format preferences.
+// The candidate file names of a font at a magnification number, in the order of the format preferences, in
+// the directory of the resolution that the magnification and the dots give.
 std::vector<std::string> build_font_file_names(const format_preferences& preferences,
-                                               std::string_view directory, std::string_view name,
-                                               std::int16_t mag);
+                                               const font_dot_shape& shape, std::string_view directory,
+                                               std::string_view name, std::int16_t mag);
+// The dot rows per inch of fonts at the given dots per inch across: in the proportion of the dots, rounded.
+int vertical_resolution(const font_dot_shape& shape, int across);
 substitution_result fontsub(font_library& fonts, std::string_view name, std::int16_t mag);
 
 }  // namespace ninepin

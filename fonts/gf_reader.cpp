@@ -247,38 +247,28 @@ std::int16_t read_locators(font_library& fonts, stream& s, font_entry& font) {
 
 }  // namespace
 
-std::int16_t readgf(font_library& fonts, font_entry& font, stream& s) {
-  if (!seek_stream(s, -4, seek_origin::end)) {
-    report_warning(fonts.run, "readgf():  FSEEK() failed--GF font file may be empty");
-    return -1;
-  }
+const char* find_gf_postamble(stream& s) {
+  if (!seek_stream(s, -4, seek_origin::end)) return "readgf():  FSEEK() failed--GF font file may be empty";
   int b = read_opcode(s);
   while (b == gf_trailer_byte) {
-    if (!seek_stream(s, -2, seek_origin::current)) {
-      report_warning(fonts.run, "readgf():  FSEEK() failed to find GF font file EOF trailer bytes");
-      return -1;
-    }
+    if (!seek_stream(s, -2, seek_origin::current))
+      return "readgf():  FSEEK() failed to find GF font file EOF trailer bytes";
     b = read_opcode(s);
   }
-  if (b != gf_id) {
-    report_warning(fonts.run, "readgf():  GF font file ID byte not found");
-    return -1;
-  }
-  if (!seek_stream(s, -6, seek_origin::current)) {
-    report_warning(fonts.run, "readgf():  FSEEK() failed to find GF font file POSTPOST byte");
-    return -1;
-  }
-  if (read_opcode(s) != gf_post_post) {
-    report_warning(fonts.run, "readgf():  GF font file POSTPOST byte not found");
-    return -1;
-  }
+  if (b != gf_id) return "readgf():  GF font file ID byte not found";
+  if (!seek_stream(s, -6, seek_origin::current))
+    return "readgf():  FSEEK() failed to find GF font file POSTPOST byte";
+  if (read_opcode(s) != gf_post_post) return "readgf():  GF font file POSTPOST byte not found";
   std::uint32_t postamble = read_unsigned(s, 4);
-  if (!seek_stream(s, static_cast<long>(postamble), seek_origin::start)) {
-    report_warning(fonts.run, "readgf():  FSEEK() failed to find postamble in GF font file");
-    return -1;
-  }
-  if (read_opcode(s) != gf_post) {
-    report_warning(fonts.run, "readgf():  GF font file POST byte not found");
+  if (!seek_stream(s, static_cast<long>(postamble), seek_origin::start))
+    return "readgf():  FSEEK() failed to find postamble in GF font file";
+  if (read_opcode(s) != gf_post) return "readgf():  GF font file POST byte not found";
+  return nullptr;
+}
+
+std::int16_t readgf(font_library& fonts, font_entry& font, stream& s) {
+  if (const char* problem = find_gf_postamble(s)) {
+    report_warning(fonts.run, problem);
     return -1;
   }
   read_unsigned(s, 4);  // the last eoc's position, not needed

@@ -27,6 +27,9 @@ struct gf_decoder_state {
   int other_bocs = 0;          // boc commands of other codes met while following the back chain
 };
 
+// Moves to the first parameter of a GF file's postamble, just after its POST byte; null when there, else the
+// warning that says what is wrong with the file.
+const char* find_gf_postamble(stream& file);
 // Reads the font's open GF file into its character entries; 0 when read, -1 after a warning.
 std::int16_t readgf(font_library& fonts, font_entry& font, stream& file);
 // Decodes character c of the font (see the decoder protocol in fonts/raster.h).

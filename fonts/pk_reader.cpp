@@ -188,19 +188,19 @@ std::int16_t decode_runs(font_library& fonts, stream& s, std::uint8_t c, const c
 
 }  // namespace
 
-std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
+const char* enter_pk_preamble(stream& s) {
   seek_stream(s, 0, seek_origin::start);
-  if (read_opcode(s) != pk_pre) {
-    report_warning(fonts.run, "readpk():  PK font file does not start with PRE byte");
-    return -1;
-  }
-  if (read_opcode(s) != pk_id) {
-    report_warning(fonts.run, "readpk():  PK font file PRE byte not followed by ID byte");
-    return -1;
-  }
+  if (read_opcode(s) != pk_pre) return "readpk():  PK font file does not start with PRE byte";
+  if (read_opcode(s) != pk_id) return "readpk():  PK font file PRE byte not followed by ID byte";
   std::uint32_t comment_length = read_unsigned(s, 1);
-  if (!seek_stream(s, static_cast<long>(comment_length), seek_origin::current)) {
-    report_warning(fonts.run, "readpk():  PK font file has garbled comment string");
+  if (!seek_stream(s, static_cast<long>(comment_length), seek_origin::current))
+    return "readpk():  PK font file has garbled comment string";
+  return nullptr;
+}
+
+std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
+  if (const char* problem = enter_pk_preamble(s)) {
+    report_warning(fonts.run, problem);
     return -1;
   }
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));

@@ -23,6 +23,9 @@ struct pk_decoder_state {
   bool nested_repeat = false;  // a repeat marker came where the number after a repeat marker was due
 };
 
+// Moves to the design size of a PK file's preamble, past its comment; null when there, else the warning that
+// says what is wrong with the file.
+const char* enter_pk_preamble(stream& file);
 // Reads the font's open PK file into its character entries; 0 when read, -1 after a warning.
 std::int16_t readpk(font_library& fonts, font_entry& font, stream& file);
 // Decodes character c of the font (see the decoder protocol in fonts/raster.h).

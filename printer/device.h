@@ -1,40 +1,201 @@
-// Everything ninepin knows of a printer, in one place: the size of its page image, its dots per inch and the
-// commands it is driven with.
+// Everything ninepin knows of a printer, in one place: the size of its page image, its dots per inch, how a
+// band of the image is sent and the commands it is driven with. The 9-pin Epson family has six graphics
+// densities; each is one description.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "fonts/font_library.h"
 
 namespace ninepin {
 
 struct device_description {
+  std::string_view switch_value;  // what -g names the device by
   std::string_view name_text;     // the banner's device line
-  std::int16_t columns;           // page image columns: dots across the paper
-  std::int16_t rows;              // page image rows: dots down the paper
+  std::int16_t columns;           // page image columns: dots across the paper, a multiple of 32
+  std::int16_t rows;              // page image rows: dots down the paper, whole bands
   double dots_per_inch_across;    // the -x offset's unit
   double dots_per_inch_down;      // the -y offset's unit
-  int pins_per_pass;              // bitmap rows printed by one pass of the head: one band
-  std::string_view band_spacing;  // sets the line spacing to one band
+  std::int32_t magnification;     // the default magnification number
+  // The original device paints its page at one scale on both axes, whatever the printer's dots, and takes
+  // any font; every other device paints at its own dots and takes only fonts made for them.
+  bool painted_at_one_scale;
+  int pins_per_pass;              // bitmap rows one pass of the head prints, top pin first
+  int interleaved_passes;         // passes a band, each a dot row below the last: a band is
+                                  // pins_per_pass x interleaved_passes rows
+  int column_passes;              // 2 where the head cannot fire a pin in adjacent columns: alternate
+                                  // columns go in two passes
+  std::string_view band_spacing;  // at the start of a page: sets the line spacing to one band
   std::string_view bit_image;     // starts a bit image; two bytes of column count follow
-  std::string_view band_end;      // after each band: head back to the margin, paper on by one band
+  std::string_view band_end;      // after a band of one pass: head back to the margin, paper on by one band
+  std::string_view pass_end;      // before another pass of the same band: head back to the margin
+  std::string_view feed;          // moves the paper by as many dot rows as the byte after it says
   std::string_view page_end;      // after the last band: spacing back to normal, then eject
-  int blank_columns_per_space;    // -r: a space moves the head as far as this many blank columns
+  int blank_columns_per_step;     // -r: a run of this many blank columns ...
+  int spaces_per_step;            // ... goes as this many spaces
 };
 
+// The number of rows in one band of the device's page image.
+constexpr int band_rows(const device_description& device) {
+  return device.pins_per_pass * device.interleaved_passes;
+}
+
+// The shape of the dots a device's fonts must be made for.
+constexpr font_dot_shape font_shape(const device_description& device) {
+  if (device.painted_at_one_scale) return {};
+  return {static_cast<int>(device.dots_per_inch_across), static_cast<int>(device.dots_per_inch_down), true};
+}
+
+namespace device_commands {
+inline constexpr std::string_view line_spacing_of_one_band("\x1b\x33\x18", 3);  // ESC 3 24: 24/216 inch
+inline constexpr std::string_view carriage_return_line_feed("\r\n", 2);
+inline constexpr std::string_view carriage_return("\r", 1);
+inline constexpr std::string_view feed_in_216ths("\x1b\x4a", 2);                // ESC J n
+inline constexpr std::string_view normal_spacing_and_eject("\x1b\x32\x0c", 3);  // ESC 2, FF
+}  // namespace device_commands
+
 // The 9-pin Epson family in single-density graphics: 60 dots per inch across, 72 down, 8 pins a pass, on a
-// page image of 512 x 792 dots. ESC 3 24 spaces lines by 24/216 inch, one band; ESC * 0 is single density.
+// page image of 512 x 792 dots painted at 120.6 pixels per inch. ESC * 0 is single density.
 inline constexpr device_description epson_9pin_60x72{
+    "60x72",
     "Epson 9-pin family 60/72-dpi matrix printer",
     512,
     792,
     60.0,
     72.0,
+    603,
+    true,
     8,
-    std::string_view("\x1b\x33\x18", 3),
+    1,
+    1,
+    device_commands::line_spacing_of_one_band,
     std::string_view("\x1b\x2a\x00", 3),
-    std::string_view("\r\n", 2),
-    std::string_view("\x1b\x32\x0c", 3),
+    device_commands::carriage_return_line_feed,
+    device_commands::carriage_return,
+    device_commands::feed_in_216ths,
+    device_commands::normal_spacing_and_eject,
     6,
+    1,
 };
+
+// The other densities. Their default magnification is the legal one nearest to five times the dots per inch
+// across, so that the TeX page prints at its true size. A space is a tenth of an inch: at 72 dots per inch
+// that is no whole number of columns, so half an inch goes as five spaces.
+inline constexpr device_description epson_9pin_72x72{
+    "72x72",
+    "Epson 9-pin family 72/72-dpi matrix printer",
+    640,
+    792,
+    72.0,
+    72.0,
+    367,
+    false,
+    8,
+    1,
+    1,
+    device_commands::line_spacing_of_one_band,
+    std::string_view("\x1b\x2a\x05", 3),
+    device_commands::carriage_return_line_feed,
+    device_commands::carriage_return,
+    device_commands::feed_in_216ths,
+    device_commands::normal_spacing_and_eject,
+    36,
+    5,
+};
+
+inline constexpr device_description epson_9pin_120x72{
+    "120x72",
+    "Epson 9-pin family 120/72-dpi matrix printer",
+    1024,
+    792,
+    120.0,
+    72.0,
+    600,
+    false,
+    8,
+    1,
+    1,
+    device_commands::line_spacing_of_one_band,
+    std::string_view("\x1b\x2a\x01", 3),
+    device_commands::carriage_return_line_feed,
+    device_commands::carriage_return,
+    device_commands::feed_in_216ths,
+    device_commands::normal_spacing_and_eject,
+    12,
+    1,
+};
+
+inline constexpr device_description epson_9pin_240x72{
+    "240x72",
+    "Epson 9-pin family 240/72-dpi matrix printer",
+    2048,
+    792,
+    240.0,
+    72.0,
+    1200,
+    false,
+    8,
+    1,
+    2,
+    device_commands::line_spacing_of_one_band,
+    std::string_view("\x1b\x2a\x03", 3),
+    device_commands::carriage_return_line_feed,
+    device_commands::carriage_return,
+    device_commands::feed_in_216ths,
+    device_commands::normal_spacing_and_eject,
+    24,
+    1,
+};
+
+inline constexpr device_description epson_9pin_120x216{
+    "120x216",
+    "Epson 9-pin family 120/216-dpi matrix printer",
+    1024,
+    2376,
+    120.0,
+    216.0,
+    600,
+    false,
+    8,
+    3,
+    1,
+    device_commands::line_spacing_of_one_band,
+    std::string_view("\x1b\x2a\x01", 3),
+    device_commands::carriage_return_line_feed,
+    device_commands::carriage_return,
+    device_commands::feed_in_216ths,
+    device_commands::normal_spacing_and_eject,
+    12,
+    1,
+};
+
+inline constexpr device_description epson_9pin_240x216{
+    "240x216",
+    "Epson 9-pin family 240/216-dpi matrix printer",
+    2048,
+    2376,
+    240.0,
+    216.0,
+    1200,
+    false,
+    8,
+    3,
+    2,
+    device_commands::line_spacing_of_one_band,
+    std::string_view("\x1b\x2a\x03", 3),
+    device_commands::carriage_return_line_feed,
+    device_commands::carriage_return,
+    device_commands::feed_in_216ths,
+    device_commands::normal_spacing_and_eject,
+    24,
+    1,
+};
+
+// Every device, the default first.
+inline constexpr std::array<const device_description*, 6> epson_9pin_devices{
+    &epson_9pin_60x72,  &epson_9pin_72x72,   &epson_9pin_120x72,
+    &epson_9pin_240x72, &epson_9pin_120x216, &epson_9pin_240x216};
 
 }  // namespace ninepin

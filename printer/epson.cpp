@@ -36,20 +36,30 @@ int zero_run(const band_line& line, int from, int n) {
 
 void append_run_length_encoded(const device_description& device, std::vector<std::uint8_t>& out,
                                const band_line& line, int n) {
-  const int per_space = device.blank_columns_per_space;
+  const int per_step = device.blank_columns_per_step;
   int s = 0, q = 0;
   while (q < n) {
     int run = line[static_cast<std::size_t>(q)] == 0 ? zero_run(line, q, n) : 1;
-    if (run < per_space) {
+    if (run < per_step) {
       ++q;
       continue;
     }
     if (q > s) append_graphics(device, out, line, s, q);
-    out.insert(out.end(), static_cast<std::size_t>(run / per_space), ' ');
-    q += per_space * (run / per_space);
+    out.insert(out.end(), static_cast<std::size_t>(device.spaces_per_step * (run / per_step)), ' ');
+    q += per_step * (run / per_step);
     s = q;
   }
   if (q > s) append_graphics(device, out, line, s, q);
+}
+
+// The bit images of one pass: its first n columns, the rest being blank.
+void append_pass(const device_description& device, bool run_length_encoding, const band_line& line, int n,
+                 std::vector<std::uint8_t>& out) {
+  if (n == 0) return;
+  if (!run_length_encoding || n < device.blank_columns_per_step)
+    append_graphics(device, out, line, 0, n);
+  else
+    append_run_length_encoded(device, out, line, n);
 }
 
 bool row_is_blank(const page_image& image, int r) {
@@ -62,32 +72,82 @@ bool row_is_blank(const page_image& image, int r) {
 // The top row of the lowest band with ink. The top band is sent whatever it holds, so the search may stop
 // below its top row.
 int last_band_top(const device_description& device, const page_image& image) {
-  const int pins = device.pins_per_pass;
+  const int rows = band_rows(device);
   for (int r = 0; r <= image.rows - 2; ++r)
-    if (!row_is_blank(image, r)) return (r / pins) * pins + pins - 1;
+    if (!row_is_blank(image, r)) return (r / rows) * rows + rows - 1;
   return image.rows - 1;
 }
 
-// Every column byte of the band is written, so the line can be reused from band to band.
-void build_band(const page_image& image, int top, band_line& line) {
+// The rows one pass of the head prints, top pin first, and the columns it may fire in.
+struct pass_rows {
   std::array<const std::uint32_t*, pins_per_band> rows{};
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = image.row(top - static_cast<int>(i));
+  std::uint32_t column_mask = ~0u;
+};
+
+// Pass `phase` of the band whose top row is `top` prints every interleaved_passes-th row from phase rows
+// below the top; where a pin cannot fire in adjacent columns, pass `parity` takes the even (0) or the odd (1)
+// columns.
+pass_rows rows_of_pass(const device_description& device, const page_image& image, int top, int phase,
+                       int parity) {
+  pass_rows pass;
+  for (std::size_t i = 0; i < pass.rows.size(); ++i)
+    pass.rows[i] = image.row(top - phase - device.interleaved_passes * static_cast<int>(i));
+  if (device.column_passes == 2) pass.column_mask = parity == 0 ? 0xAAAAAAAAu : 0x55555555u;
+  return pass;
+}
+
+// Every column byte of the pass is written, so the line can be reused from pass to pass.
+void build_pass(const page_image& image, const pass_rows& pass, band_line& line) {
   std::uint8_t* out = line.data();
   for (int j = 0; j < image.row_words; ++j, out += 32) {
     std::array<std::uint32_t, pins_per_band> words{};
     std::uint32_t ink = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) ink |= words[i] = rows[i][j];
+    for (std::size_t i = 0; i < pass.rows.size(); ++i) ink |= words[i] = pass.rows[i][j] & pass.column_mask;
     if (ink == 0) {
       std::fill_n(out, 32, std::uint8_t{0});
       continue;
     }
     for (int k = 0; k < 4; ++k) {
       std::array<std::uint8_t, pins_per_band> row_bytes{};
-      for (std::size_t i = 0; i < rows.size(); ++i)
+      for (std::size_t i = 0; i < pass.rows.size(); ++i)
         row_bytes[i] = static_cast<std::uint8_t>(words[i] >> (24 - 8 * k));
       column_bytes(row_bytes, out + 8 * k);
     }
   }
+}
+
+void append_feed(const device_description& device, int rows, std::vector<std::uint8_t>& out) {
+  append(out, device.feed);
+  out.push_back(static_cast<std::uint8_t>(rows));
+}
+
+// A band of several passes, in one write: each pass that has ink, the head back to the margin before the
+// next, the paper moved on a dot row (a 216th of an inch) between interleaved rows, and after the last pass
+// the rest of the band's feed.
+void write_passes(const device_description& device, bool run_length_encoding, const page_image& image,
+                  int top, band_line& line, byte_sink& output) {
+  std::vector<std::uint8_t> out;
+  bool printed = false;
+  int fed = 0;
+  for (int phase = 0; phase < device.interleaved_passes; ++phase) {
+    for (int parity = 0; parity < device.column_passes; ++parity) {
+      build_pass(image, rows_of_pass(device, image, top, phase, parity), line);
+      const int n = inked_length(line);
+      if (n == 0) continue;
+      if (printed) append(out, device.pass_end);
+      if (phase > fed) append_feed(device, phase - fed, out);
+      fed = phase;
+      append_pass(device, run_length_encoding, line, n, out);
+      printed = true;
+    }
+  }
+  if (device.interleaved_passes == 1) {
+    append(out, device.band_end);
+  } else {
+    append(out, device.pass_end);
+    append_feed(device, band_rows(device) - fed, out);
+  }
+  output.write(out);
 }
 
 }  // namespace
@@ -114,13 +174,7 @@ void column_bytes(const std::array<std::uint8_t, pins_per_band>& row_bytes, std:
 void write_band(const device_description& device, bool run_length_encoding, const band_line& line,
                 byte_sink& output) {
   std::vector<std::uint8_t> out;
-  int n = inked_length(line);
-  if (n > 0) {
-    if (!run_length_encoding || n < device.blank_columns_per_space)
-      append_graphics(device, out, line, 0, n);
-    else
-      append_run_length_encoded(device, out, line, n);
-  }
+  append_pass(device, run_length_encoding, line, inked_length(line), out);
   append(out, device.band_end);
   output.write(out);
 }
@@ -129,12 +183,18 @@ void prtbmap(run_context& run, const device_description& device, const page_imag
   const auto as_bytes = [](std::string_view text) {
     return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   };
+  const bool run_length_encoding = run.settings.run_length_encoding;
+  const bool one_pass = device.interleaved_passes == 1 && device.column_passes == 1;
   int r_last = last_band_top(device, image);
   output.write(as_bytes(device.band_spacing));
   band_line line(static_cast<std::size_t>(image.columns));
-  for (int r = image.rows - 1; r >= r_last; r -= device.pins_per_pass) {
-    build_band(image, r, line);
-    write_band(device, run.settings.run_length_encoding, line, output);
+  for (int r = image.rows - 1; r >= r_last; r -= band_rows(device)) {
+    if (one_pass) {
+      build_pass(image, rows_of_pass(device, image, r, 0, 0), line);
+      write_band(device, run_length_encoding, line, output);
+    } else {
+      write_passes(device, run_length_encoding, image, r, line, output);
+    }
   }
   output.write(as_bytes(device.page_end));
   if (output.flush()) return;

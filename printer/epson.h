@@ -53,6 +53,7 @@ class printing_sink final : public page_sink {
   void end_page() override;
 
   const page_image& image() const { return image_; }
+  const device_description& device() const { return device_; }
 
  private:
   run_context& run_;

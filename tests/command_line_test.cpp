@@ -465,9 +465,9 @@ refused_case letter(const char* name, const std::string& argument) {
 INSTANTIATE_TEST_SUITE_P(
     letters, refused_switch_test,
     ::testing::Values(
-        letter("z", "-z"), letter("Z", "-Z"), letter("Lone", "-"), letter("g", "-g"), letter("h", "-h"),
-        letter("i", "-i"), letter("j", "-j"), letter("k", "-k"), letter("n", "-n"), letter("s", "-s"),
-        letter("u", "-u"), letter("v", "-v"), letter("w", "-w"), letter("H", "-Help"), letter("Digit0", "-0"),
+        letter("z", "-z"), letter("Z", "-Z"), letter("Lone", "-"), letter("h", "-h"), letter("i", "-i"),
+        letter("j", "-j"), letter("k", "-k"), letter("n", "-n"), letter("s", "-s"), letter("u", "-u"),
+        letter("v", "-v"), letter("w", "-w"), letter("H", "-Help"), letter("Digit0", "-0"),
         letter("Digit5", "-5"), letter("Digits", "-12"), letter("Dash", "--"), letter("Question", "-?"),
         letter("DoubleDashHelpLike", "--helpme"), letter("DoubleDashUpperHelp", "--HELP"),
         letter("DoubleDashVersionLike", "--version=1"), letter("Slash", "-/x"), letter("Equals", "-=1"),
@@ -481,6 +481,26 @@ INSTANTIATE_TEST_SUITE_P(
                      "see the manual"},
         refused_case{"HelpEmptiedBefore", {"-eDVIHELP=", "-w"}, "option():  -w is not a legal switch", ""}),
     case_name());
+
+const std::string expected_devices = " -g60x72 -g72x72 -g120x72 -g240x72 -g120x216 -g240x216";
+
+refused_case device(const char* name, std::vector<std::string> args, const std::string& shown) {
+  return {name, std::move(args),
+          "option():  Bad switch [" + shown + "]--expected one of:" + expected_devices};
+}
+
+// The device is chosen before the other switches are read, so a bad -g is the first complaint wherever it
+// stands, and its usage text shows the original device.
+INSTANTIATE_TEST_SUITE_P(device_forms, refused_switch_test,
+                         ::testing::Values(device("Bare", {"-g"}, "-g"), device("UpperBare", {"-G"}, "-G"),
+                                           device("ResolutionAcrossOnly", {"-g240"}, "-g240"),
+                                           device("UnknownDensity", {"-g240x144"}, "-g240x144"),
+                                           device("TrailingText", {"-g240x216x"}, "-g240x216x"),
+                                           device("Blank", {"-g 60x72"}, "-g 60x72"),
+                                           device("Word", {"-ghigh"}, "-ghigh"),
+                                           device("LaterBadOne", {"-g240x216", "-g60"}, "-g60"),
+                                           device("BeforeOtherBadSwitches", {"-z", "-g9x9"}, "-g9x9")),
+                         case_name());
 
 const std::string expected_names = " DVIHELP FONTLIST TEXFONTS TEXINPUTS";
 

@@ -38,13 +38,15 @@ struct names_case {
   std::string directory, font;
   std::int16_t mag;
   std::vector<std::string> names;
+  ninepin::font_dot_shape shape{};  // the printer's dots: square unless a case says otherwise
 };
 
 class candidate_names_test : public ::testing::TestWithParam<names_case> {};
 
 TEST_P(candidate_names_test, FollowTheFormatPreferences) {
   const names_case& c = GetParam();
-  EXPECT_EQ(build_font_file_names(number_font_formats(c.formats), c.directory, c.font, c.mag), c.names);
+  EXPECT_EQ(build_font_file_names(number_font_formats(c.formats), c.shape, c.directory, c.font, c.mag),
+            c.names);
 }
 
 const std::string long_directory =
@@ -52,37 +54,57 @@ const std::string long_directory =
 
 INSTANTIATE_TEST_SUITE_P(
     names, candidate_names_test,
-    ::testing::Values(names_case{"DefaultList",
-                                 "PK-GF-PXL",
-                                 R"(d:\tex\fonts\)",
-                                 "cmr10",
-                                 603,
-                                 {R"(d:\tex\fonts\121\cmr10.pk)", R"(d:\tex\fonts\121\cmr10.gf)",
-                                  R"(d:\tex\fonts\603\cmr10.pxl)"}},
-                      names_case{"GfBeforePk",
-                                 "GF-PK",
-                                 R"(d:\tex\fonts\)",
-                                 "cmr10",
-                                 603,
-                                 {R"(d:\tex\fonts\121\cmr10.gf)", R"(d:\tex\fonts\121\cmr10.pk)"}},
-                      names_case{"PxlFirstLowerCase",
-                                 "pxl gf pk",
-                                 "",
-                                 "cmr10",
-                                 723,
-                                 {R"(723\cmr10.pxl)", R"(145\cmr10.gf)", R"(145\cmr10.pk)"}},
-                      names_case{"PxlOnlyUsesMagItself", "PXL", "f\\", "cmr10", 417, {R"(f\417\cmr10.pxl)"}},
-                      names_case{"SingleFormatAtTheEnd", "xx-pk", "", "cmr10", 1500, {R"(300\cmr10.pk)"}},
-                      names_case{"ResolutionRoundsToNearest", "GF", "", "cmr10", 1643, {R"(329\cmr10.gf)"}},
-                      names_case{"ResolutionOf417", "GF", "", "cmr10", 417, {R"(83\cmr10.gf)"}},
-                      names_case{
-                          "AreaInTheName", "PK", "", R"(myfonts\cmr10)", 603, {R"(121\myfonts\cmr10.pk)"}},
-                      names_case{"LongDirectoryHeldWhole",
-                                 "PK-PXL",
-                                 long_directory,
-                                 "cmr10",
-                                 603,
-                                 {long_directory + R"(121\cmr10.pk)", long_directory + R"(603\cmr10.pxl)"}}),
+    ::testing::Values(
+        names_case{"DefaultList",
+                   "PK-GF-PXL",
+                   R"(d:\tex\fonts\)",
+                   "cmr10",
+                   603,
+                   {R"(d:\tex\fonts\121\cmr10.pk)", R"(d:\tex\fonts\121\cmr10.gf)",
+                    R"(d:\tex\fonts\603\cmr10.pxl)"}},
+        names_case{"GfBeforePk",
+                   "GF-PK",
+                   R"(d:\tex\fonts\)",
+                   "cmr10",
+                   603,
+                   {R"(d:\tex\fonts\121\cmr10.gf)", R"(d:\tex\fonts\121\cmr10.pk)"}},
+        names_case{"PxlFirstLowerCase",
+                   "pxl gf pk",
+                   "",
+                   "cmr10",
+                   723,
+                   {R"(723\cmr10.pxl)", R"(145\cmr10.gf)", R"(145\cmr10.pk)"}},
+        names_case{"PxlOnlyUsesMagItself", "PXL", "f\\", "cmr10", 417, {R"(f\417\cmr10.pxl)"}},
+        names_case{"SingleFormatAtTheEnd", "xx-pk", "", "cmr10", 1500, {R"(300\cmr10.pk)"}},
+        names_case{"ResolutionRoundsToNearest", "GF", "", "cmr10", 1643, {R"(329\cmr10.gf)"}},
+        names_case{"ResolutionOf417", "GF", "", "cmr10", 417, {R"(83\cmr10.gf)"}},
+        names_case{"AreaInTheName", "PK", "", R"(myfonts\cmr10)", 603, {R"(121\myfonts\cmr10.pk)"}},
+        names_case{"LongDirectoryHeldWhole",
+                   "PK-PXL",
+                   long_directory,
+                   "cmr10",
+                   603,
+                   {long_directory + R"(121\cmr10.pk)", long_directory + R"(603\cmr10.pxl)"}},
+        // Fonts for dots that are not square: the resolution across as for square dots, the one
+        // down in the dots' proportion, rounded to the nearest.
+        names_case{"LetterQuality",
+                   "PK-GF-PXL",
+                   "f\\",
+                   "cmr10",
+                   1200,
+                   {R"(f\240x216\cmr10.pk)", R"(f\240x216\cmr10.gf)", R"(f\1200x1080\cmr10.pxl)"},
+                   {240, 216, true}},
+        names_case{
+            "HighDensityAtMagstepOne", "PK", "", "cmr10", 1315, {R"(263x237\cmr10.pk)"}, {240, 216, true}},
+        names_case{"TallDots",
+                   "GF-PXL",
+                   "",
+                   "cmr10",
+                   603,
+                   {R"(121x218\cmr10.gf)", R"(603x1085\cmr10.pxl)"},
+                   {120, 216, true}},
+        names_case{"WideDots", "PK", "", "cmr10", 600, {R"(120x72\cmr10.pk)"}, {120, 72, true}},
+        names_case{"SquareDotsKeepTheOneNumber", "PK", "", "cmr10", 367, {R"(73\cmr10.pk)"}, {72, 72, true}}),
     case_name{});
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -537,16 +559,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"fonts/127/cmr10.pk", "121/cmr10.pk"}},
                     {},
                     {nearest("cmr10", 603, fonts_prefix + R"(127\cmr10.pk)", 634)}},
-        search_case{
-            "EqualDistanceLowerFirst",
-            {{"fonts/127/cmr10.pk", "145/cmr10.pk"}, {"fonts/120/cmr10.pk", "121/cmr10.pk"}},
-            {},
-            {nearest("cmr10", 603, fonts_prefix + R"(120\cmr10.pk)", 600)}},
-        search_case{
-            "NearerAboveBeatsFartherBelow",
-            {{"fonts/127/cmr10.pk", "121/cmr10.pk"}, {"fonts/116/cmr10.pk", "145/cmr10.pk"}},
-            {},
-            {nearest("cmr10", 603, fonts_prefix + R"(127\cmr10.pk)", 634)}},
+        search_case{"EqualDistanceLowerFirst",
+                    {{"fonts/127/cmr10.pk", "145/cmr10.pk"}, {"fonts/120/cmr10.pk", "121/cmr10.pk"}},
+                    {},
+                    {nearest("cmr10", 603, fonts_prefix + R"(120\cmr10.pk)", 600)}},
+        search_case{"NearerAboveBeatsFartherBelow",
+                    {{"fonts/127/cmr10.pk", "121/cmr10.pk"}, {"fonts/116/cmr10.pk", "145/cmr10.pk"}},
+                    {},
+                    {nearest("cmr10", 603, fonts_prefix + R"(127\cmr10.pk)", 634)}},
         search_case{"MissingEverywhere", {}, {}, {missing_font("cmr10")}, search_case::blank},
         search_case{"WantedAt724LookedForAt723",
                     {{"fonts/145/cmr10.pk", "145/cmr10.pk"}},
@@ -555,18 +575,16 @@ INSTANTIATE_TEST_SUITE_P(
                     search_case::other_ink,
                     {},
                     font_def{0, 0, 786432, 655360}},
-        search_case{
-            "PxlOnlyInFoldersNamedAfterMag",
-            {{"fonts/600/cmr10.pxl", "603/cmr10.pxl"}, {"fonts/120/cmr10.pk", "121/cmr10.pk"}},
-            {"-eFONTLIST=PXL"},
-            {nearest("cmr10", 603, fonts_prefix + R"(600\cmr10.pxl)", 600)}},
-        search_case{
-            "FontlistFromTheEnvironment",
-            {{"fonts/121/cmr10.gf", "121/cmr10.gf"}, {"fonts/120/cmr10.pk", "121/cmr10.pk"}},
-            {},
-            {},
-            search_case::same_as_plain,
-            {{"FONTLIST", "GF"}}},
+        search_case{"PxlOnlyInFoldersNamedAfterMag",
+                    {{"fonts/600/cmr10.pxl", "603/cmr10.pxl"}, {"fonts/120/cmr10.pk", "121/cmr10.pk"}},
+                    {"-eFONTLIST=PXL"},
+                    {nearest("cmr10", 603, fonts_prefix + R"(600\cmr10.pxl)", 600)}},
+        search_case{"FontlistFromTheEnvironment",
+                    {{"fonts/121/cmr10.gf", "121/cmr10.gf"}, {"fonts/120/cmr10.pk", "121/cmr10.pk"}},
+                    {},
+                    {},
+                    search_case::same_as_plain,
+                    {{"FONTLIST", "GF"}}},
         search_case{"AreaNeedsNoFontDirectory",
                     {{"121/myfonts/cmr10.pk", "121/cmr10.pk"}},
                     {},
@@ -593,17 +611,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     font_def{0, 0, 655360, 655360, "", long_font_folder}},
         // Substitution.
-        search_case{
-            "SubstitutionByName",
-            {{"fonts/121/amr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmr10 -> amr10\n")},
-            {},
-            {substituting("cmr10", 603, fonts_prefix + R"(121\amr10.pk)", 603)}},
-        search_case{"SubstitutionByMagnification",
-                    {{"fonts/145/cmr10.pk", "145/cmr10.pk"},
-                     text_file("texfonts.sub", "cmr10 603 -> cmr10 723\n")},
+        search_case{"SubstitutionByName",
+                    {{"fonts/121/amr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmr10 -> amr10\n")},
                     {},
-                    {substituting("cmr10", 603, fonts_prefix + R"(145\cmr10.pk)", 723)},
-                    search_case::other_ink},
+                    {substituting("cmr10", 603, fonts_prefix + R"(121\amr10.pk)", 603)}},
+        search_case{
+            "SubstitutionByMagnification",
+            {{"fonts/145/cmr10.pk", "145/cmr10.pk"}, text_file("texfonts.sub", "cmr10 603 -> cmr10 723\n")},
+            {},
+            {substituting("cmr10", 603, fonts_prefix + R"(145\cmr10.pk)", 723)},
+            search_case::other_ink},
         search_case{"SubstitutionAppliesOnlyAtItsMagnification",
                     {{"fonts/121/amr10.pk", "145/cmr10.pk"},
                      {"fonts/120/amr10.pk", "121/cmr10.pk"},
@@ -616,12 +633,12 @@ INSTANTIATE_TEST_SUITE_P(
                      text_file("texfonts.sub", "cmr10 600 -> amr10 0\n")},
                     {},
                     {nearest("cmr10", 603, fonts_prefix + R"(120\cmr10.pk)", 600)}},
-        search_case{"SubstitutionCaseBlindWithDots",
-                    {{"fonts/145/cmr10.pk", "145/cmr10.pk"},
-                     text_file("texfonts.sub", "CMR10.603 -> cmr10.723\n")},
-                    {},
-                    {substituting("cmr10", 603, fonts_prefix + R"(145\cmr10.pk)", 723)},
-                    search_case::other_ink},
+        search_case{
+            "SubstitutionCaseBlindWithDots",
+            {{"fonts/145/cmr10.pk", "145/cmr10.pk"}, text_file("texfonts.sub", "CMR10.603 -> cmr10.723\n")},
+            {},
+            {substituting("cmr10", 603, fonts_prefix + R"(145\cmr10.pk)", 723)},
+            search_case::other_ink},
         search_case{"SubstituteKeepsTheFontsArea",
                     {{"121/myfonts/amr10.pk", "121/cmr10.pk"},
                      text_file("texfonts.sub", "MYFONTS\\CMR10 -> myfonts\\amr10\n")},
@@ -777,18 +794,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {ok(R"(121\myfonts\cmr10.pk)")},
                    font_def{0, 0, 655360, 655360, "myfonts\\", "cmr10"}},
-        trace_case{"SubstituteTriedInPreferenceOrder",
-                   {{"fonts/145/amr10.gf", "145/cmr10.gf"},
-                    text_file("texfonts.sub", "cmr10 603 -> amr10 723\n")},
-                   {"-eFONTLIST=PK-GF"},
-                   {failed(f + R"(121\cmr10.pk)"), failed(f + R"(121\cmr10.gf)"), failed("t.sub", "r"),
-                    ok("texfonts.sub", "r"), failed(f + R"(145\amr10.pk)"), ok(f + R"(145\amr10.gf)")}},
         trace_case{
-            "SubstitutionFileOpenedOnceAndKept",
-            {{"fonts/127/cmr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmbx10 -> amr10\n")},
-            {"-eFONTLIST=PK"},
-            {failed(f + R"(121\cmr10.pk)"), failed("t.sub", "r"), ok("texfonts.sub", "r"),
-             failed(f + R"(120\cmr10.pk)"), ok(f + R"(127\cmr10.pk)")}}),
+            "SubstituteTriedInPreferenceOrder",
+            {{"fonts/145/amr10.gf", "145/cmr10.gf"}, text_file("texfonts.sub", "cmr10 603 -> amr10 723\n")},
+            {"-eFONTLIST=PK-GF"},
+            {failed(f + R"(121\cmr10.pk)"), failed(f + R"(121\cmr10.gf)"), failed("t.sub", "r"),
+             ok("texfonts.sub", "r"), failed(f + R"(145\amr10.pk)"), ok(f + R"(145\amr10.gf)")}},
+        trace_case{"SubstitutionFileOpenedOnceAndKept",
+                   {{"fonts/127/cmr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmbx10 -> amr10\n")},
+                   {"-eFONTLIST=PK"},
+                   {failed(f + R"(121\cmr10.pk)"), failed("t.sub", "r"), ok("texfonts.sub", "r"),
+                    failed(f + R"(120\cmr10.pk)"), ok(f + R"(127\cmr10.pk)")}}),
     case_name{});
 
 // A substitution file that cannot be found is looked for once in the run, not again for later fonts nor for
@@ -796,8 +812,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(font_search_run, SubstitutionFileIsLookedForOncePerRun) {
   for (bool present : {false, true}) {
     temp_dir dir;
-    place_files(dir, {{"fonts/120/cmr10.pk", "121/cmr10.pk"},
-                      {"fonts/120/cmbx10.pk", "121/cmbx10.pk"}});
+    place_files(dir, {{"fonts/120/cmr10.pk", "121/cmr10.pk"}, {"fonts/120/cmbx10.pk", "121/cmbx10.pk"}});
     if (present) write_file(dir / "texfonts.sub", std::string("% nothing\n"));
     write_file(dir / "a.dvi", one_character_dvi());
     write_file(dir / "b.dvi", one_character_dvi(font_def{0, 0, 655360, 655360, "", "cmbx10"}));

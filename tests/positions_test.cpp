@@ -24,9 +24,11 @@ class positions_test : public ::testing::Test {
     ninepin::move_down(position, page.interpreter.page.current_font, geometry, a);
   }
   std::int16_t limit_drift(std::int16_t p, std::int32_t d) {
-    return ninepin::limit_drift(geometry.pixels_per_dvi_unit, p, d);
+    return ninepin::limit_drift(geometry.pixels_per_dvi_unit_across, p, d);
   }
-  std::int16_t ceil_pixels(std::int32_t x) { return ninepin::ceil_pixels(geometry.pixels_per_dvi_unit, x); }
+  std::int16_t ceil_pixels(std::int32_t x) {
+    return ninepin::ceil_pixels(geometry.pixels_per_dvi_unit_across, x);
+  }
   void setchar(std::uint8_t code, bool advance) { ninepin::setchar(page.interpreter, code, advance); }
   void paint_rule(std::int32_t a, std::int32_t b, bool advance) {
     ninepin::paint_rule(page.interpreter, a, b, advance);
