@@ -9,7 +9,7 @@
 
 namespace ninepin {
 
-class stream;
+struct stream;
 
 struct font_resolution {
   std::uint32_t hppp = 0;  // pixels per point across, scaled by 2^16
