@@ -1,0 +1,536 @@
+// The printer's densities: the passes each band is sent in, the page image they print back to, and the
+// page painted at the device's own dots with a scale for each axis.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dvi_builder.h"
+#include "page/page_image.h"
+#include "platform/stream.h"
+#include "printer/device.h"
+#include "printer/epson.h"
+#include "state_support.h"
+#include "test_support.h"
+#include "view/escp_decoder.h"
+
+namespace ninepin {
+namespace {
+
+using namespace ninepin::testing;
+
+std::string bytes(std::initializer_list<int> list) {
+  std::string s;
+  for (int b : list) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+const std::string page_start = bytes({0x1b, 0x33, 0x18});
+const std::string page_end = bytes({0x1b, 0x32, 0x0c});
+const std::string cr = "\r";
+const std::string crlf_end = "\r\n";
+
+// ESC * m n1 n2 and the column bytes.
+std::string graphics(int mode, const std::string& data) {
+  return bytes({0x1b, 0x2a, mode, static_cast<int>(data.size() % 256), static_cast<int>(data.size() / 256)}) +
+         data;
+}
+// ESC J n: the paper on by n/216 inch.
+std::string feed(int n) {
+  return bytes({0x1b, 0x4a, n});
+}
+
+struct dot {
+  int column;
+  int page_row;  // 0 is the top row of the page
+};
+
+// A page of the device's size with the given dots, as prtbmap prints it.
+class device_page {
+ public:
+  explicit device_page(const device_description& device) : device_(device) {
+    getbmap(fresh_.run, image_, device.rows, device.columns);
+    clear_bitmap(image_);
+  }
+  void set(dot d) {
+    image_.row(image_.rows - 1 - d.page_row)[d.column / 32] |= 0x80000000u >> (d.column % 32);
+  }
+  std::string printed(bool run_length_encoding = false) {
+    fresh_.run.settings.run_length_encoding = run_length_encoding;
+    memory_sink printout;
+    prtbmap(fresh_.run, device_, image_, printout);
+    return std::string(printout.bytes().begin(), printout.bytes().end());
+  }
+  page_image& image() { return image_; }
+
+ private:
+  const device_description& device_;
+  fresh_run fresh_;
+  page_image image_;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Bands, byte by byte.
+
+struct band_case {
+  const char* name;
+  const device_description* device;
+  std::vector<dot> dots;
+  bool run_length_encoding;
+  std::string expected;
+};
+
+void PrintTo(const band_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class band_structure_test : public ::testing::TestWithParam<band_case> {};
+
+TEST_P(band_structure_test, SendsEachPassWithItsFeeds) {
+  const band_case& c = GetParam();
+  device_page page(*c.device);
+  for (dot d : c.dots) page.set(d);
+  EXPECT_EQ(page.printed(c.run_length_encoding), c.expected);
+}
+
+// The column bytes of one pass: bit 7 from its top pin.
+std::string columns(std::initializer_list<int> list) {
+  return bytes(list);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    densities, band_structure_test,
+    ::testing::Values(
+        band_case{"BlankPageAtSquareDots", &epson_9pin_72x72, {}, false, page_start + crlf_end + page_end},
+        band_case{"SquareDotsAreModeFive",
+                  &epson_9pin_72x72,
+                  {{0, 0}, {2, 7}},
+                  false,
+                  page_start + graphics(5, columns({0x80, 0x00, 0x01})) + crlf_end + page_end},
+        band_case{"DoubleDensityIsModeOne",
+                  &epson_9pin_120x72,
+                  {{1023, 1}},
+                  false,
+                  page_start + graphics(1, std::string(1023, '\0') + columns({0x40})) + crlf_end + page_end},
+        band_case{"SecondBandAtSquareDots",
+                  &epson_9pin_72x72,
+                  {{1, 8}},
+                  false,
+                  page_start + crlf_end + graphics(5, columns({0x00, 0x80})) + crlf_end + page_end},
+        // Adjacent columns at 240 dots per inch: the even ones in one pass, the odd ones in the next.
+        band_case{"QuadrupleDensityInTwoPasses",
+                  &epson_9pin_240x72,
+                  {{0, 0}, {1, 0}, {2, 1}, {5, 7}},
+                  false,
+                  page_start + graphics(3, columns({0x80, 0x00, 0x40})) + cr +
+                      graphics(3, columns({0x00, 0x80, 0x00, 0x00, 0x00, 0x01})) + crlf_end + page_end},
+        band_case{"QuadrupleDensityOddColumnsOnly",
+                  &epson_9pin_240x72,
+                  {{3, 0}},
+                  false,
+                  page_start + graphics(3, columns({0x00, 0x00, 0x00, 0x80})) + crlf_end + page_end},
+        band_case{
+            "BlankPageInterleaved", &epson_9pin_240x216, {}, false, page_start + cr + feed(24) + page_end},
+        // Rows 0, 3, .. 21 of a band in the first pass, 1, 4, .. 22 a 216th of an inch lower, 2, 5, .. 23 one
+        // more below, then the rest of the band's 24/216 inch.
+        band_case{"ThreeInterleavedPasses",
+                  &epson_9pin_120x216,
+                  {{0, 0}, {1, 0}, {0, 1}, {4, 3}, {0, 2}, {2, 23}},
+                  false,
+                  page_start + graphics(1, columns({0x80, 0x80, 0x00, 0x00, 0x40})) + cr + feed(1) +
+                      graphics(1, columns({0x80})) + cr + feed(1) + graphics(1, columns({0x80, 0x00, 0x01})) +
+                      cr + feed(22) + page_end},
+        band_case{"InterleavedPassesWithoutInkAreLeftOut",
+                  &epson_9pin_120x216,
+                  {{0, 2}},
+                  false,
+                  page_start + feed(2) + graphics(1, columns({0x80})) + cr + feed(22) + page_end},
+        band_case{"SixPassesAtLetterQuality",
+                  &epson_9pin_240x216,
+                  {{0, 0}, {1, 0}, {0, 1}, {3, 4}, {1, 2}, {2, 2}},
+                  false,
+                  page_start + graphics(3, columns({0x80})) + cr + graphics(3, columns({0x00, 0x80})) + cr +
+                      feed(1) + graphics(3, columns({0x80})) + cr +
+                      graphics(3, columns({0x00, 0x00, 0x00, 0x40})) + cr + feed(1) +
+                      graphics(3, columns({0x00, 0x00, 0x80})) + cr + graphics(3, columns({0x00, 0x80})) +
+                      cr + feed(22) + page_end},
+        band_case{
+            "LetterQualitySecondBand",
+            &epson_9pin_240x216,
+            {{0, 25}},
+            false,
+            page_start + cr + feed(24) + feed(1) + graphics(3, columns({0x80})) + cr + feed(23) + page_end},
+        // -r: a tenth of an inch of blank columns is a space; at 72 dots per inch five spaces are 36 columns.
+        band_case{"SpacesAtSquareDots",
+                  &epson_9pin_72x72,
+                  {{0, 0}, {40, 0}},
+                  true,
+                  page_start + graphics(5, columns({0x80})) + "     " +
+                      graphics(5, columns({0, 0, 0, 0x80})) + crlf_end + page_end},
+        band_case{"SpacesInAPassOfAlternateColumns",
+                  &epson_9pin_240x216,
+                  {{0, 0}, {50, 0}},
+                  true,
+                  page_start + graphics(3, columns({0x80})) + "  " + graphics(3, columns({0x00, 0x80})) + cr +
+                      feed(24) + page_end}),
+    case_name());
+
+// ---------------------------------------------------------------------------------------------------------------
+// Round trips: what the previewer decodes is the page image, dot for dot.
+
+class device_round_trip_test : public ::testing::TestWithParam<const device_description*> {};
+
+void paint_pattern(page_image& image, std::uint32_t seed) {
+  std::mt19937 numbers(seed);
+  for (int i = 0; i < 60; ++i) {
+    auto x = static_cast<std::int16_t>(numbers() % image.columns),
+         y = static_cast<std::int16_t>(numbers() % image.rows);
+    auto w = static_cast<std::int16_t>(1 + numbers() % 90), h = static_cast<std::int16_t>(1 + numbers() % 40);
+    fill_rectangle(image, x, y, w, h);
+  }
+  for (int i = 0; i < 4000; ++i) {
+    int x = static_cast<int>(numbers() % image.columns), r = static_cast<int>(numbers() % image.rows);
+    image.row(r)[x / 32] |= 0x80000000u >> (x % 32);
+  }
+}
+
+TEST_P(device_round_trip_test, DecodedPagesEqualThePaintedImage) {
+  const device_description& device = *GetParam();
+  for (bool run_length_encoding : {false, true}) {
+    SCOPED_TRACE(run_length_encoding ? "with -r" : "without -r");
+    device_page page(device);
+    paint_pattern(page.image(), static_cast<std::uint32_t>(device.columns + device.rows));
+    ninepin_view::decode_result decoded = ninepin_view::decode(page.printed(run_length_encoding));
+    ASSERT_FALSE(decoded.error.has_value()) << decoded.error->message;
+    ASSERT_EQ(decoded.pages.size(), 1u);
+    const ninepin_view::view_page& printed = decoded.pages[0];
+    EXPECT_EQ(printed.grid_x, static_cast<int>(device.dots_per_inch_across));
+    EXPECT_EQ(printed.grid_y, static_cast<int>(device.dots_per_inch_down));
+    const page_image& image = page.image();
+    std::size_t painted = 0, differing = 0;
+    for (int row = 0; row < image.rows; ++row)
+      for (int column = 0; column < image.columns; ++column) {
+        bool ink = bitmap_pixel(image, column, image.rows - 1 - row);
+        painted += ink;
+        differing += ink != printed.ink_at(column, row);
+      }
+    EXPECT_GT(painted, 4000u);
+    EXPECT_EQ(printed.ink_count(), painted);
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(every_device, device_round_trip_test, ::testing::ValuesIn(epson_9pin_devices),
+                         [](const ::testing::TestParamInfo<const device_description*>& param) {
+                           return "g" + std::string(param.param->switch_value);
+                         });
+
+// ---------------------------------------------------------------------------------------------------------------
+// Whole runs: each axis at its own scale, the default magnification of each device, the banner.
+
+// Nearly an inch, so that no product lands on a whole number of dots and the rounding is plain to see.
+constexpr std::int32_t nearly_an_inch = 4736000;
+
+// A page with one rule half an inch wide and an inch high, whose bottom left corner is two inches down and
+// an inch across from the page's origin.
+std::vector<std::uint8_t> one_rule_page() {
+  dvi_builder dvi;
+  dvi.bop({1})
+      .down(2 * nearly_an_inch)
+      .right(nearly_an_inch)
+      .put_rule(nearly_an_inch, nearly_an_inch / 2)
+      .eop();
+  return dvi.finish();
+}
+
+struct extent {
+  int left = -1, right = -1, top = -1, bottom = -1;  // printed dots, inclusive; top row is row 0
+  bool operator==(const extent&) const = default;
+};
+
+void PrintTo(const extent& e, std::ostream* os) {
+  *os << "columns " << e.left << ".." << e.right << ", rows " << e.top << ".." << e.bottom;
+}
+
+extent ink_extent(const ninepin_view::view_page& page, int columns, int rows) {
+  extent e;
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
+      if (!page.ink_at(column, row)) continue;
+      if (e.left < 0 || column < e.left) e.left = column;
+      if (column > e.right) e.right = column;
+      if (e.top < 0) e.top = row;
+      e.bottom = row;
+    }
+  return e;
+}
+
+struct geometry_case {
+  const char* name;
+  std::vector<std::string> switches;
+  const device_description* device;
+  extent rule;
+};
+
+void PrintTo(const geometry_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class axis_scale_test : public ::testing::TestWithParam<geometry_case> {};
+
+TEST_P(axis_scale_test, RulesLandInTheDotsOfEachAxis) {
+  const geometry_case& c = GetParam();
+  temp_dir dir;
+  write_file(dir / "paper.dvi", one_rule_page());
+  std::vector<std::string> args = c.switches;
+  args.insert(args.end(), {"-q", "paper"});
+  run_result r = run_ninepin(dir.path(), args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ninepin_view::decode_result decoded = ninepin_view::decode(read_file(dir / "paper.e72"));
+  ASSERT_FALSE(decoded.error.has_value()) << decoded.error->message;
+  ASSERT_EQ(decoded.pages.size(), 1u);
+  EXPECT_EQ(ink_extent(decoded.pages[0], c.device->columns, c.device->rows), c.rule);
+}
+
+// The rule's left edge and bottom are at the exact position in each axis's dots plus the offset of an inch
+// (-x, -y) in that axis's dots; its width and height are rounded up.
+INSTANTIATE_TEST_SUITE_P(
+    every_device, axis_scale_test,
+    ::testing::Values(
+        // The original device paints at 120.6 pixels per inch on both axes, whatever its dots.
+        geometry_case{
+            "Default", {}, &epson_9pin_60x72, {60 + 121, 60 + 121 + 60, 72 + 241 - 121, 72 + 241 - 1}},
+        // Square dots at the family's 367: 73.4 pixels per inch.
+        geometry_case{"SquareDots",
+                      {"-g72x72"},
+                      &epson_9pin_72x72,
+                      {72 + 73, 72 + 73 + 36, 72 + 147 - 74, 72 + 147 - 1}},
+        geometry_case{"WideDots",
+                      {"-g120x72"},
+                      &epson_9pin_120x72,
+                      {120 + 120, 120 + 120 + 59, 72 + 144 - 72, 72 + 144 - 1}},
+        geometry_case{"QuadrupleDensity",
+                      {"-g240x72"},
+                      &epson_9pin_240x72,
+                      {240 + 240, 240 + 240 + 119, 72 + 144 - 72, 72 + 144 - 1}},
+        geometry_case{"TallDots",
+                      {"-g120x216"},
+                      &epson_9pin_120x216,
+                      {120 + 120, 120 + 120 + 59, 216 + 432 - 216, 216 + 432 - 1}},
+        geometry_case{"LetterQuality",
+                      {"-g240x216"},
+                      &epson_9pin_240x216,
+                      {240 + 240, 240 + 240 + 119, 216 + 432 - 216, 216 + 432 - 1}},
+        geometry_case{"LetterQualityOffsets",
+                      {"-g240x216", "-x0.5in", "-y0.25in"},
+                      &epson_9pin_240x216,
+                      {120 + 240, 120 + 240 + 119, 54 + 432 - 216, 54 + 432 - 1}},
+        // Magnification numbers stay absolute: 603 at 240 x 216 paints at 120.6 across and 108.54 down.
+        geometry_case{"LetterQualityAtTheOriginalMagnification",
+                      {"-g240x216", "-m603"},
+                      &epson_9pin_240x216,
+                      {240 + 121, 240 + 121 + 60, 216 + 217 - 109, 216 + 217 - 1}}),
+    case_name());
+
+struct magnification_case {
+  const char* name;
+  std::vector<std::string> switches;
+  std::string device_line;
+  int magnification;
+  std::string warnings = "";
+};
+
+void PrintTo(const magnification_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class device_magnification_test : public ::testing::TestWithParam<magnification_case> {};
+
+TEST_P(device_magnification_test, BannerAndMagnificationFollowTheDevice) {
+  const magnification_case& c = GetParam();
+  temp_dir dir;
+  write_file(dir / "paper.dvi", one_rule_page());
+  std::vector<std::string> args = c.switches;
+  args.push_back("paper");
+  run_result r = run_ninepin(dir.path(), args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, c.warnings + "[TeX82 DVI Translator Version 2.10 [experimental]]\r\n[" + c.device_line +
+                       "]\r\n" +
+                       "[Input from DVI file paper.dvi]\r\n[Output on file paper.e72]\r\n[1 pages]\r\n[" +
+                       std::to_string(c.magnification) + " magnification]\r\n[1{1}]  [OK]\r\n");
+}
+
+const std::string original = "Epson 9-pin family 60/72-dpi matrix printer";
+const std::string letter_quality = "Epson 9-pin family 240/216-dpi matrix printer";
+
+// Every device but the original prints at true size by default: the legal magnification nearest to five times
+// its dots per inch across. Magsteps count from there, wherever -g stands; numbers stay what they are.
+INSTANTIATE_TEST_SUITE_P(
+    devices, device_magnification_test,
+    ::testing::Values(
+        magnification_case{"Original", {}, original, 603},
+        magnification_case{"OriginalNamed", {"-g60x72"}, original, 603},
+        magnification_case{"OriginalMagstep", {"-G60X72", "-m2"}, original, 868},
+        magnification_case{"SquareDots", {"-g72x72"}, "Epson 9-pin family 72/72-dpi matrix printer", 367},
+        magnification_case{"WideDots", {"-g120x72"}, "Epson 9-pin family 120/72-dpi matrix printer", 600},
+        magnification_case{
+            "QuadrupleDensity", {"-g240x72"}, "Epson 9-pin family 240/72-dpi matrix printer", 1200},
+        magnification_case{"TallDots", {"-g120x216"}, "Epson 9-pin family 120/216-dpi matrix printer", 600},
+        magnification_case{"LetterQuality", {"-g240x216"}, letter_quality, 1200},
+        magnification_case{"LetterQualityUpperCase", {"-G240X216"}, letter_quality, 1200},
+        magnification_case{"MagstepFromTheDevice", {"-g240x216", "-m1"}, letter_quality, 1440},
+        magnification_case{"MagstepBeforeTheDevice", {"-m1", "-g240x216"}, letter_quality, 1440},
+        magnification_case{"MagstepDown", {"-g240x216", "-m-1"}, letter_quality, 1000},
+        magnification_case{"NumberStaysAbsolute", {"-g240x216", "-m1000"}, letter_quality, 1000},
+        magnification_case{"LastDeviceCounts", {"-g72x72", "-g240x216"}, letter_quality, 1200},
+        magnification_case{
+            "QuarterMagstepSnapsToTheFamily",
+            {"-g120x72", "-m0.25"},
+            "Epson 9-pin family 120/72-dpi matrix printer",
+            634,
+            "\r\noption():  Requested magnification 628 not available.\r\n\r\n  Magnification reset to "
+            "nearest legal value 634 in family ..603..634..657..\r\n"}),
+    case_name());
+
+// ---------------------------------------------------------------------------------------------------------------
+// Fonts for the dots: a file whose pixels have another shape is refused, and the search goes on.
+
+std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+  return v;
+}
+
+void put_big_endian(std::string& bytes, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+// Where hppp stands: in a PK file after its preamble's comment, design size and checksum; in a GF file
+// after its postamble's POST byte, last eoc pointer, design size and checksum.
+std::size_t hppp_offset(const std::string& font) {
+  if (static_cast<std::uint8_t>(font[1]) == 89) return 3 + static_cast<std::uint8_t>(font[2]) + 8;
+  std::size_t id = font.size() - 1;
+  while (static_cast<std::uint8_t>(font[id]) == 223) --id;
+  return big_endian(font, id - 4) + 1 + 12;
+}
+
+// The font file with its vertical resolution made `ratio` times the horizontal one.
+std::string with_shape(std::string font, double ratio) {
+  const std::size_t at = hppp_offset(font);
+  put_big_endian(font, at + 4, static_cast<std::uint32_t>(big_endian(font, at) * ratio + 0.5));
+  return font;
+}
+
+struct shape_case {
+  const char* name;
+  std::vector<std::string> switches;
+  std::string fixture;  // under the fixture fonts
+  std::string place;    // under the run's font directory
+  double ratio;         // of the file's resolutions, down over across; 0 leaves the file as made
+  std::string refusal;  // the warning's middle, or empty when the file is taken
+};
+
+void PrintTo(const shape_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class font_shape_test : public ::testing::TestWithParam<shape_case> {};
+
+// A page with the letter A of cmr10 at 10 points.
+std::vector<std::uint8_t> one_letter_page() {
+  dvi_builder dvi;
+  dvi.bop({1}).down(2 * nearly_an_inch).right(nearly_an_inch).fnt_num(0).set_char('A').eop();
+  return dvi.finish({font_def{}});
+}
+
+TEST_P(font_shape_test, TakesOnlyFontsMadeForTheDots) {
+  const shape_case& c = GetParam();
+  temp_dir dir;
+  write_file(dir / "paper.dvi", one_letter_page());
+  std::string font = read_file(fixtures_dir / "fonts" / c.fixture);
+  fs::create_directories((dir / "fonts" / c.place).parent_path());
+  write_file(dir / "fonts" / c.place, c.ratio == 0 ? font : with_shape(font, c.ratio));
+  std::vector<std::string> args = c.switches;
+  args.insert(args.end(), {"-q", "-eTEXFONTS=fonts/", "paper"});
+  run_result r = run_ninepin(dir.path(), args);
+  EXPECT_EQ(r.status, 0);
+  ninepin_view::decode_result decoded = ninepin_view::decode(read_file(dir / "paper.e72"));
+  ASSERT_FALSE(decoded.error.has_value()) << decoded.error->message;
+  if (c.refusal.empty()) {
+    EXPECT_EQ(r.err, "");
+    EXPECT_GT(decoded.pages.at(0).ink_count(), 20u);
+    return;
+  }
+  const std::string refused_name =
+      "fonts/" + c.place.substr(0, c.place.find('/')) + "\\cmr10." + c.place.substr(c.place.rfind('.') + 1);
+  EXPECT_NE(r.err.find("\r\nFont file [" + refused_name + "] was made for " + c.refusal + ": not used\r\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Proceeding with zero size characters for this font"), std::string::npos) << r.err;
+  EXPECT_EQ(decoded.pages.at(0).ink_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    fonts, font_shape_test,
+    ::testing::Values(
+        shape_case{"SquarePkAtLetterQuality",
+                   {"-g240x216"},
+                   "121/cmr10.pk",
+                   "240x216/cmr10.pk",
+                   0,
+                   "121x121-dpi pixels, not for the printer's 240x216-dpi dots"},
+        shape_case{"PkOfTheDotsShape", {"-g240x216"}, "121/cmr10.pk", "240x216/cmr10.pk", 0.9, ""},
+        shape_case{
+            "GfOfTheDotsShape", {"-g240x216", "-eFONTLIST=GF"}, "121/cmr10.gf", "240x216/cmr10.gf", 0.9, ""},
+        shape_case{"SquareGfAtTallDots",
+                   {"-g120x216", "-eFONTLIST=GF"},
+                   "121/cmr10.gf",
+                   "120x216/cmr10.gf",
+                   0,
+                   "121x121-dpi pixels, not for the printer's 120x216-dpi dots"},
+        shape_case{"TallDotsAtWideDots",
+                   {"-g120x72"},
+                   "121/cmr10.pk",
+                   "120x72/cmr10.pk",
+                   1.8,
+                   "121x217-dpi pixels, not for the printer's 120x72-dpi dots"},
+        shape_case{"SquareDotsTakeSquareFonts", {"-g72x72"}, "121/cmr10.pk", "73/cmr10.pk", 0, ""},
+        shape_case{"SquareDotsRefuseOthers",
+                   {"-g72x72"},
+                   "121/cmr10.pk",
+                   "73/cmr10.pk",
+                   0.9,
+                   "121x109-dpi pixels, not for the printer's 72x72-dpi dots"},
+        // A PXL file does not say what it was made for: the directory it is in has to.
+        shape_case{"PxlIsTakenOnItsDirectory",
+                   {"-g240x216", "-eFONTLIST=PXL"},
+                   "603/cmr10.pxl",
+                   "1200x1080/cmr10.pxl",
+                   0,
+                   ""},
+        // The original device takes any font, as it always did.
+        shape_case{"OriginalDeviceTakesAnyShape", {}, "121/cmr10.pk", "121/cmr10.pk", 0.9, ""}),
+    case_name());
+
+// The search goes on past a refused file to the nearest neighbour that fits.
+TEST(font_shape, NearestNeighbourOfTheRightShapeIsTaken) {
+  temp_dir dir;
+  write_file(dir / "paper.dvi", one_letter_page());
+  const std::string font = read_file(fixtures_dir / "fonts/121/cmr10.pk");
+  fs::create_directories(dir / "fonts/240x216");
+  fs::create_directories(dir / "fonts/249x224");
+  write_file(dir / "fonts/240x216/cmr10.pk", font);
+  write_file(dir / "fonts/249x224/cmr10.pk", with_shape(font, 0.9));
+  run_result r = run_ninepin(dir.path(), {"-q", "-g240x216", "-eTEXFONTS=fonts/", "paper"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "[Log file [paper.err] created]\r\n\r\nFont file [fonts/240x216\\cmr10.pk] was made for 121x121-dpi pixels, not for the printer's "
+            "240x216-dpi dots: not used\r\nCurrent TeX page counters: [0]\r\n"
+            "\r\nFont file [cmr10 [mag 1200]] could not be opened.\n---using nearest neighbor "
+            "[fonts/249x224\\cmr10.pk [mag 1244]] instead.\r\nCurrent TeX page counters: [0]\r\n");
+}
+
+}  // namespace
+}  // namespace ninepin
