@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "ink_overlap.h"
 #include "printout.h"
 #include "test_support.h"
 
@@ -258,22 +259,6 @@ gray_image read_png(const fs::path& path) {
   result.width = static_cast<int>(image.width);
   result.height = static_cast<int>(image.height);
   return result;
-}
-
-// The share of the ink of `from` that has ink of `to` within one pixel.
-template <class A, class B>
-double covered(int width, int height, A from, B to) {
-  int ink = 0, near = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      if (!from(x, y)) continue;
-      ++ink;
-      bool found = false;
-      for (int dy = -1; dy <= 1 && !found; ++dy)
-        for (int dx = -1; dx <= 1 && !found; ++dx) found = to(x + dx, y + dy);
-      near += found;
-    }
-  return ink == 0 ? 0.0 : static_cast<double>(near) / ink;
 }
 
 struct rendered_page {
