@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dot_grid.h"
 #include "dvi_builder.h"
 #include "page/page_image.h"
 #include "platform/stream.h"
@@ -207,13 +208,14 @@ TEST_P(device_round_trip_test, DecodedPagesEqualThePaintedImage) {
     const ninepin_view::view_page& printed = decoded.pages[0];
     EXPECT_EQ(printed.grid_x, static_cast<int>(device.dots_per_inch_across));
     EXPECT_EQ(printed.grid_y, static_cast<int>(device.dots_per_inch_down));
+    const dot_grid dots(printed);
     const page_image& image = page.image();
     std::size_t painted = 0, differing = 0;
     for (int row = 0; row < image.rows; ++row)
       for (int column = 0; column < image.columns; ++column) {
         bool ink = bitmap_pixel(image, column, image.rows - 1 - row);
         painted += ink;
-        differing += ink != printed.ink_at(column, row);
+        differing += ink != dots(column, row);
       }
     EXPECT_GT(painted, 4000u);
     EXPECT_EQ(printed.ink_count(), painted);
@@ -254,10 +256,11 @@ void PrintTo(const extent& e, std::ostream* os) {
 }
 
 extent ink_extent(const ninepin_view::view_page& page, int columns, int rows) {
+  const dot_grid dots(page);
   extent e;
   for (int row = 0; row < rows; ++row)
     for (int column = 0; column < columns; ++column) {
-      if (!page.ink_at(column, row)) continue;
+      if (!dots(column, row)) continue;
       if (e.left < 0 || column < e.left) e.left = column;
       if (column > e.right) e.right = column;
       if (e.top < 0) e.top = row;
@@ -526,7 +529,8 @@ TEST(font_shape, NearestNeighbourOfTheRightShapeIsTaken) {
   run_result r = run_ninepin(dir.path(), {"-q", "-g240x216", "-eTEXFONTS=fonts/", "paper"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "[Log file [paper.err] created]\r\n\r\nFont file [fonts/240x216\\cmr10.pk] was made for 121x121-dpi pixels, not for the printer's "
+            "[Log file [paper.err] created]\r\n\r\nFont file [fonts/240x216\\cmr10.pk] was made for "
+            "121x121-dpi pixels, not for the printer's "
             "240x216-dpi dots: not used\r\nCurrent TeX page counters: [0]\r\n"
             "\r\nFont file [cmr10 [mag 1200]] could not be opened.\n---using nearest neighbor "
             "[fonts/249x224\\cmr10.pk [mag 1244]] instead.\r\nCurrent TeX page counters: [0]\r\n");

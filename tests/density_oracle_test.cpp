@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "dot_grid.h"
 #include "ink_overlap.h"
 #include "test_support.h"
 #include "view/escp_decoder.h"
@@ -73,22 +74,6 @@ ninepin_printout print_density_document(const density_case& c) {
   printout.decoded = ninepin_view::decode(read_file(dir / "density.e72"));
   return printout;
 }
-
-// The dots of a page, one pixel each at the pin's own place on the page's grid (not the whole cell that a
-// pin of 1/72 inch covers on a 216-row grid), asked about any pixel: none outside the page.
-struct dot_grid {
-  ninepin_view::raster image;
-  explicit dot_grid(const ninepin_view::view_page& page) {
-    ninepin_view::raster_size size = ninepin_view::page_size(page);
-    image = ninepin_view::raster::blank(size.width, size.height, page.grid_x, page.grid_y);
-    for (const ninepin_view::dot& d : page.dots())
-      image.set(d.x * page.grid_x / ninepin_view::units_per_inch_across,
-                d.y * page.grid_y / ninepin_view::units_per_inch_down);
-  }
-  bool operator()(int x, int y) const {
-    return x >= 0 && y >= 0 && x < image.width && y < image.height && image.at(x, y);
-  }
-};
 
 class density_oracle_test : public ::testing::TestWithParam<density_case> {};
 

@@ -2,6 +2,7 @@
 // pixels fit, whatever its advance, and skipped whole when they do not.
 #include <gtest/gtest.h>
 
+#include "dot_grid.h"
 #include "test_support.h"
 #include "view/escp_decoder.h"
 
@@ -32,9 +33,10 @@ edge_page print_edge_page(const std::vector<std::string>& switches) {
 
 // Printed dots within columns [x0, x1) and rows [y0, y1).
 int ink_in(const ninepin_view::view_page& page, int x0, int x1, int y0, int y1) {
+  const dot_grid dots(page);
   int n = 0;
   for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) n += page.ink_at(x, y);
+    for (int x = x0; x < x1; ++x) n += dots(x, y);
   return n;
 }
 

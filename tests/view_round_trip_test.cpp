@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/run_context.h"
+#include "dot_grid.h"
 #include "driver/options.h"
 #include "driver/run.h"
 #include "dvi/document.h"
@@ -49,12 +50,13 @@ TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
   const ninepin_view::view_page& page = decoded.pages[0];
   EXPECT_EQ(page.grid_x, 60);
   EXPECT_EQ(page.grid_y, 72);
+  const dot_grid dots(page);
   std::size_t painted = 0, differing = 0;
   for (int row = 0; row < bitmap_rows; ++row)
     for (int column = 0; column < bitmap_columns; ++column) {
       bool ink = bitmap_pixel(image, column, bitmap_rows - 1 - row);
       painted += ink;
-      differing += ink != page.ink_at(column, row);
+      differing += ink != dots(column, row);
     }
   EXPECT_GT(painted, 1000u);
   EXPECT_EQ(page.ink_count(), painted);

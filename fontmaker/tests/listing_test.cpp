@@ -178,10 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {"tests/fixtures/fonts/121/cmbx10.pk", "240x216/cmbx10.pk"}}},
         listing_case{
             "Dots240x216Pages", {"-g240x216", "-p"}, "", {}, {{made_for_240x216, "240x216/cmr10.pk"}}},
+        // The square fonts at 121 dpi are not looked for; the letter-quality fixtures at 1200 are the nearest.
         listing_case{"Dots240x216SquareFonts",
                      {"-g240x216", "-m603"},
                      "fonts",
-                     {none, none, none, none, none, none, none, none, none, none}},
+                     {near, near, near, near, near, near, near, near, near, near}},
         listing_case{"Dots120x216Gf",
                      {"-g120x216"},
                      "",
