@@ -56,142 +56,60 @@ inline constexpr std::string_view feed_in_216ths("\x1b\x4a", 2);                
 inline constexpr std::string_view normal_spacing_and_eject("\x1b\x32\x0c", 3);  // ESC 2, FF
 }  // namespace device_commands
 
+// A member of the 9-pin Epson family: the commands are the family's, the bit-image mode the density's.
+constexpr device_description epson_9pin(std::string_view switch_value, std::string_view name_text,
+                                        std::int16_t columns, std::int16_t rows, double across, double down,
+                                        std::int32_t magnification, std::string_view bit_image,
+                                        int interleaved_passes, int column_passes, int blank_columns_per_step,
+                                        int spaces_per_step) {
+  return {switch_value,
+          name_text,
+          columns,
+          rows,
+          across,
+          down,
+          magnification,
+          false,
+          8,
+          interleaved_passes,
+          column_passes,
+          device_commands::line_spacing_of_one_band,
+          bit_image,
+          device_commands::carriage_return_line_feed,
+          device_commands::carriage_return,
+          device_commands::feed_in_216ths,
+          device_commands::normal_spacing_and_eject,
+          blank_columns_per_step,
+          spaces_per_step};
+}
+
 // The 9-pin Epson family in single-density graphics: 60 dots per inch across, 72 down, 8 pins a pass, on a
 // page image of 512 x 792 dots painted at 120.6 pixels per inch. ESC * 0 is single density.
-inline constexpr device_description epson_9pin_60x72{
-    "60x72",
-    "Epson 9-pin family 60/72-dpi matrix printer",
-    512,
-    792,
-    60.0,
-    72.0,
-    603,
-    true,
-    8,
-    1,
-    1,
-    device_commands::line_spacing_of_one_band,
-    std::string_view("\x1b\x2a\x00", 3),
-    device_commands::carriage_return_line_feed,
-    device_commands::carriage_return,
-    device_commands::feed_in_216ths,
-    device_commands::normal_spacing_and_eject,
-    6,
-    1,
-};
+inline constexpr device_description epson_9pin_60x72 = [] {
+  device_description d = epson_9pin("60x72", "Epson 9-pin family 60/72-dpi matrix printer", 512, 792, 60.0,
+                                    72.0, 603, std::string_view("\x1b\x2a\x00", 3), 1, 1, 6, 1);
+  d.painted_at_one_scale = true;
+  return d;
+}();
 
 // The other densities. Their default magnification is the legal one nearest to five times the dots per inch
 // across, so that the TeX page prints at its true size. A space is a tenth of an inch: at 72 dots per inch
 // that is no whole number of columns, so half an inch goes as five spaces.
-inline constexpr device_description epson_9pin_72x72{
-    "72x72",
-    "Epson 9-pin family 72/72-dpi matrix printer",
-    640,
-    792,
-    72.0,
-    72.0,
-    367,
-    false,
-    8,
-    1,
-    1,
-    device_commands::line_spacing_of_one_band,
-    std::string_view("\x1b\x2a\x05", 3),
-    device_commands::carriage_return_line_feed,
-    device_commands::carriage_return,
-    device_commands::feed_in_216ths,
-    device_commands::normal_spacing_and_eject,
-    36,
-    5,
-};
-
-inline constexpr device_description epson_9pin_120x72{
-    "120x72",
-    "Epson 9-pin family 120/72-dpi matrix printer",
-    1024,
-    792,
-    120.0,
-    72.0,
-    600,
-    false,
-    8,
-    1,
-    1,
-    device_commands::line_spacing_of_one_band,
-    std::string_view("\x1b\x2a\x01", 3),
-    device_commands::carriage_return_line_feed,
-    device_commands::carriage_return,
-    device_commands::feed_in_216ths,
-    device_commands::normal_spacing_and_eject,
-    12,
-    1,
-};
-
-inline constexpr device_description epson_9pin_240x72{
-    "240x72",
-    "Epson 9-pin family 240/72-dpi matrix printer",
-    2048,
-    792,
-    240.0,
-    72.0,
-    1200,
-    false,
-    8,
-    1,
-    2,
-    device_commands::line_spacing_of_one_band,
-    std::string_view("\x1b\x2a\x03", 3),
-    device_commands::carriage_return_line_feed,
-    device_commands::carriage_return,
-    device_commands::feed_in_216ths,
-    device_commands::normal_spacing_and_eject,
-    24,
-    1,
-};
-
-inline constexpr device_description epson_9pin_120x216{
-    "120x216",
-    "Epson 9-pin family 120/216-dpi matrix printer",
-    1024,
-    2376,
-    120.0,
-    216.0,
-    600,
-    false,
-    8,
-    3,
-    1,
-    device_commands::line_spacing_of_one_band,
-    std::string_view("\x1b\x2a\x01", 3),
-    device_commands::carriage_return_line_feed,
-    device_commands::carriage_return,
-    device_commands::feed_in_216ths,
-    device_commands::normal_spacing_and_eject,
-    12,
-    1,
-};
-
-inline constexpr device_description epson_9pin_240x216{
-    "240x216",
-    "Epson 9-pin family 240/216-dpi matrix printer",
-    2048,
-    2376,
-    240.0,
-    216.0,
-    1200,
-    false,
-    8,
-    3,
-    2,
-    device_commands::line_spacing_of_one_band,
-    std::string_view("\x1b\x2a\x03", 3),
-    device_commands::carriage_return_line_feed,
-    device_commands::carriage_return,
-    device_commands::feed_in_216ths,
-    device_commands::normal_spacing_and_eject,
-    24,
-    1,
-};
+inline constexpr device_description epson_9pin_72x72 =
+    epson_9pin("72x72", "Epson 9-pin family 72/72-dpi matrix printer", 640, 792, 72.0, 72.0, 367,
+               std::string_view("\x1b\x2a\x05", 3), 1, 1, 36, 5);
+inline constexpr device_description epson_9pin_120x72 =
+    epson_9pin("120x72", "Epson 9-pin family 120/72-dpi matrix printer", 1024, 792, 120.0, 72.0, 600,
+               std::string_view("\x1b\x2a\x01", 3), 1, 1, 12, 1);
+inline constexpr device_description epson_9pin_240x72 =
+    epson_9pin("240x72", "Epson 9-pin family 240/72-dpi matrix printer", 2048, 792, 240.0, 72.0, 1200,
+               std::string_view("\x1b\x2a\x03", 3), 1, 2, 24, 1);
+inline constexpr device_description epson_9pin_120x216 =
+    epson_9pin("120x216", "Epson 9-pin family 120/216-dpi matrix printer", 1024, 2376, 120.0, 216.0, 600,
+               std::string_view("\x1b\x2a\x01", 3), 3, 1, 12, 1);
+inline constexpr device_description epson_9pin_240x216 =
+    epson_9pin("240x216", "Epson 9-pin family 240/216-dpi matrix printer", 2048, 2376, 240.0, 216.0, 1200,
+               std::string_view("\x1b\x2a\x03", 3), 3, 2, 24, 1);
 
 // Every device, the default first.
 inline constexpr std::array<const device_description*, 6> epson_9pin_devices{

@@ -21,14 +21,6 @@ namespace {
 
 using namespace ninepin::testing;
 
-std::string bytes(std::initializer_list<int> list) {
-  std::string s;
-  for (int b : list) s.push_back(static_cast<char>(b));
-  return s;
-}
-
-const std::string page_start = bytes({0x1b, 0x33, 0x18});
-const std::string page_end = bytes({0x1b, 0x32, 0x0c});
 const std::string cr = "\r";
 const std::string crlf_end = "\r\n";
 
@@ -246,6 +238,14 @@ std::vector<std::uint8_t> one_rule_page() {
   return dvi.finish();
 }
 
+// Runs ninepin in the directory on paper.dvi, made of the given bytes.
+run_result run_on_page(const temp_dir& dir, const std::vector<std::uint8_t>& dvi,
+                       std::vector<std::string> args) {
+  write_file(dir / "paper.dvi", dvi);
+  args.push_back("paper");
+  return run_ninepin(dir.path(), args);
+}
+
 struct extent {
   int left = -1, right = -1, top = -1, bottom = -1;  // printed dots, inclusive; top row is row 0
   bool operator==(const extent&) const = default;
@@ -285,10 +285,9 @@ class axis_scale_test : public ::testing::TestWithParam<geometry_case> {};
 TEST_P(axis_scale_test, RulesLandInTheDotsOfEachAxis) {
   const geometry_case& c = GetParam();
   temp_dir dir;
-  write_file(dir / "paper.dvi", one_rule_page());
   std::vector<std::string> args = c.switches;
-  args.insert(args.end(), {"-q", "paper"});
-  run_result r = run_ninepin(dir.path(), args);
+  args.push_back("-q");
+  run_result r = run_on_page(dir, one_rule_page(), args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   ninepin_view::decode_result decoded = ninepin_view::decode(read_file(dir / "paper.e72"));
@@ -354,10 +353,7 @@ class device_magnification_test : public ::testing::TestWithParam<magnification_
 TEST_P(device_magnification_test, BannerAndMagnificationFollowTheDevice) {
   const magnification_case& c = GetParam();
   temp_dir dir;
-  write_file(dir / "paper.dvi", one_rule_page());
-  std::vector<std::string> args = c.switches;
-  args.push_back("paper");
-  run_result r = run_ninepin(dir.path(), args);
+  run_result r = run_on_page(dir, one_rule_page(), c.switches);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, c.warnings + "[TeX82 DVI Translator Version 2.10 [experimental]]\r\n[" + c.device_line +
                        "]\r\n" +
@@ -451,13 +447,12 @@ std::vector<std::uint8_t> one_letter_page() {
 TEST_P(font_shape_test, TakesOnlyFontsMadeForTheDots) {
   const shape_case& c = GetParam();
   temp_dir dir;
-  write_file(dir / "paper.dvi", one_letter_page());
   std::string font = read_file(fixtures_dir / "fonts" / c.fixture);
   fs::create_directories((dir / "fonts" / c.place).parent_path());
   write_file(dir / "fonts" / c.place, c.ratio == 0 ? font : with_shape(font, c.ratio));
   std::vector<std::string> args = c.switches;
-  args.insert(args.end(), {"-q", "-eTEXFONTS=fonts/", "paper"});
-  run_result r = run_ninepin(dir.path(), args);
+  args.insert(args.end(), {"-q", "-eTEXFONTS=fonts/"});
+  run_result r = run_on_page(dir, one_letter_page(), args);
   EXPECT_EQ(r.status, 0);
   ninepin_view::decode_result decoded = ninepin_view::decode(read_file(dir / "paper.e72"));
   ASSERT_FALSE(decoded.error.has_value()) << decoded.error->message;
@@ -520,13 +515,12 @@ INSTANTIATE_TEST_SUITE_P(
 // The search goes on past a refused file to the nearest neighbour that fits.
 TEST(font_shape, NearestNeighbourOfTheRightShapeIsTaken) {
   temp_dir dir;
-  write_file(dir / "paper.dvi", one_letter_page());
   const std::string font = read_file(fixtures_dir / "fonts/121/cmr10.pk");
   fs::create_directories(dir / "fonts/240x216");
   fs::create_directories(dir / "fonts/249x224");
   write_file(dir / "fonts/240x216/cmr10.pk", font);
   write_file(dir / "fonts/249x224/cmr10.pk", with_shape(font, 0.9));
-  run_result r = run_ninepin(dir.path(), {"-q", "-g240x216", "-eTEXFONTS=fonts/", "paper"});
+  run_result r = run_on_page(dir, one_letter_page(), {"-q", "-g240x216", "-eTEXFONTS=fonts/"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "[Log file [paper.err] created]\r\n\r\nFont file [fonts/240x216\\cmr10.pk] was made for "

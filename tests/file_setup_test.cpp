@@ -493,7 +493,8 @@ TEST_P(page_selection_test, PrintsThePagesInFileOrderEachOnce) {
   EXPECT_EQ(r.status, 0);
   std::string progress, output;
   for (int p : GetParam().pages) {
-    progress += "[" + std::to_string(p) + "{" + std::to_string(100 + p) + "}] ";
+    // Piece by piece: g++ 12 warns (-Wrestrict) of the one expression in an optimised build.
+    progress.append("[").append(std::to_string(p)).append("{").append(std::to_string(100 + p)).append("}] ");
     output += blank_page;
   }
   EXPECT_EQ(r.err, banner + file_lines("t.dvi", "t.e72", 10) + progress + " [OK]\r\n");

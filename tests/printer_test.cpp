@@ -16,14 +16,10 @@
 namespace ninepin {
 namespace {
 
-std::string bytes(std::initializer_list<int> list) {
-  std::string s;
-  for (int b : list) s.push_back(static_cast<char>(b));
-  return s;
-}
+using testing::bytes;
+using testing::page_end;
+using testing::page_start;
 
-const std::string page_start = bytes({0x1b, 0x33, 0x18});
-const std::string page_end = bytes({0x1b, 0x32, 0x0c});
 const std::string line_end = "\r\n";
 
 std::string graphics(const std::string& data) {

@@ -128,6 +128,17 @@ inline run_result run_ninepin(const fs::path& cwd, const std::vector<std::string
   return result;
 }
 
+// The bytes of the given values, in order.
+inline std::string bytes(std::initializer_list<int> list) {
+  std::string s;
+  for (int b : list) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// What every printed page starts and ends with: the line spacing of one band; normal spacing and a form feed.
+inline const std::string page_start = bytes({0x1b, 0x33, 0x18});
+inline const std::string page_end = bytes({0x1b, 0x32, 0x0c});
+
 // Lines joined with CR LF, each line ended by one: the way ninepin writes text.
 inline std::string crlf(std::initializer_list<std::string> lines) {
   std::string text;
