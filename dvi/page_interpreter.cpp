@@ -185,6 +185,11 @@ constexpr std::array<command_group, 256> make_command_groups() {
 inline constexpr std::array<command_group, 256> command_groups = make_command_groups();
 
 page_step carry_out(page_interpreter& interpreter, int command) {
+  // Characters, the commands met most, take a branch of their own ahead of the table's jump.
+  if (command < dvi_set1) {
+    setchar(interpreter, static_cast<std::uint8_t>(command), true);
+    return page_step::go_on;
+  }
   page_state& page = interpreter.page;
   switch (command_groups[static_cast<std::size_t>(command)]) {
     case command_group::set_char:
