@@ -128,9 +128,9 @@ void move_with_register(page_interpreter& interpreter, int command, int zero_for
   report_fatal(run, format_text("prtpage():  %d is an undefined command", command));
 }
 
-// The commands by what the interpreter does with them: each group is a range of command bytes.
+// The commands from set1 on by what the interpreter does with them: each group is a range of command bytes.
+// The characters below set1 are told apart before the table.
 enum class command_group : std::uint8_t {
-  set_char,
   set,
   set_rule,
   put,
@@ -153,13 +153,13 @@ enum class command_group : std::uint8_t {
   misplaced  // misplaced: PRE, POST, POST_POST and the undefined commands
 };
 
-constexpr std::array<command_group, 256> make_command_groups() {
-  std::array<command_group, 256> groups{};
+// Indexed by the command byte less set1.
+constexpr std::array<command_group, 256 - dvi_set1> make_command_groups() {
+  std::array<command_group, 256 - dvi_set1> groups{};
   const auto range = [&groups](int first, int last, command_group group) {
-    for (int c = first; c <= last; ++c) groups[static_cast<std::size_t>(c)] = group;
+    for (int c = first; c <= last; ++c) groups[static_cast<std::size_t>(c - dvi_set1)] = group;
   };
-  range(0, 255, command_group::misplaced);
-  range(dvi_set_char_0, dvi_set1 - 1, command_group::set_char);
+  range(dvi_set1, 255, command_group::misplaced);
   range(dvi_set1, dvi_set4, command_group::set);
   range(dvi_set_rule, dvi_set_rule, command_group::set_rule);
   range(dvi_put1, dvi_put4, command_group::put);
@@ -182,7 +182,7 @@ constexpr std::array<command_group, 256> make_command_groups() {
   return groups;
 }
 
-inline constexpr std::array<command_group, 256> command_groups = make_command_groups();
+inline constexpr std::array<command_group, 256 - dvi_set1> command_groups = make_command_groups();
 
 page_step carry_out(page_interpreter& interpreter, int command) {
   // Characters, the commands met most, take a branch of their own ahead of the table's jump.
@@ -191,10 +191,7 @@ page_step carry_out(page_interpreter& interpreter, int command) {
     return page_step::go_on;
   }
   page_state& page = interpreter.page;
-  switch (command_groups[static_cast<std::size_t>(command)]) {
-    case command_group::set_char:
-      setchar(interpreter, static_cast<std::uint8_t>(command), true);
-      break;
+  switch (command_groups[static_cast<std::size_t>(command - dvi_set1)]) {
     case command_group::set:
       setchar(interpreter,
               static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_set1) & 0xff), true);
