@@ -1,6 +1,6 @@
 // Figures for the translator's hot paths: whole documents, a whole page from memory, the band output of a
-// busy page, the column bytes, rule filling, character painting and the PK and GF decoders on the fixture
-// fonts. Run build-bench/bench/ninepin_bench; nothing here passes or fails.
+// busy page, the column bytes, rule filling, character painting, number reading and the PK and GF decoders on
+// the fixture fonts. Run build-bench/bench/ninepin_bench; nothing here passes or fails.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_readers.h"
 #include "core/run_context.h"
 #include "driver/translate.h"
 #include "fonts/font_library.h"
@@ -170,6 +171,28 @@ void BM_PaintCharacters(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 128 * 40);
 }
 
+// Four-byte numbers read one after another through a whole file, from memory and through the stream's own
+// buffer, as the interpreter reads the parameters of DVI commands.
+void BM_ReadNumbers(benchmark::State& state) {
+  const bool in_memory = state.range(0) != 0;
+  std::vector<std::uint8_t> bytes(1 << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  const fs::path file = fs::temp_directory_path() / ("ninepin-bench-numbers-" + std::to_string(getpid()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  stream_ptr s = in_memory ? memory_stream(bytes) : open_stream(file.string(), "rb");
+  const long numbers = static_cast<long>(bytes.size() / 4);
+  for (auto _ : state) {
+    seek_stream(*s, 0, seek_origin::start);
+    std::uint32_t sum = 0;
+    for (long i = 0; i < numbers; ++i) sum += static_cast<std::uint32_t>(read_signed(*s, 4));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * numbers);
+  s.reset();
+  fs::remove(file);
+}
+
 // The transpose of 8 row bytes into 8 column bytes, over changing rows.
 void BM_ColumnBytes(benchmark::State& state) {
   std::array<std::uint8_t, pins_per_band> rows{0x81, 0x42, 0x24, 0x18, 0x3c, 0x7e, 0xff, 0x01};
@@ -210,6 +233,7 @@ BENCHMARK(BM_DecodePkRunCounts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodePkBitmaps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeGf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintCharacters)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColumnBytes);
 BENCHMARK(BM_TranslatePageFromMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

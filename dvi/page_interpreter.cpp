@@ -1,5 +1,7 @@
 #include "dvi/page_interpreter.h"
 
+#include <array>
+
 #include "core/byte_readers.h"
 #include "core/messages.h"
 #include "core/run_context.h"
@@ -114,23 +116,6 @@ void move_with_register(page_interpreter& interpreter, int command, int zero_for
   move(interpreter, routine, reg);
 }
 
-page_step movement_command(page_interpreter& interpreter, int command) {
-  page_state& page = interpreter.page;
-  if (command >= dvi_right1 && command <= dvi_right4)
-    move(interpreter, move_right, signed_parameter(interpreter, command, dvi_right1));
-  else if (command >= dvi_w0 && command <= dvi_w4)
-    move_with_register(interpreter, command, dvi_w0, page.w, move_right);
-  else if (command >= dvi_x0 && command <= dvi_x4)
-    move_with_register(interpreter, command, dvi_x0, page.x, move_right);
-  else if (command >= dvi_down1 && command <= dvi_down4)
-    move(interpreter, move_down, signed_parameter(interpreter, command, dvi_down1));
-  else if (command >= dvi_y0 && command <= dvi_y4)
-    move_with_register(interpreter, command, dvi_y0, page.y, move_down);
-  else
-    move_with_register(interpreter, command, dvi_z0, page.z, move_down);
-  return page_step::go_on;
-}
-
 [[noreturn]] void misplaced_command(page_interpreter& interpreter, int command) {
   run_context& run = interpreter.run;
   if (command == dvi_pre) report_fatal(run, "prtpage():  PRE occurs within file");
@@ -143,39 +128,127 @@ page_step movement_command(page_interpreter& interpreter, int command) {
   report_fatal(run, format_text("prtpage():  %d is an undefined command", command));
 }
 
+// The commands from set1 on by what the interpreter does with them: each group is a range of command bytes.
+// The characters below set1 are told apart before the table.
+enum class command_group : std::uint8_t {
+  set,
+  set_rule,
+  put,
+  put_rule,
+  nop,
+  bop,
+  eop,
+  push,
+  pop,
+  right,
+  w,
+  x,
+  down,
+  y,
+  z,
+  fnt_num,
+  fnt,
+  xxx,
+  fnt_def,
+  misplaced  // misplaced: PRE, POST, POST_POST and the undefined commands
+};
+
+// Indexed by the command byte less set1.
+constexpr std::array<command_group, 256 - dvi_set1> make_command_groups() {
+  std::array<command_group, 256 - dvi_set1> groups{};
+  const auto range = [&groups](int first, int last, command_group group) {
+    for (int c = first; c <= last; ++c) groups[static_cast<std::size_t>(c - dvi_set1)] = group;
+  };
+  range(dvi_set1, 255, command_group::misplaced);
+  range(dvi_set1, dvi_set4, command_group::set);
+  range(dvi_set_rule, dvi_set_rule, command_group::set_rule);
+  range(dvi_put1, dvi_put4, command_group::put);
+  range(dvi_put_rule, dvi_put_rule, command_group::put_rule);
+  range(dvi_nop, dvi_nop, command_group::nop);
+  range(dvi_bop, dvi_bop, command_group::bop);
+  range(dvi_eop, dvi_eop, command_group::eop);
+  range(dvi_push, dvi_push, command_group::push);
+  range(dvi_pop, dvi_pop, command_group::pop);
+  range(dvi_right1, dvi_right4, command_group::right);
+  range(dvi_w0, dvi_w4, command_group::w);
+  range(dvi_x0, dvi_x4, command_group::x);
+  range(dvi_down1, dvi_down4, command_group::down);
+  range(dvi_y0, dvi_y4, command_group::y);
+  range(dvi_z0, dvi_z4, command_group::z);
+  range(dvi_fnt_num_0, dvi_fnt_num_63, command_group::fnt_num);
+  range(dvi_fnt1, dvi_fnt4, command_group::fnt);
+  range(dvi_xxx1, dvi_xxx4, command_group::xxx);
+  range(dvi_fnt_def1, dvi_fnt_def4, command_group::fnt_def);
+  return groups;
+}
+
+inline constexpr std::array<command_group, 256 - dvi_set1> command_groups = make_command_groups();
+
 page_step carry_out(page_interpreter& interpreter, int command) {
+  // Characters, the commands met most, take a branch of their own ahead of the table's jump.
   if (command < dvi_set1) {
     setchar(interpreter, static_cast<std::uint8_t>(command), true);
-  } else if (command <= dvi_set4) {
-    setchar(interpreter, static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_set1) & 0xff),
-            true);
-  } else if (command == dvi_set_rule || command == dvi_put_rule) {
-    set_or_put_rule(interpreter, command == dvi_set_rule);
-  } else if (command >= dvi_put1 && command <= dvi_put4) {
-    setchar(interpreter, static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_put1) & 0xff),
-            false);
-  } else if (command == dvi_nop) {
-  } else if (command == dvi_bop) {
-    return begin_page(interpreter);
-  } else if (command == dvi_eop) {
-    interpreter.sink.end_page();
-    return page_step::page_done;
-  } else if (command == dvi_push) {
-    push_position(interpreter);
-  } else if (command == dvi_pop) {
-    pop_position(interpreter);
-  } else if (command >= dvi_right1 && command <= dvi_z4) {
-    return movement_command(interpreter, command);
-  } else if (command >= dvi_fnt_num_0 && command <= dvi_fnt_num_63) {
-    setfntnm(interpreter, static_cast<std::uint32_t>(command - dvi_fnt_num_0));
-  } else if (command >= dvi_fnt1 && command <= dvi_fnt4) {
-    setfntnm(interpreter, unsigned_parameter(interpreter, command, dvi_fnt1));
-  } else if (command >= dvi_xxx1 && command <= dvi_xxx4) {
-    read_special(interpreter, command);
-  } else if (command >= dvi_fnt_def1 && command <= dvi_fnt_def4) {
-    define_font_in_page(interpreter, command);
-  } else {
-    misplaced_command(interpreter, command);
+    return page_step::go_on;
+  }
+  page_state& page = interpreter.page;
+  switch (command_groups[static_cast<std::size_t>(command - dvi_set1)]) {
+    case command_group::set:
+      setchar(interpreter,
+              static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_set1) & 0xff), true);
+      break;
+    case command_group::set_rule:
+    case command_group::put_rule:
+      set_or_put_rule(interpreter, command == dvi_set_rule);
+      break;
+    case command_group::put:
+      setchar(interpreter,
+              static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_put1) & 0xff), false);
+      break;
+    case command_group::nop:
+      break;
+    case command_group::bop:
+      return begin_page(interpreter);
+    case command_group::eop:
+      interpreter.sink.end_page();
+      return page_step::page_done;
+    case command_group::push:
+      push_position(interpreter);
+      break;
+    case command_group::pop:
+      pop_position(interpreter);
+      break;
+    case command_group::right:
+      move(interpreter, move_right, signed_parameter(interpreter, command, dvi_right1));
+      break;
+    case command_group::w:
+      move_with_register(interpreter, command, dvi_w0, page.w, move_right);
+      break;
+    case command_group::x:
+      move_with_register(interpreter, command, dvi_x0, page.x, move_right);
+      break;
+    case command_group::down:
+      move(interpreter, move_down, signed_parameter(interpreter, command, dvi_down1));
+      break;
+    case command_group::y:
+      move_with_register(interpreter, command, dvi_y0, page.y, move_down);
+      break;
+    case command_group::z:
+      move_with_register(interpreter, command, dvi_z0, page.z, move_down);
+      break;
+    case command_group::fnt_num:
+      setfntnm(interpreter, static_cast<std::uint32_t>(command - dvi_fnt_num_0));
+      break;
+    case command_group::fnt:
+      setfntnm(interpreter, unsigned_parameter(interpreter, command, dvi_fnt1));
+      break;
+    case command_group::xxx:
+      read_special(interpreter, command);
+      break;
+    case command_group::fnt_def:
+      define_font_in_page(interpreter, command);
+      break;
+    case command_group::misplaced:
+      misplaced_command(interpreter, command);
   }
   return page_step::go_on;
 }
@@ -185,8 +258,8 @@ page_step carry_out(page_interpreter& interpreter, int command) {
 void prtpage(page_interpreter& interpreter, std::int32_t bop_offset) {
   interpreter.page.in_page = false;
   seek_stream(file(interpreter), bop_offset, seek_origin::start);
-  while (carry_out(interpreter, static_cast<int>(read_unsigned(file(interpreter), 1) & 0xff)) ==
-         page_step::go_on) {
+  // A command byte read at the end of the file counts as 255, an undefined command.
+  while (carry_out(interpreter, read_byte(file(interpreter)) & 0xff) == page_step::go_on) {
   }
 }
 

@@ -47,13 +47,17 @@ struct char_entry {
 
 // The 256 character records of a font. None are held until one is written: a definition whose file is
 // missing costs no records. Identical directories read for several definitions of one font are held once,
-// and a definition gets its own copy at its first write (rasters and use counts are its own).
+// and a definition gets its own copy at its first write (rasters and use counts are its own). Reading a
+// record, through [], never copies; writing one goes through writable(), which does when the records are
+// shared.
 class char_table {
  public:
   using records = std::array<char_entry, char_codes>;
 
-  char_entry& operator[](std::size_t c) { return own()[c]; }
+  // Character c's record as it is now (a blank one while none are held).
   const char_entry& operator[](std::size_t c) const { return held_ ? (*held_)[c] : blank_; }
+  // Character c's record to change, in records of this definition's own.
+  char_entry& writable(std::size_t c) { return held_ && held_.use_count() == 1 ? (*held_)[c] : own()[c]; }
   records::iterator begin() { return own().begin(); }
   records::iterator end() { return own().end(); }
 

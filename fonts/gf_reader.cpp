@@ -229,7 +229,7 @@ std::int16_t read_locators(font_library& fonts, stream& s, font_entry& font) {
       report_warning(fonts.run, "readgf():  GF font file character number is too big for me");
       return -1;
     }
-    char_entry& ch = font.chars[code];
+    char_entry& ch = font.chars.writable(code);
     if (b == gf_char_loc) {
       ch.dx = read_signed(s, 4);
       ch.dy = read_signed(s, 4);
@@ -293,7 +293,7 @@ std::int16_t readgf(font_library& fonts, font_entry& font, stream& s) {
 
 std::int16_t chargf(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
                     const row_callback* callback) {
-  char_entry& ch = font.chars[c];
+  char_entry& ch = font.chars.writable(c);
   if (ch.raster_position < 0) {
     report_warning(fonts.run, "chargf():  Requested character not found in GF font file");
     return -1;

@@ -227,7 +227,7 @@ std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
       return -1;
     }
     long next_packet = tell_stream(s) + static_cast<long>(packet_length);
-    char_entry& ch = font.chars[code];
+    char_entry& ch = font.chars.writable(code);
     read_character_header(s, form, font, ch);
     ch.raster_position = static_cast<std::int32_t>(flag_position);
     seek_stream(s, next_packet, seek_origin::start);

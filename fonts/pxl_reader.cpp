@@ -51,7 +51,7 @@ std::int16_t readpxl(font_library& fonts, font_entry& font, stream& s) {
   }
   // Codes 128..255 keep their reset entries: no raster, zero widths.
   for (int code = 0; code < pxl_directory_entries; ++code)
-    read_directory_entry(s, font, fonts.scale.pixels_per_dvi_unit, font.chars[code]);
+    read_directory_entry(s, font, fonts.scale.pixels_per_dvi_unit, font.chars.writable(code));
   return 0;
 }
 

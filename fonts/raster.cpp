@@ -14,8 +14,9 @@ void clear_row_buffer(raster_state& rasters) {
 }
 
 void loadchar(font_library& fonts, font_entry& font, std::uint8_t c) {
-  char_entry& ch = font.chars[c];
-  if (ch.wp <= 0 || ch.hp <= 0) return;
+  // A character without pixels stores nothing, and so leaves records shared with other definitions shared.
+  if (font.chars[c].wp <= 0 || font.chars[c].hp <= 0) return;
+  char_entry& ch = font.chars.writable(c);
   // Held in full: a raster of more than 16383 words is not cut to a 16-bit size.
   std::int32_t words = raster_row_words(ch.wp) * ch.hp;
   ch.raster.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(words)]());
@@ -38,8 +39,8 @@ void raster_row_store::operator()(std::uint8_t c, std::int16_t r) const {
 }
 
 void store_raster_row(const raster_state& rasters, font_entry& font, std::uint8_t c, std::int16_t r) {
-  char_entry& ch = font.chars[c];
-  if (!ch.raster) return;
+  if (!font.chars[c].raster) return;
+  char_entry& ch = font.chars.writable(c);
   int n = raster_row_words(ch.wp);
   // A row outside the raster, wider than the row buffer or beyond the block allocated is never stored: a GF
   // character may set up a larger box again while it is decoded than the one its raster was sized for.

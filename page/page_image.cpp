@@ -1,5 +1,8 @@
 #include "page/page_image.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -31,27 +34,56 @@ void place_word(page_image& image, int row, int e, std::uint32_t word) {
 
 // ORs the rows of a raster into the bitmap, its top row at bitmap row top_row and its leftmost pixel at
 // column xcorner. Each raster word lands on bits `shift` and up of one bitmap word and the bits below of the
-// next; rows wholly across the bitmap take no bounds tests, and pixels outside it are dropped.
+// next; rows outside the bitmap are left out before the loop, rows wholly across it take no bounds tests, and
+// pixels outside it are dropped.
 void paint_raster(page_image& image, const char_entry& ch, int xcorner, int top_row) {
+  // Raster row k lands on bitmap row top_row - k: rows first_k..end_k - 1 are inside the bitmap.
+  const int first_k = top_row >= image.rows ? top_row - (image.rows - 1) : 0;
+  const int end_k = top_row + 1 < ch.hp ? top_row + 1 : ch.hp;
+  if (first_k >= end_k) return;
+  image.note_ink(top_row - (end_k - 1), top_row - first_k);
   const int words = raster_row_words(ch.wp);
   const int first_word = floor_div32(xcorner);
   const int shift = xcorner - 32 * first_word;
-  const bool inside = first_word >= 0 && first_word + words < image.row_words;
-  const std::uint32_t* raster_row = ch.raster.get();
-  for (int k = 0; k < ch.hp; ++k, raster_row += words) {
-    const int row = top_row - k;
-    if (row < 0 || row >= image.rows) continue;
-    if (!inside) {
-      for (int i = 0; i < words; ++i) place_word(image, row, xcorner + 32 * i, raster_row[i]);
-      continue;
+  const std::uint32_t* raster_row = ch.raster.get() + static_cast<std::ptrdiff_t>(first_k) * words;
+  if (!(first_word >= 0 && first_word + words < image.row_words)) {
+    for (int k = first_k; k < end_k; ++k, raster_row += words)
+      for (int i = 0; i < words; ++i) place_word(image, top_row - k, xcorner + 32 * i, raster_row[i]);
+    return;
+  }
+  const std::ptrdiff_t row_step = image.row_words;
+  std::uint32_t* target = image.row(top_row - first_k) + first_word;
+  const int rows = end_k - first_k;
+  if (words == 1 && shift == 0) {  // most characters are one word wide, and some of them land on a word
+    for (int k = 0; k < rows; ++k, target -= row_step) target[0] |= raster_row[k];
+    return;
+  }
+  if (words == 1) {
+    // The two bitmap words that a raster word straddles, ORed as one 64-bit number: the raster word moved
+    // to bits 63 - shift..32 - shift of it, target[0] the high half. In memory the halves lie in the
+    // order of the machine's bytes.
+    static_assert(std::endian::native == std::endian::big || std::endian::native == std::endian::little);
+    const int up = 32 - shift;
+    for (int k = 0; k < rows; ++k, target -= row_step) {
+      const std::uint64_t placed = static_cast<std::uint64_t>(raster_row[k]) << up;
+      const std::uint64_t in_memory_order =
+          std::endian::native == std::endian::big ? placed : std::rotl(placed, 32);
+      std::uint64_t pair;
+      std::memcpy(&pair, target, sizeof pair);
+      pair |= in_memory_order;
+      std::memcpy(target, &pair, sizeof pair);
     }
-    std::uint32_t* target = image.row(row) + first_word;
+    return;
+  }
+  // In 64 bits, so that a shift of 0 moves nothing into the next word instead of shifting by 32.
+  for (int k = 0; k < rows; ++k, raster_row += words, target -= row_step) {
+    std::uint32_t carry = 0;  // the bits of the word before that spill into this one
     for (int i = 0; i < words; ++i) {
-      // In 64 bits, so that a shift of 0 moves nothing into the next word instead of shifting by 32.
       const std::uint64_t placed = (static_cast<std::uint64_t>(raster_row[i]) << 32) >> shift;
-      target[i] |= static_cast<std::uint32_t>(placed >> 32);
-      target[i + 1] |= static_cast<std::uint32_t>(placed);
+      target[i] |= static_cast<std::uint32_t>(placed >> 32) | carry;
+      carry = static_cast<std::uint32_t>(placed);
     }
+    target[words] |= carry;
   }
 }
 
@@ -84,7 +116,13 @@ void getbmap(run_context& run, page_image& image, std::int16_t rows, std::int16_
 }
 
 void clear_bitmap(page_image& image) {
-  std::fill_n(image.page_bitmap.get(), static_cast<std::size_t>(image.rows) * image.row_words, 0u);
+  if (image.has_ink()) {
+    const int low = std::max(image.lowest_ink, 0), high = std::min<int>(image.highest_ink, image.rows - 1);
+    if (low <= high)
+      std::fill_n(image.row(low), static_cast<std::size_t>(high - low + 1) * image.row_words, 0u);
+  }
+  image.lowest_ink = page_image::no_ink_low;
+  image.highest_ink = page_image::no_ink_high;
 }
 
 void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
@@ -96,6 +134,7 @@ void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int1
   const int first_word = x0 / 32, end_word = x1 / 32;
   const std::uint32_t first_mask = bits.fill_masks[x0 % 32], end_mask = ~bits.fill_masks[x1 % 32];
   const int r0 = y < 0 ? 0 : y, r1 = y + h < rows ? y + h : rows;
+  image.note_ink(r0, r1 - 1);
   std::uint32_t* row = image.row(r0);
   for (int r = r0; r < r1; ++r, row += row_words) {
     if (first_word == end_word) {
@@ -110,17 +149,20 @@ void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int1
 
 void dispchar(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,
               std::int16_t ycp) {
-  char_entry& ch = font.chars[code];
-  if (!ch.raster) loadchar(fonts, font, code);
-  if (!ch.raster) return;
+  // Read first without taking the records as the font's own: a character without a raster leaves a shared
+  // directory shared.
+  if (!font.chars[code].raster) loadchar(fonts, font, code);
+  if (!font.chars[code].raster) return;
+  char_entry& ch = font.chars.writable(code);
   // Only a raster whose shape fits the block allocated for it is painted.
   if (static_cast<std::int64_t>(raster_row_words(ch.wp)) * ch.hp > ch.raster_words) return;
   ++ch.use_count;
-  int xcorner = xcp - ch.xoffp;
-  int ycorner = ycp - ch.hp + ch.yoffp + 1;
-  if (fonts.run.settings.debug_flags & debug_placement)
+  if (fonts.run.settings.debug_flags & debug_placement) {
+    int xcorner = xcp - ch.xoffp;
+    int ycorner = ycp - ch.hp + ch.yoffp + 1;
     trace_placement(fonts.run, ch, xcp, ycp, xcorner, ycorner);
-  paint_raster(image, ch, xcorner, ycp + ch.yoffp);
+  }
+  paint_raster(image, ch, xcp - ch.xoffp, ycp + ch.yoffp);
 }
 
 bool bitmap_pixel(const page_image& image, int x, int r) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace ninepin {
@@ -17,15 +18,33 @@ struct page_image {
   int row_words = 0;         // words per row: column x is bit 31 - (x mod 32) of word x / 32
   std::unique_ptr<std::uint32_t[]>
       page_bitmap;  // rows x row_words words, row 0 first; allocated once per run
+  // The bitmap rows that may hold ink, kept for clear_bitmap and the band writer: every row below
+  // lowest_ink or above highest_ink is blank, rows between may be blank too; empty (lowest_ink >
+  // highest_ink) while the image is blank. dispchar and fill_rectangle widen it by the rows they reach,
+  // clear_bitmap empties it. Whoever sets pixels through row() itself widens it with note_ink.
+  static constexpr int no_ink_low = std::numeric_limits<int>::max(), no_ink_high = -1;  // the empty range
+  int lowest_ink = no_ink_low;                                                          // bitmap row
+  int highest_ink = no_ink_high;                                                        // bitmap row
 
   std::uint32_t* row(int r) { return page_bitmap.get() + static_cast<std::ptrdiff_t>(r) * row_words; }
   const std::uint32_t* row(int r) const {
     return page_bitmap.get() + static_cast<std::ptrdiff_t>(r) * row_words;
   }
+  // Whether any row may hold ink; while not, the image is blank.
+  bool has_ink() const { return lowest_ink <= highest_ink; }
+  // The lowest and highest bitmap row that may hold ink (only meaningful while has_ink()).
+  int lowest_inked_row() const { return lowest_ink; }
+  int highest_inked_row() const { return highest_ink; }
+  // Records that rows low..high (bitmap rows, low <= high, both inside the bitmap) may hold ink.
+  void note_ink(int low, int high) {
+    if (low < lowest_ink) lowest_ink = low;
+    if (high > highest_ink) highest_ink = high;
+  }
 };
 
 // Allocates the bitmap at the given size, once: an image already allocated is kept.
 void getbmap(run_context& run, page_image& image, std::int16_t rows, std::int16_t columns);
+// Clears the rows that may hold ink (the others are blank already) and empties the record of them.
 void clear_bitmap(page_image& image);
 // Sets the pixels of columns x..x + w - 1 and rows y..y + h - 1 (y the bottom row) that lie in the bitmap.
 void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h);

@@ -90,7 +90,7 @@ stream_ptr open_stream(std::string_view name, const char* mode) {
   } else if (std::string_view(mode) == "wb") {
     // A printout is flushed at the end of every page: a buffer that holds most of a page writes it in a few
     // system calls instead of one for every few bands.
-    s->write_buffer = std::make_unique<char[]>(printout_buffer_bytes);
+    s->write_buffer = std::make_unique_for_overwrite<char[]>(printout_buffer_bytes);
     std::setvbuf(file, s->write_buffer.get(), _IOFBF, printout_buffer_bytes);
   }
   return s;

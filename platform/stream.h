@@ -55,11 +55,31 @@ stream_ptr open_stream(std::string_view name, const char* mode);
 // A stream that reads the given bytes as a file holding them.
 stream_ptr memory_stream(std::vector<std::uint8_t> bytes);
 
-int read_byte_refilling(stream& s);  // read_byte when the stream's own buffer holds no byte to give
+int read_byte_refilling(stream& s);  // read_byte when neither the buffer nor the copy holds a byte to give
 // 0..255, or end_of_file.
 inline int read_byte(stream& s) {
-  if (s.read_buffered && !s.in_memory && s.buffer_next < s.buffer_fill) return s.buffer[s.buffer_next++];
+  if (!s.in_memory) {
+    if (s.read_buffered && s.buffer_next < s.buffer_fill) return s.buffer[s.buffer_next++];
+  } else if (s.copy_position >= 0 && static_cast<std::size_t>(s.copy_position) < s.copy.size()) {
+    return s.copy[static_cast<std::size_t>(s.copy_position++)];
+  }
   return read_byte_refilling(s);
+}
+// The next count bytes when the stream's buffer or copy holds them all, which are then read; null (and
+// nothing read) otherwise, when the caller reads them one at a time instead.
+inline const std::uint8_t* take_bytes(stream& s, std::size_t count) {
+  if (!s.in_memory) {
+    if (!s.read_buffered || s.buffer_fill - s.buffer_next < count) return nullptr;
+    const std::uint8_t* bytes = s.buffer.get() + s.buffer_next;
+    s.buffer_next += count;
+    return bytes;
+  }
+  if (s.copy_position < 0 || static_cast<std::size_t>(s.copy_position) > s.copy.size() ||
+      s.copy.size() - static_cast<std::size_t>(s.copy_position) < count)
+    return nullptr;
+  const std::uint8_t* bytes = s.copy.data() + s.copy_position;
+  s.copy_position += static_cast<long>(count);
+  return bytes;
 }
 void unread_byte(stream& s, int byte);                         // pushes back the byte just read
 bool seek_stream(stream& s, long offset, seek_origin origin);  // false when the position cannot be taken

@@ -124,12 +124,37 @@ TEST_F(bitmap_test, DescenderBelowTheBottomRowIsDropped) {
 }
 
 TEST_F(bitmap_test, CharacterWithoutPixelsPaintsNothing) {
-  font.chars['e'].wp = 0;
-  font.chars['e'].hp = 7;
+  font.chars.writable('e').wp = 0;
+  font.chars.writable('e').hp = 7;
   paint('e', 100, 100);
   EXPECT_EQ(ink_count(), 0);
   EXPECT_EQ(font.chars['e'].use_count, 0);
   EXPECT_FALSE(font.chars['e'].raster);
+}
+
+// The record of the rows that may hold ink: the rows that characters and rules reached inside the bitmap.
+// Clearing empties it and leaves the whole image blank.
+TEST_F(bitmap_test, InkedRowsAreTheRowsReachedAndClearingEmptiesThem) {
+  draw_character(font, 'a', {"X", ".", "X"}, 0, 0);  // bitmap rows ycp - 2..ycp
+  EXPECT_FALSE(image.has_ink());
+  paint('a', 40, -1);             // wholly below the bottom row
+  fill_rectangle(600, 30, 5, 5);  // right of the page
+  EXPECT_FALSE(image.has_ink());
+  paint('a', 40, 500);
+  ASSERT_TRUE(image.has_ink());
+  EXPECT_EQ(image.lowest_inked_row(), 498);
+  EXPECT_EQ(image.highest_inked_row(), 500);
+  fill_rectangle(10, 20, 5, 3);
+  EXPECT_EQ(image.lowest_inked_row(), 20);
+  EXPECT_EQ(image.highest_inked_row(), 500);
+  paint('a', 40, 1);  // cut at the bottom row
+  EXPECT_EQ(image.lowest_inked_row(), 0);
+  fill_rectangle(0, static_cast<std::int16_t>(image.rows - 2), 10, 10);  // cut at the top row
+  EXPECT_EQ(image.highest_inked_row(), image.rows - 1);
+  EXPECT_EQ(ink_count(), 2 + 15 + 1 + 20);
+  clear_bitmap(image);
+  EXPECT_FALSE(image.has_ink());
+  EXPECT_EQ(ink_count(), 0);
 }
 
 TEST_F(bitmap_test, RasterWordsShiftAcrossBitmapWords) {

@@ -530,6 +530,41 @@ TEST(streams, FileReadingMatchesTheCLibraryAcrossBufferRefills) {
   std::fclose(reference);
 }
 
+// A number whose bytes lie on both sides of the end of the stream's buffer (16 KiB of the file) reads as the
+// same bytes wholly inside it would, and one cut by the end of the file as all ones; the next byte is the one
+// after the number.
+TEST(streams, NumbersReadTheSameWhereverTheBufferEnds) {
+  constexpr long buffer_end = 16384;
+  std::mt19937 numbers(9);
+  std::vector<std::uint8_t> bytes(40000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(numbers());
+  const long size = static_cast<long>(bytes.size());
+  const auto byte_at = [&](long p) { return p < size ? bytes[static_cast<std::size_t>(p)] : end_of_file; };
+  const auto number_at = [&](long p, int n) {
+    std::uint32_t value = 0;
+    for (long i = p; i < p + n; ++i) value = (value << 8) | static_cast<std::uint32_t>(byte_at(i));
+    return value;
+  };
+  std::vector<long> places;
+  for (long p = buffer_end - 6; p <= buffer_end + 2; ++p) places.push_back(p);
+  for (long p = size - 5; p <= size; ++p) places.push_back(p);
+  for (bool in_memory : {false, true}) {
+    byte_source source(bytes, in_memory);
+    ASSERT_TRUE(source.ok());
+    for (int n = 1; n <= 4; ++n)
+      for (long p : places) {
+        // From the start, so that the buffer holds the file's first 16 KiB again.
+        ASSERT_TRUE(seek_stream(source.get(), 0, seek_origin::start));
+        EXPECT_EQ(read_byte(source.get()), bytes[0]);
+        ASSERT_TRUE(seek_stream(source.get(), p, seek_origin::start));
+        const std::string where =
+            (in_memory ? "memory, " : "file, ") + std::to_string(n) + " bytes at " + std::to_string(p);
+        EXPECT_EQ(read_unsigned(source.get(), n), number_at(p, n)) << where;
+        EXPECT_EQ(read_byte(source.get()), byte_at(p + n)) << where;
+      }
+  }
+}
+
 TEST(streams, AFullDeviceIsToldApart) {
   stream_ptr s = open_stream("/dev/full", "wb");
   if (s == nullptr) GTEST_SKIP() << "no /dev/full here";

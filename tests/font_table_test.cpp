@@ -13,6 +13,7 @@
 #include "fonts/gf_reader.h"
 #include "fonts/pk_reader.h"
 #include "fonts/pxl_reader.h"
+#include "fonts/raster.h"
 #include "platform/stream.h"
 #include "printer/device.h"
 #include "printer/epson.h"
@@ -203,10 +204,10 @@ TEST_F(font_table_test, LoadingResetsTheCharactersEvenWithoutAFile) {
   font->font_name = "cmr10";
   font->scaled_size = font->design_size = ten_point;
   font->hppp = font->min_m = font->max_n = 7;
-  font->chars[65].wp = 9;
-  font->chars[65].raster_position = 1234;
-  font->chars[200].tfm_width = 99;
-  font->chars[200].pixel_width = 3;
+  font->chars.writable(65).wp = 9;
+  font->chars.writable(65).raster_position = 1234;
+  font->chars.writable(200).tfm_width = 99;
+  font->chars.writable(200).pixel_width = 3;
   fonts.font_list = font;
   ::testing::internal::CaptureStderr();
   reldfont(fonts, *font);
@@ -224,6 +225,32 @@ TEST_F(font_table_test, LoadingResetsTheCharactersEvenWithoutAFile) {
     EXPECT_FALSE(ch.raster);
   }
   EXPECT_EQ(fonts.files.font_file_owner, font);
+}
+
+// Two definitions of one font that read the same directory hold one set of records; reading a record leaves
+// them shared, and storing a raster gives the definition that stores it records of its own.
+TEST_F(font_table_test, SharedRecordsAreCopiedOnlyWhenARasterIsStored) {
+  fixture_font("121/cmr10.pk", "121/cmr10.pk");
+  dvi_holds(definition(0, ten_point, ten_point, "", "cmr10"));
+  EXPECT_EQ(define(0), "");
+  font_entry* first = defined;
+  dvi_holds(definition(0, ten_point, ten_point, "", "cmr10"));
+  EXPECT_EQ(define(1), "");
+  font_entry* second = defined;
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(first->chars.shared(), nullptr);
+  ASSERT_EQ(second->chars.shared(), first->chars.shared());
+  const std::int16_t width = second->chars['A'].wp;
+  EXPECT_GT(width, 0);
+  EXPECT_FALSE(second->chars['A'].raster);
+  EXPECT_EQ(second->chars.shared(), first->chars.shared());
+  loadchar(fonts, *second, 'A');
+  EXPECT_NE(second->chars.shared(), first->chars.shared());
+  EXPECT_TRUE(second->chars['A'].raster);
+  EXPECT_EQ(second->chars['A'].wp, width);
+  EXPECT_FALSE(first->chars['A'].raster);
+  EXPECT_EQ(first->chars['A'].wp, width);
 }
 
 struct format_case {

@@ -238,7 +238,7 @@ class font_setup {
   font_library& fonts() { return state_.fonts; }
   raster_state& rasters() { return state_.fonts.rasters; }
   font_entry& font() { return *font_; }
-  char_entry& ch(int code) { return font_->chars[static_cast<std::size_t>(code)]; }
+  char_entry& ch(int code) { return font_->chars.writable(static_cast<std::size_t>(code)); }
   stream& file() { return *file_; }
 
   // The reader's directory pass over the font's file.

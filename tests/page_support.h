@@ -50,7 +50,7 @@ struct page_run : fresh_run {
 // Gives character `code` a raster drawn as rows of "X" (black) and "." (white), top row first.
 inline void draw_character(font_entry& font, std::uint8_t code, const std::vector<std::string>& rows,
                            std::int16_t xoffp, std::int16_t yoffp) {
-  char_entry& ch = font.chars[code];
+  char_entry& ch = font.chars.writable(code);
   ch.hp = static_cast<std::int16_t>(rows.size());
   ch.wp = static_cast<std::int16_t>(rows.empty() ? 0 : rows[0].size());
   ch.xoffp = xoffp;

@@ -130,7 +130,7 @@ TEST_P(page_limits_test, CharacterIsPlacedOnlyInsideThePage) {
   select_font();
   draw_character(font, 'x', {std::string(static_cast<std::size_t>(c.raster_width), 'X')},
                  static_cast<std::int16_t>(c.xoffp), 0);
-  font.chars['x'].pixel_width = static_cast<std::int16_t>(c.pixel_width);
+  font.chars.writable('x').pixel_width = static_cast<std::int16_t>(c.pixel_width);
   position.hh = static_cast<std::int16_t>(c.hh);
   position.vv = static_cast<std::int16_t>(c.vv);
   setchar('x', false);
@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(positions_test, SetAdvancesEvenOffThePageAndPutNeverMoves) {
   select_font();
   draw_character(font, 'x', {"X"}, 0, 0);
-  font.chars['x'].tfm_width = 1000;
-  font.chars['x'].pixel_width = 10;
+  font.chars.writable('x').tfm_width = 1000;
+  font.chars.writable('x').pixel_width = 10;
   position.vv = 900;  // off the page
   setchar('x', true);
   EXPECT_EQ(position.h, 1000);

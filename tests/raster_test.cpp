@@ -106,7 +106,7 @@ class raster_test : public ::testing::Test {
   // Opens the font's file as a selection of the font does.
   void select(font_entry& f) { openfont(fonts, f, f.font_name); }
   char_entry& shape(std::uint8_t c, std::int16_t wp, std::int16_t hp) {
-    char_entry& ch = font->chars[c];
+    char_entry& ch = font->chars.writable(c);
     ch.wp = wp;
     ch.hp = hp;
     return ch;
