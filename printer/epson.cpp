@@ -1,5 +1,6 @@
 #include "printer/epson.h"
 
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -141,8 +142,14 @@ std::uint64_t transposed(std::uint64_t x) {
   return x;
 }
 
+// Column 0 is the top byte: the bytes go out most significant first, in one store.
 void store_columns(std::uint64_t columns, std::uint8_t* out) {
-  for (int c = 0; c < pins_per_band; ++c) out[c] = static_cast<std::uint8_t>(columns >> (56 - 8 * c));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t swapped = 0;
+    for (int c = 0; c < pins_per_band; ++c) swapped |= ((columns >> (56 - 8 * c)) & 0xffu) << (8 * c);
+    columns = swapped;
+  }
+  std::memcpy(out, &columns, sizeof columns);
 }
 
 // The column bytes of one pass in one line, or, where the head cannot fire in adjacent columns, its even
@@ -180,12 +187,13 @@ void append_feed(const device_description& device, int rows, std::vector<std::ui
   out.push_back(static_cast<std::uint8_t>(rows));
 }
 
-// A band of several passes, in one write: each pass that has ink, the head back to the margin before the
-// next, the paper moved on a dot row (a 216th of an inch) between interleaved rows, and after the last pass
-// the rest of the band's feed.
-void write_passes(const device_description& device, bool run_length_encoding, const page_image& image,
-                  int top, std::span<band_line> lines, byte_sink& output) {
-  std::vector<std::uint8_t> out;
+// A band in one write: each pass that has ink (trailing blank columns left out, and with run-length encoding
+// inner runs of blank columns sent as spaces), the head back to the margin before the next, the paper moved
+// on a dot row (a 216th of an inch) between interleaved rows, and after the last pass the rest of the band's
+// feed. `out` is the caller's, kept from band to band.
+void write_band(const device_description& device, bool run_length_encoding, const page_image& image, int top,
+                std::span<band_line> lines, std::vector<std::uint8_t>& out, byte_sink& output) {
+  out.clear();
   bool printed = false;
   int fed = 0;
   for (int phase = 0; phase < device.interleaved_passes; ++phase) {
@@ -222,32 +230,18 @@ void column_bytes(const std::array<std::uint8_t, pins_per_band>& row_bytes, std:
   store_columns(transposed(x), columns);
 }
 
-void write_band(const device_description& device, bool run_length_encoding, const band_line& line,
-                byte_sink& output) {
-  std::vector<std::uint8_t> out;
-  append_pass(device, run_length_encoding, line, inked_length(line), out);
-  append(out, device.band_end);
-  output.write(out);
-}
-
 void prtbmap(run_context& run, const device_description& device, const page_image& image, byte_sink& output) {
   const auto as_bytes = [](std::string_view text) {
     return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   };
   const bool run_length_encoding = run.settings.run_length_encoding;
-  const bool one_pass = device.interleaved_passes == 1 && device.column_passes == 1;
   int r_last = last_band_top(device, image);
   output.write(as_bytes(device.band_spacing));
   std::vector<band_line> lines(static_cast<std::size_t>(device.column_passes),
                                band_line(static_cast<std::size_t>(image.columns)));
-  for (int r = image.rows - 1; r >= r_last; r -= band_rows(device)) {
-    if (one_pass) {
-      build_pass(image, rows_of_pass(device, image, r, 0), lines);
-      write_band(device, run_length_encoding, lines[0], output);
-    } else {
-      write_passes(device, run_length_encoding, image, r, lines, output);
-    }
-  }
+  std::vector<std::uint8_t> out;
+  for (int r = image.rows - 1; r >= r_last; r -= band_rows(device))
+    write_band(device, run_length_encoding, image, r, lines, out, output);
   output.write(as_bytes(device.page_end));
   if (output.flush()) return;
   if (output.device_full()) report_fatal(run, "prtbmap(): Output error -- disk storage probably full");

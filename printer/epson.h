@@ -28,10 +28,6 @@ inline constexpr int pins_per_band = 8;
 // bottom one.
 void column_bytes(const std::array<std::uint8_t, pins_per_band>& row_bytes, std::uint8_t* columns);
 
-// Writes one band line and its line end: trailing blank columns are left out, and with run-length encoding
-// inner runs of blank columns go as spaces.
-void write_band(const device_description& device, bool run_length_encoding, const band_line& line,
-                byte_sink& output);
 // The fatal message of a failed write that is not a full device: the routine, the file and the system's
 // reason.
 std::string output_error(std::string_view routine, const byte_sink& output);
