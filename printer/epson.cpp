@@ -173,7 +173,8 @@ bool build_pass(const page_image& image, const std::array<const std::uint32_t*, 
     for (int k = 0; k < 4; ++k) {
       std::uint64_t row_bytes = 0;
       for (std::uint32_t word : words) row_bytes = (row_bytes << 8) | ((word >> (24 - 8 * k)) & 0xffu);
-      const std::uint64_t columns = transposed(row_bytes);
+      // Eight blank columns inside a word with ink are common in text: they need no transpose.
+      const std::uint64_t columns = row_bytes == 0 ? 0 : transposed(row_bytes);
       const std::size_t place = at + static_cast<std::size_t>(8 * k);
       store_columns(alternate ? columns & even_columns : columns, lines[0].data() + place);
       if (alternate) store_columns(columns & ~even_columns, lines[1].data() + place);
