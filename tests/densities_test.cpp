@@ -9,10 +9,10 @@
 #include "dot_grid.h"
 #include "dvi_builder.h"
 #include "page/page_image.h"
+#include "page_support.h"
 #include "platform/stream.h"
 #include "printer/device.h"
 #include "printer/epson.h"
-#include "state_support.h"
 #include "test_support.h"
 #include "view/escp_decoder.h"
 
@@ -39,30 +39,6 @@ struct dot {
   int page_row;  // 0 is the top row of the page
 };
 
-// A page of the device's size with the given dots, as prtbmap prints it.
-class device_page {
- public:
-  explicit device_page(const device_description& device) : device_(device) {
-    getbmap(fresh_.run, image_, device.rows, device.columns);
-    clear_bitmap(image_);
-  }
-  void set(dot d) {
-    image_.row(image_.rows - 1 - d.page_row)[d.column / 32] |= 0x80000000u >> (d.column % 32);
-  }
-  std::string printed(bool run_length_encoding = false) {
-    fresh_.run.settings.run_length_encoding = run_length_encoding;
-    memory_sink printout;
-    prtbmap(fresh_.run, device_, image_, printout);
-    return std::string(printout.bytes().begin(), printout.bytes().end());
-  }
-  page_image& image() { return image_; }
-
- private:
-  const device_description& device_;
-  fresh_run fresh_;
-  page_image image_;
-};
-
 // ---------------------------------------------------------------------------------------------------------------
 // Bands, byte by byte.
 
@@ -82,9 +58,10 @@ class band_structure_test : public ::testing::TestWithParam<band_case> {};
 
 TEST_P(band_structure_test, SendsEachPassWithItsFeeds) {
   const band_case& c = GetParam();
-  device_page page(*c.device);
-  for (dot d : c.dots) page.set(d);
-  EXPECT_EQ(page.printed(c.run_length_encoding), c.expected);
+  image_run page(*c.device);
+  for (dot d : c.dots) page.set_pixel(d.column, page.image.rows - 1 - d.page_row);
+  page.run.settings.run_length_encoding = c.run_length_encoding;
+  EXPECT_EQ(page.printed(), c.expected);
 }
 
 // The column bytes of one pass: bit 7 from its top pin.
@@ -192,16 +169,17 @@ TEST_P(device_round_trip_test, DecodedPagesEqualThePaintedImage) {
   const device_description& device = *GetParam();
   for (bool run_length_encoding : {false, true}) {
     SCOPED_TRACE(run_length_encoding ? "with -r" : "without -r");
-    device_page page(device);
-    paint_pattern(page.image(), static_cast<std::uint32_t>(device.columns + device.rows));
-    ninepin_view::decode_result decoded = ninepin_view::decode(page.printed(run_length_encoding));
+    image_run page(device);
+    paint_pattern(page.image, static_cast<std::uint32_t>(device.columns + device.rows));
+    page.run.settings.run_length_encoding = run_length_encoding;
+    ninepin_view::decode_result decoded = ninepin_view::decode(page.printed());
     ASSERT_FALSE(decoded.error.has_value()) << decoded.error->message;
     ASSERT_EQ(decoded.pages.size(), 1u);
     const ninepin_view::view_page& printed = decoded.pages[0];
     EXPECT_EQ(printed.grid_x, static_cast<int>(device.dots_per_inch_across));
     EXPECT_EQ(printed.grid_y, static_cast<int>(device.dots_per_inch_down));
     const dot_grid dots(printed);
-    const page_image& image = page.image();
+    const page_image& image = page.image;
     std::size_t painted = 0, differing = 0;
     for (int row = 0; row < image.rows; ++row)
       for (int column = 0; column < image.columns; ++column) {

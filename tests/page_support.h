@@ -22,10 +22,21 @@ namespace ninepin::testing {
 
 // A fresh run with a blank page image of the device's size and no font.
 struct image_run : fresh_run {
-  image_run() {
-    getbmap(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  explicit image_run(const device_description& d = epson_9pin_60x72) : device(d) {
+    getbmap(run, image, d.rows, d.columns);
     clear_bitmap(image);
   }
+  void set_pixel(int column, int bitmap_row) {
+    image.row(bitmap_row)[column / 32] |= 0x80000000u >> (column % 32);
+  }
+  // The page as prtbmap prints it, with the run's settings.
+  std::string printed() {
+    memory_sink printout;
+    prtbmap(run, device, image, printout);
+    return std::string(printout.bytes().begin(), printout.bytes().end());
+  }
+
+  const device_description& device;
   page_image image;
 };
 

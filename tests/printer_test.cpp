@@ -7,6 +7,7 @@
 
 #include "core/messages.h"
 #include "page/page_image.h"
+#include "page_support.h"
 #include "platform/stream.h"
 #include "printer/device.h"
 #include "printer/epson.h"
@@ -29,28 +30,16 @@ std::string graphics(const std::string& data) {
 
 class printer_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    getbmap(fresh.run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
-    clear_bitmap(image);
-  }
-
-  void set_pixel(int column, int bitmap_row) {
-    image.row(bitmap_row)[column / 32] |= 0x80000000u >> (column % 32);
-  }
+  void set_pixel(int column, int bitmap_row) { page.set_pixel(column, bitmap_row); }
   // Sets the column bits of a band line: bit 7 of `byte` is the band's top row.
   void set_column(int column, int band_top, std::uint8_t byte) {
     for (int i = 0; i < 8; ++i)
       if (byte & (0x80 >> i)) set_pixel(column, band_top - i);
   }
-  std::string printed() {
-    memory_sink printout;
-    prtbmap(fresh.run, epson_9pin_60x72, image, printout);
-    return std::string(printout.bytes().begin(), printout.bytes().end());
-  }
+  std::string printed() { return page.printed(); }
 
-  testing::fresh_run fresh;
-  run_settings& settings = fresh.run.settings;
-  page_image image;
+  testing::image_run page;
+  run_settings& settings = page.run.settings;
 };
 
 TEST_F(printer_test, BlankPageIsTheTopBandAlone) {
@@ -183,7 +172,7 @@ TEST_F(printer_test, FullDeviceEndsTheRun) {
   set_pixel(0, 791);
   ::testing::internal::CaptureStderr();
   try {
-    prtbmap(fresh.run, epson_9pin_60x72, image, output);
+    prtbmap(page.run, epson_9pin_60x72, page.image, output);
     ADD_FAILURE() << "prtbmap returned";
   } catch (const run_end& e) {
     EXPECT_EQ(e.status, 1);
