@@ -107,7 +107,7 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
   }
   const device_description& device = select_device(run, words);
   run.settings.run_magnification = device.magnification;
-  fonts.dot_shape = font_shape(device);
+  fonts.dot_shape = painted_dot_shape(device);
   for (std::size_t i = 1; i < words.size(); ++i)
     if (is_switch(words[i])) option(run, device, words[i]);
   if (!run.settings.quiet) run.console.error_text(banner_text(device));

@@ -104,8 +104,8 @@ void dviinit(run_context& run, document& doc, font_library& fonts, std::string_v
 
   doc.geometry.x_offset_pixels = dots(run.settings.x_offset_inches, device.dots_per_inch_across);
   doc.geometry.y_offset_pixels = dots(run.settings.y_offset_inches, device.dots_per_inch_down);
-  if (!device.painted_at_one_scale)
-    doc.geometry.dots_down_per_dot_across = device.dots_per_inch_down / device.dots_per_inch_across;
+  const font_dot_shape shape = painted_dot_shape(device);
+  doc.geometry.dots_down_per_dot_across = static_cast<double>(shape.down) / shape.across;
 
   stream& file = *doc.dvi_file;
   if (read_unsigned(file, 1) != dvi_pre)

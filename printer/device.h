@@ -42,8 +42,9 @@ constexpr int band_rows(const device_description& device) {
   return device.pins_per_pass * device.interleaved_passes;
 }
 
-// The shape of the dots a device's fonts must be made for.
-constexpr font_dot_shape font_shape(const device_description& device) {
+// The shape of the dots the device's page is painted in, which its fonts must be made for: square for the
+// original device, which paints at one scale on both axes.
+constexpr font_dot_shape painted_dot_shape(const device_description& device) {
   if (device.painted_at_one_scale) return {};
   return {static_cast<int>(device.dots_per_inch_across), static_cast<int>(device.dots_per_inch_down), true};
 }

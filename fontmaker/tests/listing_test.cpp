@@ -103,7 +103,7 @@ TEST_P(listing_test, NamesTheFilesThatNinepinOpens) {
   run.settings.substitution_file_name = (place.dir / "text.sub").string();
   const auto document = read_dvi_fonts(file_bytes(dvi), !run.settings.preload_fonts);
   ASSERT_TRUE(document);
-  const std::vector<font_status> listing = list_fonts(run, *document, font_shape(device));
+  const std::vector<font_status> listing = list_fonts(run, *document, painted_dot_shape(device));
   ASSERT_EQ(listing.size(), 10u);
 
   // Preloading opens each font's file once, in definition order, after the files it refuses; fonts without a
@@ -178,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"tests/fixtures/fonts/121/cmbx10.pk", "240x216/cmbx10.pk"}}},
         listing_case{
             "Dots240x216Pages", {"-g240x216", "-p"}, "", {}, {{made_for_240x216, "240x216/cmr10.pk"}}},
-        // The square fonts at 121 dpi are not looked for; the letter-quality fixtures at 1200 are the nearest.
+        // The square fonts at 121 dpi are not looked for; the letter-quality fixtures at 1200 are the
+        // nearest.
         listing_case{"Dots240x216SquareFonts",
                      {"-g240x216", "-m603"},
                      "fonts",

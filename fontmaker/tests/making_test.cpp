@@ -117,7 +117,8 @@ TEST(mf_command, GivesThePixelsTheShapeOfThePrintersDots) {
   };
   for (const dots_case& c : cases) {
     const make_settings given = c.named ? named_mode(c.named->first, c.named->second) : make_settings{};
-    const make_settings settings = settings_for_dots(given, c.named.has_value(), font_shape(*c.device));
+    const make_settings settings =
+        settings_for_dots(given, c.named.has_value(), painted_dot_shape(*c.device));
     EXPECT_EQ(mf_command(settings, "cmr10", c.mag), c.command) << c.device->switch_value;
   }
 }
@@ -331,7 +332,7 @@ TEST(make_font, RendersOutlinesForThePrintersDots) {
   for (const device_description* device : epson_9pin_devices) {
     scratch place;
     const fs::path target = place.dir / "ec-lmr10.pk";
-    const make_settings settings = settings_for_dots(make_settings{}, false, font_shape(*device));
+    const make_settings settings = settings_for_dots(make_settings{}, false, painted_dot_shape(*device));
     const make_outcome outcome =
         make_font({"ec-lmr10", device->magnification, target.string(), made_format::pk, 10.0}, settings);
     ASSERT_TRUE(outcome.made) << outcome.reason;
