@@ -11,9 +11,6 @@ namespace ninepin {
 
 namespace {
 
-constexpr std::uint32_t pre = 247;
-constexpr std::uint32_t pk_id = 89;
-constexpr std::uint32_t gf_id = 131;
 // The bytes of a GF postamble between its POST byte and hppp: the last eoc's position, the design size and
 // the checksum.
 constexpr long gf_postamble_lead = 12;
@@ -37,13 +34,11 @@ std::optional<font_resolution> resolution_after(stream& file, const char* proble
 }  // namespace
 
 std::optional<font_resolution> read_font_resolution(stream& file) {
-  seek_stream(file, 0, seek_origin::start);
-  const std::uint32_t first = read_unsigned(file, 1);
-  const std::uint32_t id = read_unsigned(file, 1);
+  const std::optional<font_file_format> format = recognised_format(file);
   std::optional<font_resolution> found;
-  if (first == pre && id == pk_id)
+  if (format == font_file_format::pk)
     found = resolution_after(file, enter_pk_preamble(file), pk_preamble_lead);
-  else if (first == pre && id == gf_id)
+  else if (format == font_file_format::gf)
     found = resolution_after(file, find_gf_postamble(file), gf_postamble_lead);
   seek_stream(file, 0, seek_origin::start);
   return found;

@@ -29,7 +29,7 @@ std::string directory_text(const font_library& fonts, const font_entry& font) {
 
 double dots_per_inch(std::uint32_t pixels_per_point) {
   constexpr double points_per_inch = 72.27;
-  return pixels_per_point / 65536.0 * points_per_inch;
+  return pixels_per_point / scaled_unit * points_per_inch;
 }
 
 void record_step(font_library& fonts, search_step step) {

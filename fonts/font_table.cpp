@@ -70,26 +70,32 @@ bool starts_with(stream& file, int first, int second) {
 }
 
 std::int16_t read_recognised_format(font_library& fonts, font_entry& font, stream& file) {
-  if (starts_with(file, pk_first_byte, pk_second_byte)) {
-    font.font_format = font_file_format::pk;
-    font.decoder = charpk;
-    return readpk(fonts, font, file);
-  }
-  if (starts_with(file, gf_first_byte, gf_second_byte)) {
-    font.font_format = font_file_format::gf;
-    font.decoder = chargf;
-    return readgf(fonts, font, file);
-  }
-  seek_stream(file, 0, seek_origin::start);
-  if (read_unsigned(file, 4) == pxl_identifier) {
-    font.font_format = font_file_format::pxl;
-    font.decoder = charpxl;
-    return readpxl(fonts, font, file);
+  const std::optional<font_file_format> format = recognised_format(file);
+  if (!format) return -1;
+  font.font_format = *format;
+  switch (*format) {
+    case font_file_format::pk:
+      font.decoder = charpk;
+      return readpk(fonts, font, file);
+    case font_file_format::gf:
+      font.decoder = chargf;
+      return readgf(fonts, font, file);
+    case font_file_format::pxl:
+      font.decoder = charpxl;
+      return readpxl(fonts, font, file);
   }
   return -1;
 }
 
 }  // namespace
+
+std::optional<font_file_format> recognised_format(stream& file) {
+  if (starts_with(file, pk_first_byte, pk_second_byte)) return font_file_format::pk;
+  if (starts_with(file, gf_first_byte, gf_second_byte)) return font_file_format::gf;
+  seek_stream(file, 0, seek_origin::start);
+  if (read_unsigned(file, 4) == pxl_identifier) return font_file_format::pxl;
+  return std::nullopt;
+}
 
 char_table::records& char_table::own() {
   if (held_ == nullptr) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ninepin {
@@ -111,5 +112,8 @@ std::int32_t wanted_font_magnification(const font_library& fonts, const font_ent
 font_entry* find_font(const font_library& fonts, std::uint32_t k);
 // Works out the magnification at which the font's file is wanted, finds the file and reads its directory.
 std::int16_t reldfont(font_library& fonts, font_entry& font);
+// The format that a font file's first bytes give (the PK or GF preamble, the PXL identifier word); none for a
+// file that is none of them. Reads the file from its start.
+std::optional<font_file_format> recognised_format(stream& file);
 
 }  // namespace ninepin
