@@ -11,6 +11,10 @@
 
 namespace ninepin {
 
+// The bitmap rows one pass of the head prints, top pin first: one for each pin whose dot a column byte
+// carries.
+inline constexpr int pins_per_pass = 8;
+
 struct device_description {
   std::string_view switch_value;  // what -g names the device by
   std::string_view name_text;     // the banner's device line
@@ -22,7 +26,6 @@ struct device_description {
   // The original device paints its page at one scale on both axes, whatever the printer's dots, and takes
   // any font; every other device paints at its own dots and takes only fonts made for them.
   bool painted_at_one_scale;
-  int pins_per_pass;              // bitmap rows one pass of the head prints, top pin first
   int interleaved_passes;         // passes a band, each a dot row below the last: a band is
                                   // pins_per_pass x interleaved_passes rows
   int column_passes;              // 2 where the head cannot fire a pin in adjacent columns: alternate
@@ -39,7 +42,7 @@ struct device_description {
 
 // The number of rows in one band of the device's page image.
 constexpr int band_rows(const device_description& device) {
-  return device.pins_per_pass * device.interleaved_passes;
+  return pins_per_pass * device.interleaved_passes;
 }
 
 // The shape of the dots the device's page is painted in, which its fonts must be made for: square for the
@@ -71,7 +74,6 @@ constexpr device_description epson_9pin(std::string_view switch_value, std::stri
           down,
           magnification,
           false,
-          8,
           interleaved_passes,
           column_passes,
           device_commands::line_spacing_of_one_band,

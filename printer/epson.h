@@ -17,16 +17,13 @@ namespace ninepin {
 class byte_sink;
 struct run_context;
 
-// The column bytes of one band, leftmost column first.
+// The column bytes of one pass of the head, leftmost column first.
 using band_line = std::vector<std::uint8_t>;
-
-// The rows of bitmap one band holds: one for each pin whose dot a column byte carries.
-inline constexpr int pins_per_band = 8;
 
 // The column bytes of eight pixel columns of a band, leftmost first, from the byte of those columns in each
 // of its rows, top row first: bit 7 of a column byte from the top row (the top pin) down to bit 0 from the
 // bottom one.
-void column_bytes(const std::array<std::uint8_t, pins_per_band>& row_bytes, std::uint8_t* columns);
+void column_bytes(const std::array<std::uint8_t, pins_per_pass>& row_bytes, std::uint8_t* columns);
 
 // The fatal message of a failed write that is not a full device: the routine, the file and the system's
 // reason.
