@@ -244,6 +244,7 @@ const device_description& select_device(run_context& run, const std::vector<std:
     chosen = named_device(word.substr(2));
     if (chosen == nullptr) refuse_device(run, word);
   }
+  run.settings.run_magnification = chosen->magnification;
   return *chosen;
 }
 

@@ -19,7 +19,8 @@ std::string usage_text(const run_context& run, const device_description& device)
 // The banner and the usage text, on standard error.
 void print_usage(run_context& run, const device_description& device);
 // The printer that the -g switches of a command line choose, the last one counting; the original single
-// density without one. A value that names no device gets the usage text and ends the run.
+// density without one. Its magnification becomes the run's, which the other switches' magsteps count from.
+// A value that names no device gets the usage text and ends the run.
 const device_description& select_device(run_context& run, const std::vector<std::string>& words);
 // Applies one switch to the run's settings; a bad one gets the usage text and ends the run. -g is left to
 // select_device, which the other switches need first: magsteps count from the device's magnification.

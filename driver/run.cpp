@@ -106,7 +106,6 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
     end_run(1);
   }
   const device_description& device = select_device(run, words);
-  run.settings.run_magnification = device.magnification;
   fonts.dot_shape = painted_dot_shape(device);
   for (std::size_t i = 1; i < words.size(); ++i)
     if (is_switch(words[i])) option(run, device, words[i]);

@@ -2,10 +2,8 @@
 
 #include "core/messages.h"
 #include "core/run_context.h"
-#include "driver/options.h"
 #include "fonts/font_library.h"
 #include "fonts/font_table.h"
-#include "printer/device.h"
 
 namespace ninepin::fontmaker {
 
@@ -57,12 +55,6 @@ std::string vertical_resolution_text(std::int32_t mag, const font_dot_shape& dot
 }
 
 }  // namespace
-
-const device_description& choose_device(run_context& run, const std::vector<std::string>& words) {
-  const device_description& device = select_device(run, words);
-  run.settings.run_magnification = device.magnification;
-  return device;
-}
 
 std::vector<font_status> list_fonts(run_context& run, const dvi_fonts& document, const font_dot_shape& dots) {
   run.preferences = number_font_formats(run.settings.font_formats);

@@ -8,7 +8,6 @@
 #include "fontmaker/dvi_fonts.h"
 
 namespace ninepin {
-struct device_description;
 struct font_dot_shape;
 struct run_context;
 }  // namespace ninepin
@@ -32,10 +31,6 @@ struct font_status {
   std::string found_name;  // the file ninepin would open, unless missing
   std::int32_t found_mag = 0;
 };
-
-// The printer that ninepin's -g switches among the words choose, with the run's magnification set to the
-// printer's own as ninepin sets it before the other switches, whose magsteps count from it.
-const device_description& choose_device(run_context& run, const std::vector<std::string>& words);
 
 // Looks each definition up as ninepin's search does, with the run's settings and formats and the shape of the
 // printer's dots, opening candidates to see whether they can be read and were made for those dots.

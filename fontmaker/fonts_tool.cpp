@@ -58,7 +58,7 @@ std::string usage_text(const std::string& program) {
 
 // Gives false with a message for a switch of the tool's own that is wrong.
 bool read_options(const std::vector<std::string>& words, run_context& run, tool_options& options) {
-  const device_description& device = choose_device(run, words);
+  const device_description& device = select_device(run, words);
   options.dots = painted_dot_shape(device);
   bool mode_named = false;
   for (std::size_t i = 1; i < words.size(); ++i) {

@@ -97,7 +97,7 @@ TEST_P(listing_test, NamesTheFilesThatNinepinOpens) {
   captured_text console;
   run_context run(console);
   run.settings.log_enabled = false;
-  const device_description& device = choose_device(run, words);
+  const device_description& device = select_device(run, words);
   option(run, device, texfonts);
   for (const std::string& s : c.switches) option(run, device, s);
   run.settings.substitution_file_name = (place.dir / "text.sub").string();
