@@ -120,7 +120,8 @@ void dviterm(run_context& run, document& doc, font_library& fonts) {
   if (doc.printer != nullptr && !doc.printer->close()) {
     if (doc.printer->device_full())
       report_fatal(run, "dviterm(): Output error -- disk storage probably full");
-    report_fatal(run, output_error("dviterm()", *doc.printer));
+    report_fatal(run, format_text("dviterm(): Output error on file [%s] -- %s", doc.printer->name().c_str(),
+                                  error_reason(doc.printer->error_code()).c_str()));
   }
   run.messages.dvi_file = nullptr;
   doc.printer = nullptr;

@@ -204,7 +204,7 @@ std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
     return -1;
   }
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
-  check_font_checksum(fonts.run, "readpk", font, read_unsigned(s, 4));
+  check_font_checksum(fonts.run, "readpk():", font, read_unsigned(s, 4));
   std::uint32_t hppp = read_unsigned(s, 4);
   font.hppp = static_cast<std::int32_t>(hppp);
   font.vppp = static_cast<std::int32_t>(read_unsigned(s, 4));

@@ -41,7 +41,7 @@ std::int16_t readpxl(font_library& fonts, font_entry& font, stream& s) {
     report_warning(fonts.run, "readpxl():  FSEEK() failed--PXL font file may be empty");
     return -1;
   }
-  check_font_checksum(fonts.run, "readpxl", font, read_unsigned(s, 4));
+  check_font_checksum(fonts.run, "readpxl():", font, read_unsigned(s, 4));
   font.file_mag = static_cast<std::int32_t>(read_unsigned(s, 4));
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
   long directory = static_cast<long>(read_unsigned(s, 4)) * 4;

@@ -220,11 +220,6 @@ void write_band(const device_description& device, bool run_length_encoding, cons
 
 }  // namespace
 
-std::string output_error(std::string_view routine, const byte_sink& output) {
-  return format_text("%.*s: Output error on file [%s] -- %s", static_cast<int>(routine.size()),
-                     routine.data(), output.name().c_str(), error_reason(output.error_code()).c_str());
-}
-
 void column_bytes(const std::array<std::uint8_t, pins_per_pass>& row_bytes, std::uint8_t* columns) {
   std::uint64_t x = 0;
   for (std::uint8_t byte : row_bytes) x = (x << 8) | byte;
@@ -246,7 +241,8 @@ void prtbmap(run_context& run, const device_description& device, const page_imag
   output.write(as_bytes(device.page_end));
   if (output.flush()) return;
   if (output.device_full()) report_fatal(run, "prtbmap(): Output error -- disk storage probably full");
-  report_fatal(run, output_error("prtbmap()", output));
+  report_fatal(run, format_text("prtbmap(): Output error on file [%s] -- %s", output.name().c_str(),
+                                error_reason(output.error_code()).c_str()));
 }
 
 void printing_sink::prepare(byte_sink& output) {

@@ -25,9 +25,6 @@ using band_line = std::vector<std::uint8_t>;
 // bottom one.
 void column_bytes(const std::array<std::uint8_t, pins_per_pass>& row_bytes, std::uint8_t* columns);
 
-// The fatal message of a failed write that is not a full device: the routine, the file and the system's
-// reason.
-std::string output_error(std::string_view routine, const byte_sink& output);
 // Writes the page image as one page of the device; any failure to write it ends the run.
 void prtbmap(run_context& run, const device_description& device, const page_image& image, byte_sink& output);
 

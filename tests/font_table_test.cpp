@@ -362,7 +362,7 @@ TEST_P(rejected_by_reader_test, ReaderWarnsThenTheRunEnds) {
   tree_run run = run_in_tree({{cmr10_place, GetParam().bytes}}, one_character());
   EXPECT_EQ(run.result.status, 1);
   const std::string& err = run.result.err;
-  std::size_t warning = err.find("\r\n" + GetParam().reader + "():  ");
+  std::size_t warning = err.find("\r\n" + GetParam().reader + "  ");
   EXPECT_NE(warning, std::string::npos) << err;
   const std::string tail = fatal_entry(not_valid, "0") + "\r\n";
   ASSERT_GE(err.size(), tail.size());
@@ -372,9 +372,9 @@ TEST_P(rejected_by_reader_test, ReaderWarnsThenTheRunEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     starts, rejected_by_reader_test,
-    ::testing::Values(reader_case{"PkCharacterCodeTooBig", pk_with_character_300(), "readpk"},
-                      reader_case{"GfStartCutShort", "\xf7\x83", "readgf"},
-                      reader_case{"PxlIdAlone", std::string("\x00\x00\x03\xe9", 4), "readpxl"}),
+    ::testing::Values(reader_case{"PkCharacterCodeTooBig", pk_with_character_300(), "readpk():"},
+                      reader_case{"GfStartCutShort", "\xf7\x83", "readgf():"},
+                      reader_case{"PxlIdAlone", std::string("\x00\x00\x03\xe9", 4), "readpxl():"}),
     case_name{});
 
 // The newer of two definitions of one font number is the one its characters come from.
