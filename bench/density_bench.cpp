@@ -63,7 +63,7 @@ void BM_PaintTextPage(benchmark::State& state) {
   font_entry font;
   stream_ptr file =
       memory_stream(fixture_bytes(letter_quality ? "fonts/250/cmr10.pk" : "fonts/121/cmr10.pk"));
-  if (readpk(fonts, font, *file) != 0) {
+  if (read_pk_directory(fonts, font, *file) != 0) {
     state.SkipWithError("the fixture font could not be read");
     return;
   }

@@ -97,7 +97,7 @@ struct loaded_font {
   loaded_font(const char* name, bool pk)
       : file(
             memory_stream(fixture_bytes(fs::path("fonts/121") / (std::string(name) + (pk ? ".pk" : ".gf"))))),
-        read_ok((pk ? readpk : readgf)(fonts, font, *file) == 0) {
+        read_ok((pk ? read_pk_directory : read_gf_directory)(fonts, font, *file) == 0) {
     // Open as the font library holds it, so that painting loads rasters from this file.
     fonts.files.font_file = file.get();
     fonts.files.font_file_owner = &font;
@@ -140,7 +140,8 @@ void decode_fonts(benchmark::State& state, bool pk, Filter takes) {
   std::int64_t rows = 0;
   const row_callback count_row = [&rows](std::uint8_t, std::int16_t) { ++rows; };
   for (auto _ : state)
-    for (auto& [f, c] : chosen) (pk ? charpk : chargf)(f->fonts, f->font, *f->file, c, &count_row);
+    for (auto& [f, c] : chosen)
+      (pk ? decode_pk_character : decode_gf_character)(f->fonts, f->font, *f->file, c, &count_row);
   state.counters["characters"] = static_cast<double>(chosen.size());
   state.SetItemsProcessed(rows);
 }

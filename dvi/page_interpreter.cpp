@@ -95,7 +95,7 @@ void define_font_in_page(page_interpreter& interpreter, int command) {
   if (interpreter.run.settings.preload_fonts)
     skip_font_def(file(interpreter), k);
   else
-    interpreter.page.current_font = readfont(interpreter.fonts, file(interpreter), k);
+    interpreter.page.current_font = read_font_definition(interpreter.fonts, file(interpreter), k);
 }
 
 void set_or_put_rule(page_interpreter& interpreter, bool advance) {

@@ -70,7 +70,7 @@ void getfntdf(run_context& run, document& doc, font_library& fonts) {
   stream& file = *doc.dvi_file;
   int b = read_byte(file);
   while (b >= dvi_fnt_def1 && b <= dvi_fnt_def4) {
-    readfont(fonts, file, read_unsigned(file, b - dvi_fnt_def1 + 1));
+    read_font_definition(fonts, file, read_unsigned(file, b - dvi_fnt_def1 + 1));
     b = read_byte(file);
   }
   if (b != dvi_post_post) report_fatal(run, "getfntdf():  POST_POST missing after fontdefs");

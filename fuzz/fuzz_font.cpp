@@ -27,11 +27,11 @@ struct reader {
 
 constexpr reader font_reader =
 #if defined(NINEPIN_FUZZ_PK)
-    {readpk, charpk};
+    {read_pk_directory, decode_pk_character};
 #elif defined(NINEPIN_FUZZ_GF)
-    {readgf, chargf};
+    {read_gf_directory, decode_gf_character};
 #else
-    {readpxl, charpxl};
+    {read_pxl_directory, read_pxl_character};
 #endif
 
 }  // namespace

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fonts.substitution.substitution_path = "fuzz.sub";
   for (std::string_view name : asked_names)
     for (std::int16_t mag : asked_mags) {
-      const substitution_result sub = fontsub(fonts, name, mag);
+      const substitution_result sub = find_substitute(fonts, name, mag);
       if (sub.found && !is_one_word(sub.new_name)) __builtin_trap();
     }
   return 0;

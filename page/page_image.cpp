@@ -151,7 +151,7 @@ void dispchar(page_image& image, font_library& fonts, font_entry& font, std::uin
               std::int16_t ycp) {
   // Read first without taking the records as the font's own: a character without a raster leaves a shared
   // directory shared.
-  if (!font.chars[code].raster) loadchar(fonts, font, code);
+  if (!font.chars[code].raster) load_character_raster(fonts, font, code);
   if (!font.chars[code].raster) return;
   char_entry& ch = font.chars.writable(code);
   // Only a raster whose shape fits the block allocated for it is painted.

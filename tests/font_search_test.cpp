@@ -204,7 +204,7 @@ TEST_F(family_walk_test, StopsAtTheFirstFileThatOpens) {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// The substitution file, at unit level: fontsub over one file named by -f.
+// The substitution file, at unit level: find_substitute over one file named by -f.
 
 struct fontsub_case {
   const char* name;
@@ -230,7 +230,7 @@ TEST_P(fontsub_test, ReadsTheLinesInOrder) {
   write_file(dir / "fonts.sub", c.file);
   settings.substitution_file_name = (dir / "fonts.sub").string();
   ::testing::internal::CaptureStderr();
-  substitution_result result = fontsub(fonts, c.font, c.mag);
+  substitution_result result = find_substitute(fonts, c.font, c.mag);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(result.found, c.found);
   EXPECT_EQ(result.new_name, c.new_name);
@@ -373,8 +373,8 @@ TEST_P(fontsub_test, AnswersAlikeAfterEarlierReadings) {
   write_file(dir / "fonts.sub", c.file);
   settings.substitution_file_name = (dir / "fonts.sub").string();
   ::testing::internal::CaptureStderr();
-  fontsub(fonts, "zz-named-nowhere", 1);
-  fontsub(fonts, c.font, static_cast<std::int16_t>(c.mag + 1));
+  find_substitute(fonts, "zz-named-nowhere", 1);
+  find_substitute(fonts, c.font, static_cast<std::int16_t>(c.mag + 1));
   ::testing::internal::GetCapturedStderr();
   std::string expected;
   for (const std::string& w : c.warnings) {
@@ -384,7 +384,7 @@ TEST_P(fontsub_test, AnswersAlikeAfterEarlierReadings) {
   }
   for (int reading = 0; reading < 2; ++reading) {
     ::testing::internal::CaptureStderr();
-    substitution_result result = fontsub(fonts, c.font, c.mag);
+    substitution_result result = find_substitute(fonts, c.font, c.mag);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected) << reading;
     EXPECT_EQ(result.found, c.found) << reading;
     EXPECT_EQ(result.new_name, c.new_name) << reading;
@@ -392,7 +392,7 @@ TEST_P(fontsub_test, AnswersAlikeAfterEarlierReadings) {
   }
 }
 
-TEST(fontsub, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
+TEST(find_substitute, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
   temp_dir dir;
   fresh_run fresh;
   run_settings& settings = fresh.run.settings;
@@ -401,13 +401,13 @@ TEST(fontsub, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
   const std::string bad = "\r\nfontsub():  Bad font substitution at line 1 in file [" +
                           settings.substitution_file_name + "]: [junk]\r\n";
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(fontsub(fresh.fonts, "cmr10", 603).found);
-  EXPECT_TRUE(fontsub(fresh.fonts, "cmr10", 600).found);
+  EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
+  EXPECT_TRUE(find_substitute(fresh.fonts, "cmr10", 600).found);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), bad + bad);
   EXPECT_NE(fresh.fonts.substitution.substitution_file, nullptr);
 }
 
-TEST(fontsub, NoFileAnywhereSwitchesSubstitutionOffSilently) {
+TEST(find_substitute, NoFileAnywhereSwitchesSubstitutionOffSilently) {
   temp_dir dir;
   fresh_run fresh;
   run_settings& settings = fresh.run.settings;
@@ -415,9 +415,9 @@ TEST(fontsub, NoFileAnywhereSwitchesSubstitutionOffSilently) {
   settings.input_directory = (dir / "").string();
   settings.debug_flags = debug_open_failed;
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(fontsub(fresh.fonts, "cmr10", 603).found);
+  EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
   EXPECT_FALSE(fresh.fonts.substitution.substitution_enabled);
-  EXPECT_FALSE(fontsub(fresh.fonts, "cmr10", 603).found);
+  EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "%Open [" + settings.substitution_file_name + "] mode [r]--[FAILED]\r\n" +
                 "%Open [texfonts.sub] mode [r]--[FAILED]\r\n" + "%Open [" + settings.input_directory +

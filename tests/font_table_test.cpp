@@ -39,8 +39,8 @@ std::string definition(std::uint32_t c, std::uint32_t s, std::uint32_t d, const 
 
 constexpr std::uint32_t ten_point = 655360;
 
-// Unit level: readfont reads from a DVI stream over a file of definitions; fonts are looked for in a
-// temporary font directory, PK only, without a substitution file.
+// Unit level: read_font_definition reads from a DVI stream over a file of definitions; fonts are looked for
+// in a temporary font directory, PK only, without a substitution file.
 class font_table_test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,12 +62,12 @@ class font_table_test : public ::testing::Test {
   void fixture_font(const std::string& place, const std::string& fixture) {
     font_file(place, read_file(fixture_fonts / fixture));
   }
-  // readfont with what it writes to standard error; the entry it gives is `defined`.
+  // read_font_definition with what it writes to standard error; the entry it gives is `defined`.
   std::string define(std::uint32_t k) {
     defined = nullptr;
     ::testing::internal::CaptureStderr();
     try {
-      defined = readfont(fonts, *dvi_file, k);
+      defined = read_font_definition(fonts, *dvi_file, k);
     } catch (const run_end& end) {
       ADD_FAILURE() << "the run ended, status " << end.status << ":\n"
                     << ::testing::internal::GetCapturedStderr();
@@ -210,7 +210,7 @@ TEST_F(font_table_test, LoadingResetsTheCharactersEvenWithoutAFile) {
   font->chars.writable(200).pixel_width = 3;
   fonts.font_list = font;
   ::testing::internal::CaptureStderr();
-  reldfont(fonts, *font);
+  load_font_file(fonts, *font);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), missing("cmr10", 603));
   EXPECT_EQ(font->decoder, nullptr);
   EXPECT_EQ(font->hppp, 0);
@@ -245,7 +245,7 @@ TEST_F(font_table_test, SharedRecordsAreCopiedOnlyWhenARasterIsStored) {
   EXPECT_GT(width, 0);
   EXPECT_FALSE(second->chars['A'].raster);
   EXPECT_EQ(second->chars.shared(), first->chars.shared());
-  loadchar(fonts, *second, 'A');
+  load_character_raster(fonts, *second, 'A');
   EXPECT_NE(second->chars.shared(), first->chars.shared());
   EXPECT_TRUE(second->chars['A'].raster);
   EXPECT_EQ(second->chars['A'].wp, width);
@@ -274,12 +274,12 @@ TEST_P(font_format_test, IsKnownByTheFirstBytesWhateverTheFileIsCalled) {
   EXPECT_GT(defined->chars['A'].wp, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(files, font_format_test,
-                         ::testing::Values(format_case{"Pk", "121/cmr10.pk", font_file_format::pk, charpk},
-                                           format_case{"Gf", "121/cmr10.gf", font_file_format::gf, chargf},
-                                           format_case{"Pxl", "603/cmr10.pxl", font_file_format::pxl,
-                                                       charpxl}),
-                         case_name{});
+INSTANTIATE_TEST_SUITE_P(
+    files, font_format_test,
+    ::testing::Values(format_case{"Pk", "121/cmr10.pk", font_file_format::pk, decode_pk_character},
+                      format_case{"Gf", "121/cmr10.gf", font_file_format::gf, decode_gf_character},
+                      format_case{"Pxl", "603/cmr10.pxl", font_file_format::pxl, read_pxl_character}),
+    case_name{});
 
 // ---------------------------------------------------------------------------------------------------------------
 // End to end, with the default font directory fonts/ as a folder of the working directory.
