@@ -26,7 +26,7 @@ struct page_range {
 inline constexpr int max_page_ranges = 257;
 
 // debug_flags bits.
-inline constexpr std::uint16_t debug_placement = 0x02;     // dispchar trace on standard output
+inline constexpr std::uint16_t debug_placement = 0x02;     // paint_character trace on standard output
 inline constexpr std::uint16_t debug_open_ok = 0x08;       // trace of opens that succeeded
 inline constexpr std::uint16_t debug_open_failed = 0x10;   // trace of opens that failed
 inline constexpr std::uint16_t debug_off_page = 0x20;      // characters off the page

@@ -201,13 +201,13 @@ TEST_F(raster_test, RasterOfMoreThan16383WordsIsHeldWhole) {
 
 TEST_F(raster_test, PaintingTwiceLoadsOnce) {
   page_image image;
-  getbmap(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  allocate_page_image(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   clear_bitmap(image);
   char_entry& ch = shape('e', 5, 3);
   ch.yoffp = 2;
-  dispchar(image, fonts, *font, 'e', 100, 400);
+  paint_character(image, fonts, *font, 'e', 100, 400);
   const std::uint32_t* raster = ch.raster.get();
-  dispchar(image, fonts, *font, 'e', 100, 400);
+  paint_character(image, fonts, *font, 'e', 100, 400);
   EXPECT_EQ(script.calls, 1);
   EXPECT_EQ(ch.raster.get(), raster);
   EXPECT_EQ(ch.use_count, 2);
