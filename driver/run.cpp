@@ -68,7 +68,7 @@ void print_pages(page_interpreter& interpreter) {
   for (;;) {
     if (page_selected(ranges, page)) {
       if (!run.settings.quiet) run.console.error_text(format_text("[%d", page));
-      prtpage(interpreter, post.page_table[static_cast<std::size_t>(page - 1)]);
+      interpret_page(interpreter, post.page_table[static_cast<std::size_t>(page - 1)]);
       if (!run.settings.quiet) run.console.error_text("] ");
     }
     if (page == end) break;
@@ -130,12 +130,12 @@ void dvifile(run_context& run, font_library& fonts, printing_sink& printer, std:
     report_fatal(run, "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts");
   document doc;
   dvi_file_watch watch(run.messages);
-  dviinit(run, doc, fonts, name, io, printer.device());
+  open_document(run, doc, fonts, name, io, printer.device());
   printer.prepare(*doc.printer);
-  readpost(run, doc, fonts);
+  read_postamble(run, doc, fonts);
   page_interpreter interpreter{run, fonts, doc, printer, {}};
   print_pages(interpreter);
-  dviterm(run, doc, fonts);
+  close_document(run, doc, fonts);
 }
 
 int translate(const std::vector<std::string>& words, const translation_io& io) {

@@ -133,13 +133,13 @@ TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
   printing_sink sink(run, fonts, epson_9pin_60x72);
   page_interpreter interpreter{run, fonts, doc, sink, {}};
   interpreter.page.current_font = first;
-  setfntnm(interpreter, 3);
+  select_font(interpreter, 3);
   EXPECT_EQ(interpreter.page.current_font, second);
   release_fonts(fonts);
   EXPECT_EQ(fonts.font_list, nullptr);
   // Released, the number names no font any more: selecting it ends the run.
   ::testing::internal::CaptureStderr();
-  EXPECT_THROW(setfntnm(interpreter, 3), fatal_error);
+  EXPECT_THROW(select_font(interpreter, 3), fatal_error);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), fatal_text("setfntnm():  font 3 undefined"));
 }
 

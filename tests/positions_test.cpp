@@ -29,7 +29,9 @@ class positions_test : public ::testing::Test {
   std::int16_t ceil_pixels(std::int32_t x) {
     return ninepin::ceil_pixels(geometry.pixels_per_dvi_unit_across, x);
   }
-  void setchar(std::uint8_t code, bool advance) { ninepin::setchar(page.interpreter, code, advance); }
+  void set_character(std::uint8_t code, bool advance) {
+    ninepin::set_character(page.interpreter, code, advance);
+  }
   void paint_rule(std::int32_t a, std::int32_t b, bool advance) {
     ninepin::paint_rule(page.interpreter, a, b, advance);
   }
@@ -133,7 +135,7 @@ TEST_P(page_limits_test, CharacterIsPlacedOnlyInsideThePage) {
   font.chars.writable('x').pixel_width = static_cast<std::int16_t>(c.pixel_width);
   position.hh = static_cast<std::int16_t>(c.hh);
   position.vv = static_cast<std::int16_t>(c.vv);
-  setchar('x', false);
+  set_character('x', false);
   EXPECT_EQ(font.chars['x'].use_count, c.painted ? 1 : 0);
 }
 
@@ -161,11 +163,11 @@ TEST_F(positions_test, SetAdvancesEvenOffThePageAndPutNeverMoves) {
   font.chars.writable('x').tfm_width = 1000;
   font.chars.writable('x').pixel_width = 10;
   position.vv = 900;  // off the page
-  setchar('x', true);
+  set_character('x', true);
   EXPECT_EQ(position.h, 1000);
   EXPECT_EQ(position.hh, 10);
   position.vv = 100;
-  setchar('x', false);
+  set_character('x', false);
   EXPECT_EQ(position.h, 1000);
   EXPECT_EQ(position.hh, 10);
   EXPECT_EQ(font.chars['x'].use_count, 1);
@@ -176,14 +178,14 @@ TEST_F(positions_test, OffPageNoticeWithDebugBit) {
   settings.debug_flags = debug_off_page;
   position.vv = 900;
   ::testing::internal::CaptureStderr();
-  setchar('A', true);
-  setchar(200, true);
+  set_character('A', true);
+  set_character(200, true);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "setchar(): Char A [10# 65 8#101 16#41] off page.\r\n"
             "setchar(): Char ? [10#200 8#310 16#c8] off page.\r\n");
   settings.quiet = true;
   ::testing::internal::CaptureStderr();
-  setchar('A', true);
+  set_character('A', true);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -194,8 +196,8 @@ TEST_F(positions_test, SetCharTraceShowsEveryCharacterEvenWhenQuiet) {
   position.hh = 61;
   position.vv = 73;
   ::testing::internal::CaptureStderr();
-  setchar('g', false);
-  setchar(7, false);
+  set_character('g', false);
+  set_character(7, false);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "setchar('g'<103>) (hh,vv) = (61,73) font name <cmr10>\r\n"
             "setchar('\\007'<7>) (hh,vv) = (61,73) font name <cmr10>\r\n");
@@ -232,8 +234,8 @@ TEST_F(positions_test, EmptyRulePaintsNothingButStillAdvances) {
 
 TEST_F(positions_test, CharacterWithoutAFontIsIgnoredWithOneWarningPerPage) {
   ::testing::internal::CaptureStderr();
-  setchar('A', true);
-  setchar('B', true);
+  set_character('A', true);
+  set_character('B', true);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "\r\nsetchar():  Characters set with no font selected are ignored on this page\r\n");
   EXPECT_EQ(position.h, 0);

@@ -386,14 +386,14 @@ TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
   write_file(dir / "b.dvi", read_file(dir / "a.dvi"));
   EXPECT_EXIT(as_a_run([&] {
                 document a;
-                dviinit(run, a, fonts, (dir / "a.dvi").string(), document_io{}, epson_9pin_60x72);
+                open_document(run, a, fonts, (dir / "a.dvi").string(), document_io{}, epson_9pin_60x72);
                 font = &add_font("fa");
                 select(*font);
                 shape('a', 64, 50);  // 100 words
                 load_character_raster(fonts, *font, 'a');
-                dviterm(run, a, fonts);
+                close_document(run, a, fonts);
                 document b;
-                dviinit(run, b, fonts, (dir / "b.dvi").string(), document_io{}, epson_9pin_60x72);
+                open_document(run, b, fonts, (dir / "b.dvi").string(), document_io{}, epson_9pin_60x72);
                 font = &add_font("fb");
                 select(*font);
                 shape('a', 5, 7);
