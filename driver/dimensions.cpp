@@ -34,7 +34,7 @@ bool is_digit(char c) {
 
 }  // namespace
 
-double inch(run_context& run, std::string_view dimension) {
+double parse_dimension(run_context& run, std::string_view dimension) {
   std::size_t i = 0;
   bool negative = false;
   if (i < dimension.size() && (dimension[i] == '-' || dimension[i] == '+')) negative = dimension[i++] == '-';

@@ -248,7 +248,7 @@ const device_description& select_device(run_context& run, const std::vector<std:
   return *chosen;
 }
 
-void option(run_context& run, const device_description& device, std::string_view argument) {
+void apply_switch(run_context& run, const device_description& device, std::string_view argument) {
   run_settings& settings = run.settings;
   if (argument.empty() || argument[0] != '-') return;
   char letter =
@@ -295,10 +295,10 @@ void option(run_context& run, const device_description& device, std::string_view
     case 'T':
       return;
     case 'X':
-      settings.x_offset_inches = inch(run, value);
+      settings.x_offset_inches = parse_dimension(run, value);
       return;
     case 'Y':
-      settings.y_offset_inches = inch(run, value);
+      settings.y_offset_inches = parse_dimension(run, value);
       return;
     default:
       break;

@@ -108,7 +108,7 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
   const device_description& device = select_device(run, words);
   fonts.dot_shape = painted_dot_shape(device);
   for (std::size_t i = 1; i < words.size(); ++i)
-    if (is_switch(words[i])) option(run, device, words[i]);
+    if (is_switch(words[i])) apply_switch(run, device, words[i]);
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
   // Without -o every page prints: from the first to the last, whatever the file's length.
   if (run.settings.page_ranges.empty())
@@ -117,13 +117,13 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
     run.settings.preload_fonts = true;
   printing_sink printer(run, fonts, device);
   for (std::size_t i = 1; i < words.size(); ++i)
-    if (!is_switch(words[i])) dvifile(run, fonts, printer, words[i], io);
+    if (!is_switch(words[i])) translate_dvi_file(run, fonts, printer, words[i], io);
 }
 
 }  // namespace
 
-void dvifile(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,
-             const document_io& io) {
+void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,
+                        const document_io& io) {
   run.preferences = number_font_formats(run.settings.font_formats);
   const format_preferences& p = run.preferences;
   if (p.gf_preference < 0 && p.pk_preference < 0 && p.pxl_preference < 0)

@@ -36,7 +36,7 @@ switches_read read_switches(const std::vector<std::string>& switches) {
   switches_read result;
   ::testing::internal::CaptureStderr();
   try {
-    for (const std::string& s : switches) option(state.run, epson_9pin_60x72, s);
+    for (const std::string& s : switches) apply_switch(state.run, epson_9pin_60x72, s);
   } catch (const run_end& e) {
     result.status = e.status;
   }

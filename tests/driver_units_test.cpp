@@ -181,7 +181,7 @@ TEST(dimensions, NineUnitsInAnyCase) {
       {"1.01in", 1.01},
   };
   fresh_run state;
-  for (const inch_case& c : cases) EXPECT_DOUBLE_EQ(inch(state.run, c.text), c.inches) << c.text;
+  for (const inch_case& c : cases) EXPECT_DOUBLE_EQ(parse_dimension(state.run, c.text), c.inches) << c.text;
 }
 
 std::string dimension_message(const std::string& text) {
@@ -198,7 +198,7 @@ TEST(dimensions, AnythingButOneOfTheUnitsEndsTheRun) {
     ::testing::internal::CaptureStderr();
     int status = -1;
     try {
-      inch(state.run, text);
+      parse_dimension(state.run, text);
     } catch (const run_end& e) {
       status = e.status;
     }
