@@ -141,13 +141,13 @@ TEST_F(magnification_family_test, EveryNumberUpToBeyondTheLastGoesToANeighbour) 
 
 // --- dimension strings ---
 
-struct inch_case {
+struct dimension_case {
   const char* text;
   double inches;
 };
 
 TEST(dimensions, NineUnitsInAnyCase) {
-  const inch_case cases[] = {
+  const dimension_case cases[] = {
       {"1in", 1.0},
       {"2.54cm", 1.0},
       {"72.27pt", 1.0},
@@ -181,7 +181,8 @@ TEST(dimensions, NineUnitsInAnyCase) {
       {"1.01in", 1.01},
   };
   fresh_run state;
-  for (const inch_case& c : cases) EXPECT_DOUBLE_EQ(parse_dimension(state.run, c.text), c.inches) << c.text;
+  for (const dimension_case& c : cases)
+    EXPECT_DOUBLE_EQ(parse_dimension(state.run, c.text), c.inches) << c.text;
 }
 
 std::string dimension_message(const std::string& text) {

@@ -173,7 +173,7 @@ TEST_F(printer_test, FullDeviceEndsTheRun) {
   ::testing::internal::CaptureStderr();
   try {
     print_page_image(page.run, epson_9pin_60x72, page.image, output);
-    ADD_FAILURE() << "prtbmap returned";
+    ADD_FAILURE() << "print_page_image returned";
   } catch (const run_end& e) {
     EXPECT_EQ(e.status, 1);
   }
