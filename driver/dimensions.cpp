@@ -50,7 +50,7 @@ double parse_dimension(run_context& run, std::string_view dimension) {
   }
   std::string_view rest = dimension.substr(i);
   for (const unit& u : units) {
-    if (compare_nocase(rest, u.name) == 0) {
+    if (compare_ignoring_case(rest, u.name) == 0) {
       double inches = u.divisor != 1.0 ? value / u.divisor : value * u.multiplier;
       return negative ? -inches : inches;
     }

@@ -123,7 +123,7 @@ step set_up_box(const gf_job& job, std::int64_t min_m, std::int64_t max_m, std::
   return step::go_on;
 }
 
-step boc(stream& s, const gf_job& job) {
+step begin_character(stream& s, const gf_job& job) {
   std::uint32_t code = read_unsigned(s, 4);
   std::int32_t back_pointer = read_signed(s, 4);
   if (code != job.code) {
@@ -141,7 +141,7 @@ step boc(stream& s, const gf_job& job) {
   return set_up_box(job, min_m, max_m, min_n, max_n);
 }
 
-step boc1(stream& s, const gf_job& job) {
+step begin_short_character(stream& s, const gf_job& job) {
   std::uint32_t code = read_unsigned(s, 1);
   if (code != job.code) {
     report_warning(job.fonts.run, "chargf():\tRequested character not found in GF font file");
@@ -194,8 +194,8 @@ step carry_out(stream& s, const gf_job& job, int b) {
     paint(job, read_unsigned(s, b - gf_paint1 + 1));
     return step::go_on;
   }
-  if (b == gf_boc) return boc(s, job);
-  if (b == gf_boc1) return boc1(s, job);
+  if (b == gf_boc) return begin_character(s, job);
+  if (b == gf_boc1) return begin_short_character(s, job);
   if (b == gf_eoc) return end_of_character(job);
   if (b == gf_skip0) return skip_rows(job, 0);
   if (b <= gf_skip3) return skip_rows(job, read_unsigned(s, b - gf_skip1 + 1));
