@@ -14,7 +14,7 @@ class positions_test : public ::testing::Test {
     font.font_space = 200;
     font.font_name = "cmr10";
   }
-  void select_font() { page.interpreter.page.current_font = &font; }
+  void use_the_test_font() { page.interpreter.page.current_font = &font; }
 
   // The routines under test, on this page's position, selected font and geometry.
   void move_right(std::int32_t a) {
@@ -53,7 +53,7 @@ TEST(rounding, ToPixelsAddsOneHalfAndTruncatesTowardZero) {
 }
 
 TEST_F(positions_test, SmallMovesAreRoundedOneByOneWithinTwoPixelsOfTheExactPosition) {
-  select_font();
+  use_the_test_font();
   for (int i = 0; i < 20; ++i) move_right(150);
   EXPECT_EQ(position.h, 3000);
   EXPECT_EQ(position.hh, 32);
@@ -62,13 +62,13 @@ TEST_F(positions_test, SmallMovesAreRoundedOneByOneWithinTwoPixelsOfTheExactPosi
 TEST_F(positions_test, DriftIsMeasuredWithoutTheOffset) {
   geometry.x_offset_pixels = 60;
   position.hh = 60;
-  select_font();
+  use_the_test_font();
   for (int i = 0; i < 20; ++i) move_right(150);
   EXPECT_EQ(position.hh - geometry.x_offset_pixels, 32);
 }
 
 TEST_F(positions_test, SmallNegativeMoveRoundsTowardZero) {
-  select_font();
+  use_the_test_font();
   position.hh = 10;
   position.h = 1000;
   move_right(-150);
@@ -76,7 +76,7 @@ TEST_F(positions_test, SmallNegativeMoveRoundsTowardZero) {
 }
 
 TEST_F(positions_test, MoveOfFontSpaceOrMoreSetsThePixelPositionFromTheExactOne) {
-  select_font();
+  use_the_test_font();
   position.hh = 50;  // far from h = 0
   move_right(200);
   EXPECT_EQ(position.hh, 2);
@@ -92,7 +92,7 @@ TEST_F(positions_test, WithoutAFontEveryMoveIsLarge) {
 }
 
 TEST_F(positions_test, VerticalThresholdIsFiveFontSpaces) {
-  select_font();
+  use_the_test_font();
   position.vv = 40;
   move_down(999);  // small: 40 + to_pixels(9.99) = 50, limited to within 2 of 10
   EXPECT_EQ(position.vv, 12);
@@ -129,7 +129,7 @@ class page_limits_test : public positions_test, public ::testing::WithParamInter
 
 TEST_P(page_limits_test, CharacterIsPlacedOnlyInsideThePage) {
   const auto& c = GetParam();
-  select_font();
+  use_the_test_font();
   draw_character(font, 'x', {std::string(static_cast<std::size_t>(c.raster_width), 'X')},
                  static_cast<std::int16_t>(c.xoffp), 0);
   font.chars.writable('x').pixel_width = static_cast<std::int16_t>(c.pixel_width);
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::case_name());
 
 TEST_F(positions_test, SetAdvancesEvenOffThePageAndPutNeverMoves) {
-  select_font();
+  use_the_test_font();
   draw_character(font, 'x', {"X"}, 0, 0);
   font.chars.writable('x').tfm_width = 1000;
   font.chars.writable('x').pixel_width = 10;
@@ -174,7 +174,7 @@ TEST_F(positions_test, SetAdvancesEvenOffThePageAndPutNeverMoves) {
 }
 
 TEST_F(positions_test, OffPageNoticeWithDebugBit) {
-  select_font();
+  use_the_test_font();
   settings.debug_flags = debug_off_page;
   position.vv = 900;
   ::testing::internal::CaptureStderr();
@@ -190,7 +190,7 @@ TEST_F(positions_test, OffPageNoticeWithDebugBit) {
 }
 
 TEST_F(positions_test, SetCharTraceShowsEveryCharacterEvenWhenQuiet) {
-  select_font();
+  use_the_test_font();
   settings.debug_flags = debug_set_char;
   settings.quiet = true;
   position.hh = 61;
