@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/run_context.h"
+#include "fonts/dot_shape.h"
 #include "fonts/font_files.h"
 #include "fonts/font_search.h"
 #include "fonts/font_table.h"
@@ -15,16 +16,6 @@
 #include "fonts/raster.h"
 
 namespace ninepin {
-
-// The dots the page is painted in, which a font's pixels must match. Fonts for dots that are not square are
-// kept apart, in directories named after both resolutions.
-struct font_dot_shape {
-  int across = 1;               // dots per inch across, as a ratio to down: equal for square dots
-  int down = 1;
-  bool aspect_checked = false;  // a font file made for dots of another shape is refused
-
-  bool square() const { return across == down; }
-};
 
 // What the fonts need to know of the DVI file they belong to.
 struct document_scale {
