@@ -122,6 +122,10 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
 
 }  // namespace
 
+print_resolution resolution_of(const device_description& device) {
+  return {device.dots_per_inch_across, device.dots_per_inch_down, painted_dot_shape(device)};
+}
+
 void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,
                         const document_io& io) {
   run.preferences = number_font_formats(run.settings.font_formats);
@@ -130,7 +134,7 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
     report_fatal(run, "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts");
   document doc;
   dvi_file_watch watch(run.messages);
-  open_document(run, doc, fonts, name, io, printer.device());
+  open_document(run, doc, fonts, name, io, resolution_of(printer.device()));
   printer.prepare(*doc.printer);
   read_postamble(run, doc, fonts);
   page_interpreter interpreter{run, fonts, doc, printer, {}};

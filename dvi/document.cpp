@@ -1,17 +1,13 @@
 #include "dvi/document.h"
 
-#include <algorithm>
 #include <cstdint>
 
-#include "core/arithmetic.h"
 #include "core/byte_readers.h"
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "dvi/dvi_commands.h"
 #include "fonts/font_library.h"
 #include "platform/stream.h"
-#include "printer/device.h"
-#include "printer/epson.h"
 
 namespace ninepin {
 
@@ -64,16 +60,10 @@ void open_output_file(run_context& run, document& doc) {
   doc.printer = &*doc.output_sink;
 }
 
-// An offset too large for its 16 bits is held at the nearest end of their range: wrapped around, an offset of
-// some thousand inches would come out as a few dots and print the page as if it were near the corner.
-std::int16_t dots(double inches, double per_inch) {
-  return static_cast<std::int16_t>(std::clamp(truncate_to_int32(inches * per_inch), INT16_MIN, INT16_MAX));
-}
-
 }  // namespace
 
 void open_document(run_context& run, document& doc, font_library& fonts, std::string_view argument,
-                   const document_io& io, const device_description& device) {
+                   const document_io& io, const print_resolution& resolution) {
   run.messages.tex_counters.fill(0);
   end_document_fonts(fonts);
   fonts.rasters.raster_words_used = 0;
@@ -102,10 +92,7 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
   run.messages.log_file_name =
       (beside_output ? doc.dvi_directory : std::string()) + doc.dvi_base_name + ".err";
 
-  doc.geometry.x_offset_pixels = dots(run.settings.x_offset_inches, device.dots_per_inch_across);
-  doc.geometry.y_offset_pixels = dots(run.settings.y_offset_inches, device.dots_per_inch_down);
-  const font_dot_shape shape = painted_dot_shape(device);
-  doc.geometry.dots_down_per_dot_across = static_cast<double>(shape.down) / shape.across;
+  doc.resolution = resolution;
 
   stream& file = *doc.dvi_file;
   if (read_unsigned(file, 1) != dvi_pre)

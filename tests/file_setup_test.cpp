@@ -13,7 +13,9 @@
 
 #include "core/messages.h"
 #include "core/run_context.h"
+#include "driver/run.h"
 #include "dvi/document.h"
+#include "dvi/postamble.h"
 #include "dvi_run_support.h"
 #include "fonts/font_library.h"
 #include "platform/stream.h"
@@ -659,7 +661,7 @@ struct offset_case {
   std::int16_t x_dots, y_dots;
 };
 
-TEST(open_document, TurnsTheOffsetsIntoPrinterDotsTruncated) {
+TEST(document_set_up, TurnsTheOffsetsIntoPrinterDotsTruncated) {
   const offset_case cases[] = {
       {1.0, 1.0, 60, 72},
       {-0.5, 1.01, -30, 72},  // 72.72 dots down
@@ -681,7 +683,8 @@ TEST(open_document, TurnsTheOffsetsIntoPrinterDotsTruncated) {
     fresh.run.settings.x_offset_inches = c.x_inches;
     fresh.run.settings.y_offset_inches = c.y_inches;
     document doc;
-    open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{}, epson_9pin_60x72);
+    open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{}, resolution_of(epson_9pin_60x72));
+    read_postamble(fresh.run, doc, fresh.fonts);
     EXPECT_EQ(doc.geometry.x_offset_pixels, c.x_dots) << c.x_inches;
     EXPECT_EQ(doc.geometry.y_offset_pixels, c.y_dots) << c.y_inches;
   }
@@ -697,7 +700,7 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   const std::string stem = (dir.path() / "d" / "t").string();
   {
     document doc;
-    open_document(run, doc, fresh.fonts, stem, document_io{}, epson_9pin_60x72);
+    open_document(run, doc, fresh.fonts, stem, document_io{}, resolution_of(epson_9pin_60x72));
     EXPECT_EQ(run.messages.tex_counters, (std::array<std::int32_t, 10>{}));
     EXPECT_EQ(doc.dvi_directory, (dir.path() / "d").string() + "/");
     EXPECT_EQ(doc.dvi_base_name, "t");
@@ -708,7 +711,7 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   // a later file of the run, a document of its own, keeps the first one's substitution file
   write_file(dir / "u.dvi", blank_pages(1));
   document later;
-  open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{}, epson_9pin_60x72);
+  open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{}, resolution_of(epson_9pin_60x72));
   EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
   EXPECT_EQ(later.dvi_extension, ".dvi");
 }
