@@ -56,11 +56,11 @@ bool page_selected(const std::vector<file_page_range>& ranges, std::int32_t page
   return false;
 }
 
-void print_pages(page_interpreter& interpreter) {
+page_outcome print_pages(page_interpreter& interpreter) {
   run_context& run = interpreter.run;
   const postamble_state& post = interpreter.doc.postamble;
   std::int32_t total = post.page_count;
-  if (total <= 0) return;
+  if (total <= 0) return page_outcome::done;
   std::vector<file_page_range> ranges = ranges_for_file(run.settings, total);
   std::int32_t page = run.settings.backwards ? total : 1;
   std::int32_t end = run.settings.backwards ? 1 : total;
@@ -68,10 +68,12 @@ void print_pages(page_interpreter& interpreter) {
   for (;;) {
     if (page_selected(ranges, page)) {
       if (!run.settings.quiet) run.console.error_text(format_text("[%d", page));
-      interpret_page(interpreter, post.page_table[static_cast<std::size_t>(page - 1)]);
+      if (interpret_page(interpreter, post.page_table[static_cast<std::size_t>(page - 1)]) ==
+          page_outcome::postamble_reached)
+        return page_outcome::postamble_reached;
       if (!run.settings.quiet) run.console.error_text("] ");
     }
-    if (page == end) break;
+    if (page == end) return page_outcome::done;
     page += increment;
   }
 }
@@ -138,8 +140,10 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   printer.prepare(*doc.printer);
   read_postamble(run, doc, fonts);
   page_interpreter interpreter{run, fonts, doc, printer, {}};
-  print_pages(interpreter);
+  const page_outcome outcome = print_pages(interpreter);
   close_document(run, doc, fonts);
+  // Pages that run into the postamble end the run after their file.
+  if (outcome == page_outcome::postamble_reached) end_run(run.messages.exit_status);
 }
 
 int translate(const std::vector<std::string>& words, const translation_io& io) {

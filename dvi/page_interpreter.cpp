@@ -15,7 +15,7 @@ namespace ninepin {
 
 namespace {
 
-enum class page_step { go_on, page_done };
+enum class page_step { go_on, page_done, postamble_reached };
 
 stream& file(page_interpreter& interpreter) {
   return *interpreter.doc.dvi_file;
@@ -116,14 +116,11 @@ void move_with_register(page_interpreter& interpreter, int command, int zero_for
   move(interpreter, routine, reg);
 }
 
-[[noreturn]] void misplaced_command(page_interpreter& interpreter, int command) {
+// The pages may run into the postamble: that ends the page, and the caller decides what follows.
+page_step misplaced_command(page_interpreter& interpreter, int command) {
   run_context& run = interpreter.run;
   if (command == dvi_pre) report_fatal(run, "prtpage():  PRE occurs within file");
-  if (command == dvi_post) {
-    // The pages have run into the postamble: this file is closed and the run ends.
-    close_document(run, interpreter.doc, interpreter.fonts);
-    end_run(run.messages.exit_status);
-  }
+  if (command == dvi_post) return page_step::postamble_reached;
   if (command == dvi_post_post) report_fatal(run, "prtpage():  POST_POST with no preceding POST");
   report_fatal(run, format_text("prtpage():  %d is an undefined command", command));
 }
@@ -250,19 +247,20 @@ page_step carry_out(page_interpreter& interpreter, int command) {
       define_font_in_page(interpreter, command);
       break;
     case command_group::misplaced:
-      misplaced_command(interpreter, command);
+      return misplaced_command(interpreter, command);
   }
   return page_step::go_on;
 }
 
 }  // namespace
 
-void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset) {
+page_outcome interpret_page(page_interpreter& interpreter, std::int32_t bop_offset) {
   interpreter.page.in_page = false;
   seek_stream(file(interpreter), bop_offset, seek_origin::start);
   // A command byte read at the end of the file counts as 255, an undefined command.
-  while (carry_out(interpreter, read_byte(file(interpreter)) & 0xff) == page_step::go_on) {
-  }
+  page_step step = page_step::go_on;
+  while (step == page_step::go_on) step = carry_out(interpreter, read_byte(file(interpreter)) & 0xff);
+  return step == page_step::postamble_reached ? page_outcome::postamble_reached : page_outcome::done;
 }
 
 void select_font(page_interpreter& interpreter, std::uint32_t font_number) {

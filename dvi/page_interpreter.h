@@ -45,8 +45,14 @@ struct page_interpreter {
   page_state page;
 };
 
+// How carrying out a page ended.
+enum class page_outcome {
+  done,               // at its EOP, or at a second BOP, which drops it
+  postamble_reached,  // a POST among the page's commands: the caller ends the run after this file
+};
+
 // Carries out the page whose BOP is at the given file offset and sends it to the sink at its EOP.
-void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset);
+page_outcome interpret_page(page_interpreter& interpreter, std::int32_t bop_offset);
 // Selects the font of the given number.
 void select_font(page_interpreter& interpreter, std::uint32_t font_number);
 void special(run_context& run, const std::string& text);
