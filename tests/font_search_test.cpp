@@ -126,7 +126,7 @@ class family_walk_test : public ::testing::Test {
     font.font_mag = font_mag;
     settings.debug_flags = debug_open_failed;
     ::testing::internal::CaptureStderr();
-    found = search_font_file(fonts, font, font.font_name);
+    found = search_font_file(fonts, font, font.font_name, nullptr);
     std::istringstream trace(::testing::internal::GetCapturedStderr());
     std::vector<int> mags;
     messages_seen.clear();
@@ -171,6 +171,42 @@ TEST_F(family_walk_test, LowerNeighbourBeforeUpperAtEveryDistance) {
   const int wanted = nearest_magstep(run.magnifications, font.font_mag).index;
   EXPECT_EQ(wanted, 32);
   EXPECT_EQ(legal_numbers[static_cast<std::size_t>(wanted)], mags.front());
+}
+
+// The search's record, which replays a failed search, holds every candidate and every reading of the
+// substitution file, each member's candidates before its reading.
+TEST_F(family_walk_test, TheRecordHoldsEveryStepInTheWalksOrder) {
+  font.font_mag = 603;
+  search_record record;
+  ::testing::internal::CaptureStderr();
+  found = search_font_file(fonts, font, font.font_name, &record);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(found, nullptr);
+  std::vector<int> order = {603};
+  for (int d = 1; d <= 98; ++d) {
+    if (32 - d >= 0) order.push_back(legal_numbers[static_cast<std::size_t>(32 - d)]);
+    if (32 + d <= 98) order.push_back(legal_numbers[static_cast<std::size_t>(32 + d)]);
+  }
+  ASSERT_EQ(record.size(), 2 * order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const search_step& candidate = record[2 * i];
+    const search_step& reading = record[2 * i + 1];
+    EXPECT_FALSE(candidate.substitution);
+    EXPECT_EQ(candidate.name, settings.font_directory + std::to_string(order[i]) + "\\cmr10.pxl");
+    EXPECT_FALSE(candidate.refused);
+    EXPECT_TRUE(reading.substitution);
+    EXPECT_EQ(reading.name, "cmr10");
+    EXPECT_EQ(reading.mag, order[i]);
+  }
+  // A search that found its file records the steps up to it and nothing of the file found.
+  write_file(dir / "600" / "cmr10.pxl", std::string("x"));
+  found.reset();
+  record.clear();
+  found = search_font_file(fonts, font, font.font_name, &record);
+  ASSERT_NE(found, nullptr);
+  ASSERT_EQ(record.size(), 2u);
+  EXPECT_EQ(record[0].name, settings.font_directory + "603\\cmr10.pxl");
+  EXPECT_EQ(record[1].mag, 603);
 }
 
 TEST_F(family_walk_test, BelowTheFirstMemberOnlyHigherOnesAreTried) {
