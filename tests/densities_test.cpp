@@ -333,8 +333,7 @@ TEST_P(device_magnification_test, BannerAndMagnificationFollowTheDevice) {
   temp_dir dir;
   run_result r = run_on_page(dir, one_rule_page(), c.switches);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, c.warnings + "[TeX82 DVI Translator Version 2.10 [experimental]]\r\n[" + c.device_line +
-                       "]\r\n" +
+  EXPECT_EQ(r.err, c.warnings + version_banner + "[" + c.device_line + "]\r\n" +
                        "[Input from DVI file paper.dvi]\r\n[Output on file paper.e72]\r\n[1 pages]\r\n[" +
                        std::to_string(c.magnification) + " magnification]\r\n[1{1}]  [OK]\r\n");
 }
