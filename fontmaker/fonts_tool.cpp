@@ -8,11 +8,13 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "driver/options.h"
+#include "dvi/document.h"
 #include "fontmaker/dvi_fonts.h"
 #include "fontmaker/font_listing.h"
 #include "fontmaker/font_making.h"
 #include "fontmaker/process_runner.h"
 #include "platform/console.h"
+#include "platform/stream.h"
 #include "printer/device.h"
 
 namespace ninepin::fontmaker {
@@ -105,18 +107,12 @@ bool read_options(const std::vector<std::string>& words, run_context& run, tool_
   return false;
 }
 
-// The DVI file that a name on the command line stands for: ".dvi" is added to a name without an extension.
-std::string dvi_file_name(const std::string& argument) {
-  const std::filesystem::path path(argument);
-  return path.has_extension() ? argument : argument + ".dvi";
-}
-
 std::string stem_of(const std::string& dvi_file) {
-  return (std::filesystem::path(dvi_file).parent_path() / std::filesystem::path(dvi_file).stem()).string();
+  return split_dvi_argument(dvi_file).stem();
 }
 
 std::optional<dvi_fonts> load_dvi(const std::string& file, bool with_pages) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(system_file_name(file), std::ios::binary);
   if (!in) return std::nullopt;
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   return read_dvi_fonts(bytes, with_pages);
@@ -184,7 +180,8 @@ void make_document(run_context& run, const std::vector<font_status>& statuses, c
 std::optional<std::string> expand_virtual_fonts(run_context& run, const std::string& dvi_file) {
   const std::string expanded = stem_of(dvi_file) + "-real.dvi";
   run.console.error_text(format_text("dvicopy %s %s\n", dvi_file.c_str(), expanded.c_str()));
-  const process_result result = run_program({"dvicopy", dvi_file, expanded}, ".", "/dev/null");
+  const process_result result =
+      run_program({"dvicopy", system_file_name(dvi_file), system_file_name(expanded)}, ".", "/dev/null");
   if (result.status == 0) {
     run.console.error_text(
         format_text("print %s with ninepin, not %s\n", expanded.c_str(), dvi_file.c_str()));
@@ -226,7 +223,7 @@ int run_tool(const std::vector<std::string>& words, run_context& run) {
   int status = 0;
   tally counts;
   for (const std::string& argument : options.dvi_files) {
-    std::string file = dvi_file_name(argument);
+    std::string file = split_dvi_argument(argument).dvi_file_name();
     if (run.settings.substitution_file_name.empty())
       run.settings.substitution_file_name = stem_of(file) + run.settings.substitution_extension;
     if (options.expand_virtual) {
