@@ -58,8 +58,8 @@ std::string usage_text(const std::string& program) {
          "See man ninepin-fonts.\n";
 }
 
-// Gives false with a message for a switch of the tool's own that is wrong.
-bool read_options(const std::vector<std::string>& words, run_context& run, tool_options& options) {
+// ninepin's switches, read as ninepin reads them; one that it refuses is refused here, in the tool's words.
+void read_options(const std::vector<std::string>& words, run_context& run, tool_options& options) {
   const device_description& device = select_device(run, words);
   options.dots = painted_dot_shape(device);
   bool mode_named = false;
@@ -86,25 +86,33 @@ bool read_options(const std::vector<std::string>& words, run_context& run, tool_
       mode_named = true;
     else if (value("--mode-dpi", options.making.mode_dpi))
       continue;
-    else if (word.starts_with("--")) {
-      run.console.error_text(format_text("%s: %s is not a legal switch\n", words[0].c_str(), word.c_str()));
-      return false;
-    } else if (word.starts_with("-"))
+    else if (word.starts_with("--"))
+      throw switch_refusal{{}, format_text("%s is not a legal switch", word.c_str())};
+    else if (word.starts_with("-"))
       option(run, device, word);
     else
       options.dvi_files.push_back(word);
   }
   const std::string& dpi = options.making.mode_dpi;
-  if (dpi.empty() || dpi.find_first_not_of("0123456789.") != std::string::npos) {
-    run.console.error_text(
-        format_text("%s: --mode-dpi wants a resolution, not [%s]\n", words[0].c_str(), dpi.c_str()));
+  if (dpi.empty() || dpi.find_first_not_of("0123456789.") != std::string::npos)
+    throw switch_refusal{{}, format_text("--mode-dpi wants a resolution, not [%s]", dpi.c_str())};
+  options.making = settings_for_dots(options.making, mode_named, options.dots);
+  if (mode_named && !refused_name_reason(options.making.mode).empty())
+    throw switch_refusal{{}, format_text("--mode wants a mode name, not [%s]", options.making.mode.c_str())};
+}
+
+// Gives false after the refusal and the usage text for a switch that cannot be read.
+bool read_options_or_refuse(const std::vector<std::string>& words, run_context& run, tool_options& options) {
+  const std::string& program = run.settings.program_name;
+  try {
+    read_options(words, run, options);
+    return true;
+  } catch (const switch_refusal& refusal) {
+    const std::string& reason = refusal.reason;
+    run.console.error_text(program + ": " + reason + (reason.ends_with('\n') ? "" : "\n") +
+                           usage_text(program));
     return false;
   }
-  options.making = settings_for_dots(options.making, mode_named, options.dots);
-  if (!mode_named || refused_name_reason(options.making.mode).empty()) return true;
-  run.console.error_text(
-      format_text("%s: --mode wants a mode name, not [%s]\n", words[0].c_str(), options.making.mode.c_str()));
-  return false;
 }
 
 std::string stem_of(const std::string& dvi_file) {
@@ -215,7 +223,7 @@ int run_tool(const std::vector<std::string>& words, run_context& run) {
   run.settings.program_name = program;
   run.settings.log_enabled = false;
   tool_options options;
-  if (!read_options(words, run, options)) return 1;
+  if (!read_options_or_refuse(words, run, options)) return 1;
   if (options.help) return run.console.output_text(usage_text(program)), 0;
   if (options.version) return run.console.output_text(format_text("ninepin-fonts %s\n", version_text)), 0;
   if (options.dvi_files.empty()) return run.console.error_text(usage_text(program)), 1;
