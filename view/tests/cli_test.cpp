@@ -104,6 +104,19 @@ TEST_F(Cli, VersionGoesToStandardOutputBeforeAnythingElseIsRead) {
   EXPECT_EQ(o.err, "ninepin-view: cannot open --version: No such file or directory\n");
 }
 
+// ninepin's switches are not the viewer's: each is refused in the viewer's own words.
+TEST_F(Cli, ABadSwitchIsRefusedWithThePointerToItsOwnHelp) {
+  for (const char* bad : {"-z", "-g240x216", "-q", "--zz", "-help"}) {
+    outcome o = run({bad, "doc.e72"});
+    EXPECT_EQ(o.status, 2) << bad;
+    EXPECT_EQ(o.out, "") << bad;
+    EXPECT_EQ(o.err, "ninepin-view: unknown option '" + std::string(bad) +
+                         "'\nTry 'ninepin-view --help' for more information.\n")
+        << bad;
+  }
+  EXPECT_TRUE(files().empty());
+}
+
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   outcome o = run({});
   EXPECT_EQ(o.status, 2);
