@@ -23,7 +23,7 @@ using band_line = std::vector<std::uint8_t>;
 // The column bytes of eight pixel columns of a band, leftmost first, from the byte of those columns in each
 // of its rows, top row first: bit 7 of a column byte from the top row (the top pin) down to bit 0 from the
 // bottom one.
-void column_bytes(const std::array<std::uint8_t, pins_per_pass>& row_bytes, std::uint8_t* columns);
+void column_bytes(const std::array<std::uint8_t, pins_per_column_byte>& row_bytes, std::uint8_t* columns);
 
 // The fatal message of a failed write that is not a full device: the routine, the file and the system's
 // reason.
