@@ -7,6 +7,6 @@
 namespace ninepin {
 
 // The length in inches; nothing for a string that does not end in one of the units.
-std::optional<double> inch(std::string_view dimension);
+std::optional<double> parse_dimension(std::string_view dimension);
 
 }  // namespace ninepin

@@ -79,7 +79,7 @@ void set_environment_setting(run_context& run, std::string_view argument) {
                                 {"TEXFONTS", &settings.font_directory},
                                 {"TEXINPUTS", &settings.input_directory}};
   for (const auto& candidate : names) {
-    if (compare_nocase(name, candidate.name) == 0) {
+    if (compare_ignoring_case(name, candidate.name) == 0) {
       *candidate.setting = value;
       return;
     }
@@ -90,7 +90,7 @@ void set_environment_setting(run_context& run, std::string_view argument) {
 
 const device_description* named_device(std::string_view value) {
   for (const device_description* device : epson_9pin_devices)
-    if (compare_nocase(value, device->switch_value) == 0) return device;
+    if (compare_ignoring_case(value, device->switch_value) == 0) return device;
   return nullptr;
 }
 
@@ -132,7 +132,7 @@ void set_magnification(run_context& run, const device_description& device, std::
 }
 
 double offset_inches(std::string_view value) {
-  if (const std::optional<double> inches = inch(value)) return *inches;
+  if (const std::optional<double> inches = parse_dimension(value)) return *inches;
   std::string whole(value);
   throw switch_refusal{
       "inch():  ",
@@ -255,7 +255,7 @@ const device_description& select_device(run_context& run, const std::vector<std:
   return *chosen;
 }
 
-void option(run_context& run, const device_description& device, std::string_view argument) {
+void apply_switch(run_context& run, const device_description& device, std::string_view argument) {
   run_settings& settings = run.settings;
   if (argument.empty() || argument[0] != '-') return;
   char letter =

@@ -10,8 +10,8 @@ namespace ninepin {
 struct device_description;
 struct run_context;
 
-// A switch that cannot be read, thrown by select_device and option. ninepin shows its usage text, then ends
-// the run with the reporter's name and the reason; ninepin-fonts gives the reason in its own words.
+// A switch that cannot be read, thrown by select_device and apply_switch. ninepin shows its usage text, then
+// ends the run with the reporter's name and the reason; ninepin-fonts gives the reason in its own words.
 struct switch_refusal {
   std::string_view reporter;  // as in "option():  "
   std::string reason;         // as in "-z is not a legal switch"
@@ -32,6 +32,6 @@ void print_usage(run_context& run, const device_description& device);
 const device_description& select_device(run_context& run, const std::vector<std::string>& words);
 // Applies one switch to the run's settings; a bad one is refused (switch_refusal). -g is left to
 // select_device, which the other switches need first: magsteps count from the device's magnification.
-void option(run_context& run, const device_description& device, std::string_view argument);
+void apply_switch(run_context& run, const device_description& device, std::string_view argument);
 
 }  // namespace ninepin

@@ -89,7 +89,7 @@ void read_options(const std::vector<std::string>& words, run_context& run, tool_
     else if (word.starts_with("--"))
       throw switch_refusal{{}, format_text("%s is not a legal switch", word.c_str())};
     else if (word.starts_with("-"))
-      option(run, device, word);
+      apply_switch(run, device, word);
     else
       options.dvi_files.push_back(word);
   }
