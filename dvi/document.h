@@ -50,8 +50,8 @@ struct document {
   stream_ptr output_file;                  // null when the printout goes to a caller's sink
   std::optional<stream_sink> output_sink;  // the printer bytes into output_file
   byte_sink* printer = nullptr;            // where the printout goes
-  print_resolution resolution;  // the printer's, for the geometry
-  page_geometry geometry;       // worked out when the postamble gives the file's scale
+  print_resolution resolution;             // the printer's, for the geometry
+  page_geometry geometry;                  // worked out when the postamble gives the file's scale
   postamble_state postamble;
 };
 

@@ -41,7 +41,7 @@ font_status status_of(font_library& fonts, const font_definition& def) {
       return true;
     }
     return false;
-  }, nullptr);
+  });
   return status;
 }
 

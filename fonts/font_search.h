@@ -55,7 +55,7 @@ using family_visitor = std::function<bool(const family_member&)>;
 // each member's names to visit and asking the substitution file at every member whose own names visit
 // refused. Each reading of the substitution file goes into the record, when there is one.
 void walk_font_family(font_library& fonts, const font_entry& font, std::string_view name,
-                      const family_visitor& visit, search_record* record);
+                      const family_visitor& visit, search_record* record = nullptr);
 // The translator's visitor: opens the first candidate that opens and says which member it came from when
 // that is not the font itself at the wanted magnification. Each candidate that does not open, or is refused,
 // goes into the record, when there is one.
@@ -92,7 +92,7 @@ struct substitution_state {
 };
 
 struct search_memo {
-  std::unordered_map<std::string, search_record> failed;    // by font, directory and magnification
+  std::unordered_map<std::string, search_record> failed;  // by font, directory and magnification
 };
 
 // Opens the font's file, the nearest magnification of the family first, and records its name in the entry;

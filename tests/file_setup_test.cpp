@@ -683,7 +683,8 @@ TEST(document_set_up, TurnsTheOffsetsIntoPrinterDotsTruncated) {
     fresh.run.settings.x_offset_inches = c.x_inches;
     fresh.run.settings.y_offset_inches = c.y_inches;
     document doc;
-    open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{}, resolution_of(epson_9pin_60x72));
+    open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{},
+                  resolution_of(epson_9pin_60x72));
     read_postamble(fresh.run, doc, fresh.fonts);
     EXPECT_EQ(doc.geometry.x_offset_pixels, c.x_dots) << c.x_inches;
     EXPECT_EQ(doc.geometry.y_offset_pixels, c.y_dots) << c.y_inches;
@@ -711,7 +712,8 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   // a later file of the run, a document of its own, keeps the first one's substitution file
   write_file(dir / "u.dvi", blank_pages(1));
   document later;
-  open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{}, resolution_of(epson_9pin_60x72));
+  open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{},
+                resolution_of(epson_9pin_60x72));
   EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
   EXPECT_EQ(later.dvi_names.extension, ".dvi");
 }

@@ -387,14 +387,16 @@ TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
   write_file(dir / "b.dvi", read_file(dir / "a.dvi"));
   EXPECT_EXIT(as_a_run([&] {
                 document a;
-                open_document(run, a, fonts, (dir / "a.dvi").string(), document_io{}, resolution_of(epson_9pin_60x72));
+                open_document(run, a, fonts, (dir / "a.dvi").string(), document_io{},
+                              resolution_of(epson_9pin_60x72));
                 font = &add_font("fa");
                 select(*font);
                 shape('a', 64, 50);  // 100 words
                 load_character_raster(fonts, *font, 'a');
                 close_document(run, a, fonts);
                 document b;
-                open_document(run, b, fonts, (dir / "b.dvi").string(), document_io{}, resolution_of(epson_9pin_60x72));
+                open_document(run, b, fonts, (dir / "b.dvi").string(), document_io{},
+                              resolution_of(epson_9pin_60x72));
                 font = &add_font("fb");
                 select(*font);
                 shape('a', 5, 7);
