@@ -59,13 +59,14 @@ void BM_TranslateTwelvePages(benchmark::State& state) {
 
 void BM_PrintBusyPage(benchmark::State& state) {
   console_sink console;
-  run_context run(console);
+  run_settings settings = default_settings();
+  run_context run(console, settings);
   page_image image;
   allocate_page_image(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   clear_bitmap(image);
   for (int r = 0; r < image.rows; r += 3)
     fill_rectangle(image, static_cast<std::int16_t>(r % 17), static_cast<std::int16_t>(r), 480, 1);
-  run.settings.run_length_encoding = state.range(0) != 0;
+  settings.run_length_encoding = state.range(0) != 0;
   stream_ptr output = open_stream("/dev/null", "wb");
   stream_sink printer(*output, "/dev/null");
   for (auto _ : state) print_page_image(run, epson_9pin_60x72, image, printer);
@@ -73,7 +74,8 @@ void BM_PrintBusyPage(benchmark::State& state) {
 
 void BM_FillRules(benchmark::State& state) {
   console_sink console;
-  run_context run(console);
+  run_settings settings = default_settings();
+  run_context run(console, settings);
   page_image image;
   allocate_page_image(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   for (auto _ : state) {
@@ -104,7 +106,8 @@ struct loaded_font {
     font.font_stream = file.get();
   }
   console_sink console;
-  run_context run{console};
+  run_settings settings = default_settings();
+  run_context run(console, settings);
   font_library fonts{run};
   font_entry font;
   stream_ptr file;

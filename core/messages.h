@@ -21,9 +21,10 @@ struct run_end {
 struct fatal_error : run_end {};
 
 struct message_state {
-  std::string log_file_name;     // set for every DVI file; empty until the first one is opened
-  stream_ptr log_file;           // created at the first diagnostic, kept open for the rest of the run
-  std::int16_t exit_status = 0;  // 1 after a fatal error
+  std::string log_file_name;      // set for every DVI file; empty until the first one is opened
+  stream_ptr log_file;            // created at the first diagnostic, kept open for the rest of the run
+  byte_sink* log_sink = nullptr;  // a caller's log, written instead of the file
+  std::int16_t exit_status = 0;   // 1 after a fatal error
   std::array<std::int32_t, 10> tex_counters{};  // \count0..\count9 of the page being printed
   const stream* dvi_file = nullptr;             // the DVI file being read: a log that is that file is refused
   std::size_t log_bytes_written = 0;            // what the log holds: the most that is copied back from it

@@ -58,7 +58,10 @@ struct run_settings {
   std::vector<page_range> page_ranges;  // at most max_page_ranges, in switch order
 };
 
-// The built-in defaults with DVIHELP, TEXINPUTS, TEXFONTS and FONTLIST applied from the environment.
+// The built-in defaults alone, read from nowhere: fonts in "fonts/", inputs in "d:\tex\inputs\".
+run_settings built_in_settings();
+// The built-in defaults with the user's font cache (XDG_CACHE_HOME, HOME) and DVIHELP, TEXINPUTS, TEXFONTS
+// and FONTLIST applied from the environment.
 run_settings default_settings();
 
 struct format_preferences {

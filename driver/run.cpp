@@ -37,8 +37,10 @@ struct file_page_range {
   std::int32_t step = 0;
 };
 
-// This file's copy of the page ranges, with negative page numbers counted from its own end.
+// This file's copy of the page ranges, with negative page numbers counted from its own end. Without any
+// every page prints: from the first to the last, whatever the file's length.
 std::vector<file_page_range> ranges_for_file(const run_settings& settings, std::int32_t page_total) {
+  if (settings.page_ranges.empty()) return {file_page_range{1, page_total, 1}};
   std::vector<file_page_range> ranges;
   for (const page_range& switch_range : settings.page_ranges) {
     file_page_range r{switch_range.first, switch_range.last, switch_range.step};
@@ -98,28 +100,32 @@ class dvi_file_watch {
 }
 
 // A bad -g is the first complaint wherever it stands, and its usage text shows the original device.
-const device_description& chosen_device(run_context& run, const std::vector<std::string>& words) {
+const device_description& chosen_device(run_settings& settings, run_context& run,
+                                        const std::vector<std::string>& words) {
   try {
-    return select_device(run, words);
+    return select_device(settings, words);
   } catch (const switch_refusal& refusal) {
     refuse_switch(run, epson_9pin_60x72, refusal);
   }
 }
 
-void apply_switches(run_context& run, const device_description& device,
+void apply_switches(run_settings& settings, run_context& run, const device_description& device,
                     const std::vector<std::string>& words) {
   try {
     for (std::size_t i = 1; i < words.size(); ++i)
-      if (is_switch(words[i])) apply_switch(run, device, words[i]);
+      if (is_switch(words[i])) apply_switch(settings, run, device, words[i]);
   } catch (const switch_refusal& refusal) {
     refuse_switch(run, device, refusal);
   }
 }
 
-void translate_files(run_context& run, font_library& fonts, const std::vector<std::string>& words,
-                     const document_io& io) {
+// Reads the command line into the settings, the device and the documents, the run reporting on it as it
+// reads (its settings are these very ones). Ends the run (run_end) where the command line is the whole of it:
+// --help, --version, no arguments or a switch that cannot be read.
+translation_settings read_command_line(run_settings& settings, run_context& run,
+                                       const std::vector<std::string>& words) {
   const device_description& default_device = epson_9pin_60x72;
-  run.settings.program_name = words.empty() ? "ninepin" : words[0];
+  settings.program_name = words.empty() ? "ninepin" : words[0];
   // Asked for by name, the usage text and the version are the output itself.
   if (asks_for(words, "--help")) {
     run.console.output_text(usage_text(run, default_device));
@@ -133,18 +139,27 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
     print_usage(run, default_device);
     end_run(1);
   }
-  const device_description& device = chosen_device(run, words);
-  fonts.dot_shape = painted_dot_shape(device);
-  apply_switches(run, device, words);
-  if (!run.settings.quiet) run.console.error_text(banner_text(device));
-  // Without -o every page prints: from the first to the last, whatever the file's length.
-  if (run.settings.page_ranges.empty())
-    run.settings.page_ranges.push_back(page_range{1, -1, 1});
-  else
-    run.settings.preload_fonts = true;
-  printing_sink printer(run, fonts, device);
+  const device_description& device = chosen_device(settings, run, words);
+  apply_switches(settings, run, device, words);
+  // Pages chosen with -o need every font of the file: -p does not hold with them.
+  if (!settings.page_ranges.empty()) settings.preload_fonts = true;
+  return {settings, &device};
+}
+
+std::vector<dvi_document> named_documents(const std::vector<std::string>& words,
+                                          const std::vector<std::uint8_t>* bytes) {
+  std::vector<dvi_document> documents;
   for (std::size_t i = 1; i < words.size(); ++i)
-    if (!is_switch(words[i])) translate_dvi_file(run, fonts, printer, words[i], io);
+    if (!is_switch(words[i])) documents.push_back({words[i], bytes});
+  return documents;
+}
+
+void translate_documents(run_context& run, font_library& fonts, const device_description& device,
+                         const std::vector<dvi_document>& documents, byte_sink* printout) {
+  if (!run.settings.quiet) run.console.error_text(banner_text(device));
+  printing_sink printer(run, fonts, device);
+  for (const dvi_document& document : documents)
+    translate_dvi_file(run, fonts, printer, document.name, document_io{document.bytes, printout});
 }
 
 }  // namespace
@@ -171,17 +186,17 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   if (outcome == page_outcome::postamble_reached) end_run(run.messages.exit_status);
 }
 
-int translate(const std::vector<std::string>& words, const translation_io& io) {
+int translate(const translation_settings& settings, const std::vector<dvi_document>& documents,
+              const translation_sinks& sinks) {
   console_sink process_console;
-  run_context run(io.console != nullptr ? *io.console : process_console);
+  run_context run(sinks.messages != nullptr ? *sinks.messages : process_console, settings.run);
+  run.messages.log_sink = sinks.log;
   font_library fonts(run);
-  std::optional<std::vector<std::uint8_t>> streamed;
-  if (io.dvi_stream != nullptr)
-    streamed.emplace(std::istreambuf_iterator<char>(*io.dvi_stream), std::istreambuf_iterator<char>());
-  const document_io documents{streamed ? &*streamed : io.dvi_bytes, io.printer};
+  const device_description& device = settings.device != nullptr ? *settings.device : epson_9pin_60x72;
+  fonts.dot_shape = painted_dot_shape(device);
   int status = 0;
   try {
-    translate_files(run, fonts, words, documents);
+    translate_documents(run, fonts, device, documents, sinks.printout);
     status = run.messages.exit_status;
   } catch (const run_end& end) {
     status = end.status;
@@ -189,6 +204,27 @@ int translate(const std::vector<std::string>& words, const translation_io& io) {
   end_document_fonts(fonts);
   close_log(run);
   return final_status(run, status);
+}
+
+int translate(const std::vector<std::string>& words, const translation_io& io) {
+  console_sink process_console;
+  text_sink& console = io.console != nullptr ? *io.console : process_console;
+  run_settings settings = default_settings();
+  std::optional<translation_settings> command;
+  {
+    run_context reader(console, settings);
+    try {
+      command = read_command_line(settings, reader, words);
+    } catch (const run_end& end) {
+      close_log(reader);
+      return final_status(reader, end.status);
+    }
+  }
+  std::optional<std::vector<std::uint8_t>> streamed;
+  if (io.dvi_stream != nullptr)
+    streamed.emplace(std::istreambuf_iterator<char>(*io.dvi_stream), std::istreambuf_iterator<char>());
+  return translate(*command, named_documents(words, streamed ? &*streamed : io.dvi_bytes),
+                   translation_sinks{io.printer, nullptr, &console});
 }
 
 int run_ninepin(int argc, char** argv) {

@@ -71,8 +71,8 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
   const std::string stem = doc.dvi_names.stem();
   doc.dvi_file_name = doc.dvi_names.dvi_file_name();
   doc.output_file_name = stem + ".e72";
-  if (run.settings.substitution_file_name.empty())
-    run.settings.substitution_file_name = stem + run.settings.substitution_extension;
+  if (fonts.substitution.named_after_document.empty())
+    fonts.substitution.named_after_document = stem + run.settings.substitution_extension;
 
   doc.dvi_file = open_dvi_file(run, doc, io);
   if (doc.dvi_file == nullptr)

@@ -59,8 +59,10 @@ stream_ptr open_first_candidate(font_library& fonts, font_entry& font, const std
 bool open_substitution_file(font_library& fonts) {
   const run_settings& settings = fonts.run.settings;
   substitution_state& substitution = fonts.substitution;
+  const std::string& named = settings.substitution_file_name.empty() ? substitution.named_after_document
+                                                                     : settings.substitution_file_name;
   const std::string places[] = {
-      settings.substitution_file_name, settings.substitution_base_name + settings.substitution_extension,
+      named, settings.substitution_base_name + settings.substitution_extension,
       settings.input_directory + settings.substitution_base_name + settings.substitution_extension};
   for (const std::string& place : places) {
     substitution.substitution_path = place;

@@ -84,6 +84,7 @@ struct substitution_rules {
 };
 
 struct substitution_state {
+  std::string named_after_document;  // the name the run's first DVI file gives it, used without -f
   bool substitution_enabled = true;  // off for the rest of the run once no substitution file opens
   stream_ptr substitution_file;      // opened at the first need, kept to the end of the run
   std::string substitution_path;     // the name it was opened under

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console_sink console;
   run_settings settings = default_settings();
   settings.quiet = true;
-  run_context run(console, std::move(settings));
+  run_context run(console, settings);
   font_library fonts(run);
   fonts.scale.pixels_per_dvi_unit = 2.5462e-5;
   auto font = std::make_unique<font_entry>();

@@ -36,12 +36,12 @@ switches_read read_switches(const std::vector<std::string>& switches) {
   switches_read result;
   ::testing::internal::CaptureStderr();
   try {
-    for (const std::string& s : switches) apply_switch(state.run, epson_9pin_60x72, s);
+    for (const std::string& s : switches) apply_switch(state.settings, state.run, epson_9pin_60x72, s);
   } catch (const run_end& e) {
     result.status = e.status;
   }
   result.err = ::testing::internal::GetCapturedStderr();
-  result.settings = state.run.settings;
+  result.settings = state.settings;
   return result;
 }
 

@@ -679,9 +679,9 @@ TEST(document_set_up, TurnsTheOffsetsIntoPrinterDotsTruncated) {
   write_file(dir / "t.dvi", blank_pages(1));
   for (const offset_case& c : cases) {
     fresh_run fresh;
-    fresh.run.settings.quiet = true;
-    fresh.run.settings.x_offset_inches = c.x_inches;
-    fresh.run.settings.y_offset_inches = c.y_inches;
+    fresh.settings.quiet = true;
+    fresh.settings.x_offset_inches = c.x_inches;
+    fresh.settings.y_offset_inches = c.y_inches;
     document doc;
     open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{},
                   resolution_of(epson_9pin_60x72));
@@ -696,7 +696,7 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   write_file(dir / "d" / "t.dvi", blank_pages(1));
   fresh_run fresh;
   run_context& run = fresh.run;
-  run.settings.quiet = true;
+  fresh.settings.quiet = true;
   run.messages.tex_counters = {4, 5};
   const std::string stem = (dir.path() / "d" / "t").string();
   {
@@ -706,7 +706,7 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
     EXPECT_EQ(doc.dvi_names.directory, (dir.path() / "d").string() + "/");
     EXPECT_EQ(doc.dvi_names.base_name, "t");
     EXPECT_EQ(doc.dvi_names.extension, "");
-    EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
+    EXPECT_EQ(fresh.fonts.substitution.named_after_document, stem + ".sub");
     EXPECT_EQ(run.messages.log_file_name, stem + ".err");
   }
   // a later file of the run, a document of its own, keeps the first one's substitution file
@@ -714,8 +714,10 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   document later;
   open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{},
                 resolution_of(epson_9pin_60x72));
-  EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
+  EXPECT_EQ(fresh.fonts.substitution.named_after_document, stem + ".sub");
   EXPECT_EQ(later.dvi_names.extension, ".dvi");
+  // the settings stay the switches' own
+  EXPECT_EQ(run.settings.substitution_file_name, "");
 }
 
 // --- the end of a file: close_document ---
@@ -771,7 +773,7 @@ TEST(close_document, ClosesTheFilesAndSaysOk) {
   EXPECT_EQ(doc.output_file, nullptr);
   EXPECT_EQ(read_file(dir / "out"), "bytes");
 
-  fresh.run.settings.quiet = true;
+  fresh.settings.quiet = true;
   ::testing::internal::CaptureStderr();
   close_document(fresh.run, doc, fresh.fonts);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

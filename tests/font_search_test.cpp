@@ -145,7 +145,7 @@ class family_walk_test : public ::testing::Test {
 
   temp_dir dir;
   fresh_run fresh;
-  run_settings& settings = fresh.run.settings;
+  run_settings& settings = fresh.settings;
   run_context& run = fresh.run;
   font_library& fonts = fresh.fonts;
   font_entry font;  // searched for on its own: the search needs no font list
@@ -257,7 +257,7 @@ class substitution_test : public ::testing::TestWithParam<substitution_case> {
  protected:
   temp_dir dir;
   fresh_run fresh;
-  run_settings& settings = fresh.run.settings;
+  run_settings& settings = fresh.settings;
   font_library& fonts = fresh.fonts;
 };
 
@@ -435,7 +435,7 @@ TEST_P(substitution_test, AnswersAlikeAfterEarlierReadings) {
 TEST(find_substitute, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
   temp_dir dir;
   fresh_run fresh;
-  run_settings& settings = fresh.run.settings;
+  run_settings& settings = fresh.settings;
   write_file(dir / "f.sub", std::string("junk\ncmr10 600 -> amr10 0\n"));
   settings.substitution_file_name = (dir / "f.sub").string();
   const std::string bad = "\r\nfontsub():  Bad font substitution at line 1 in file [" +
@@ -450,7 +450,7 @@ TEST(find_substitute, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
 TEST(find_substitute, NoFileAnywhereSwitchesSubstitutionOffSilently) {
   temp_dir dir;
   fresh_run fresh;
-  run_settings& settings = fresh.run.settings;
+  run_settings& settings = fresh.settings;
   settings.substitution_file_name = (dir / "none.sub").string();
   settings.input_directory = (dir / "").string();
   settings.debug_flags = debug_open_failed;

@@ -39,7 +39,7 @@ class printer_test : public ::testing::Test {
   std::string printed() { return page.printed(); }
 
   testing::image_run page;
-  run_settings& settings = page.run.settings;
+  run_settings& settings = page.settings;
 };
 
 TEST_F(printer_test, BlankPageIsTheTopBandAlone) {

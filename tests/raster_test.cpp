@@ -83,11 +83,11 @@ std::int16_t decode_from_script(font_library& fonts, font_entry& font, stream& f
 class raster_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    run.settings.program_name = "ninepin";
+    settings.program_name = "ninepin";
     script.pattern = [](std::uint8_t, int row, int word) { return 0x80000000u >> (row % 32) | (word + 1u); };
-    run.settings.font_directory = (dir.path() / "").string();
-    run.settings.font_formats = "PK";
-    run.preferences = number_font_formats(run.settings.font_formats);
+    settings.font_directory = (dir.path() / "").string();
+    settings.font_formats = "PK";
+    run.preferences = number_font_formats(settings.font_formats);
     fonts.substitution.substitution_enabled = false;
     font = &add_font("f1");
     select(*font);
@@ -120,7 +120,8 @@ class raster_test : public ::testing::Test {
 
   temp_dir dir;  // declared first: the font files in it are closed before it goes
   scripted_console console;
-  run_context run{console};
+  run_settings settings = default_settings();
+  run_context run{console, settings};
   font_library fonts{run};
   raster_state& rasters = fonts.rasters;
   scripted_decoder& script = console.script;
@@ -360,7 +361,7 @@ constexpr std::int16_t largest = 32767;  // 1024 words per row, 32767 rows: 3355
 TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
   if (!nothrow_allocation_can_fail())
     GTEST_SKIP() << "a failed allocation ends the process under the sanitizer";
-  run.settings.program_name = "ninepin";
+  settings.program_name = "ninepin";
   EXPECT_EXIT(
       as_a_run([&] {
         shape('a', 5, 3);
@@ -379,9 +380,9 @@ TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
 TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
   if (!nothrow_allocation_can_fail())
     GTEST_SKIP() << "a failed allocation ends the process under the sanitizer";
-  run.settings.program_name = "ninepin";
-  run.settings.quiet = true;
-  run.settings.log_enabled = false;
+  settings.program_name = "ninepin";
+  settings.quiet = true;
+  settings.log_enabled = false;
   dvi_builder one;
   write_file(dir / "a.dvi", one.bop().eop().finish());
   write_file(dir / "b.dvi", read_file(dir / "a.dvi"));
@@ -416,7 +417,7 @@ TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
 class real_raster_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    run.settings.font_directory = (fixtures_dir / "fonts" / "").string();
+    fresh.settings.font_directory = (fixtures_dir / "fonts" / "").string();
     fonts.substitution.substitution_enabled = false;
     fonts.scale.dvi_mag = 1000;
   }

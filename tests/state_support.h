@@ -8,14 +8,16 @@
 
 namespace ninepin::testing {
 
-// Messages go to the process's standard error and output, where tests capture them.
+// Messages go to the process's standard error and output, where tests capture them. The test owns the
+// settings, as a command line's reader does, and may change them before it runs anything.
 struct fresh_run {
-  fresh_run() { run.settings.program_name = "ninepin"; }
+  fresh_run() { settings.program_name = "ninepin"; }
   fresh_run(const fresh_run&) = delete;
   fresh_run& operator=(const fresh_run&) = delete;
 
   console_sink console;
-  run_context run{console};
+  run_settings settings = default_settings();
+  run_context run{console, settings};
   font_library fonts{run};
 };
 
