@@ -21,8 +21,12 @@ std::string vformat(const char* format, std::va_list args) {
   return text;
 }
 
+// Without a document the counters are all 0, as they are before its first page.
 std::string counters_line(const run_context& run) {
-  return "Current TeX page counters: [" + format_page_counters(run.messages.tex_counters) + "]\r\n";
+  static constexpr std::array<std::int32_t, 10> none{};
+  const document_context* document = run.messages.document;
+  return "Current TeX page counters: [" + format_page_counters(document ? document->tex_counters : none) +
+         "]\r\n";
 }
 
 // Opens the log at the first diagnostic; true when an attempt was made.
@@ -32,7 +36,8 @@ bool open_log_if_needed(run_context& run) {
     return false;
   // A log named like the DVI file being read (the argument paper.err) would empty it: that log cannot be
   // made.
-  bool is_the_dvi_file = m.dvi_file != nullptr && is_open_file(m.log_file_name, *m.dvi_file);
+  const stream* dvi_file = m.document != nullptr ? m.document->dvi_file : nullptr;
+  bool is_the_dvi_file = dvi_file != nullptr && is_open_file(m.log_file_name, *dvi_file);
   if (!is_the_dvi_file) m.log_file = open_stream(m.log_file_name, "w+");
   trace_open(run, m.log_file.get(), m.log_file_name, "w+");
   return true;

@@ -80,13 +80,13 @@ page_outcome print_pages(page_interpreter& interpreter) {
   }
 }
 
-// The log must not be checked against a DVI file that is gone.
-class dvi_file_watch {
+// The messages must not be told of a document that is gone.
+class document_watch {
  public:
-  explicit dvi_file_watch(message_state& messages) : messages_(messages) {}
-  dvi_file_watch(const dvi_file_watch&) = delete;
-  dvi_file_watch& operator=(const dvi_file_watch&) = delete;
-  ~dvi_file_watch() { messages_.dvi_file = nullptr; }
+  explicit document_watch(message_state& messages) : messages_(messages) {}
+  document_watch(const document_watch&) = delete;
+  document_watch& operator=(const document_watch&) = delete;
+  ~document_watch() { messages_.document = nullptr; }
 
  private:
   message_state& messages_;
@@ -175,7 +175,7 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   if (p.gf_preference < 0 && p.pk_preference < 0 && p.pxl_preference < 0)
     report_fatal(run, "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts");
   document doc;
-  dvi_file_watch watch(run.messages);
+  document_watch watch(run.messages);
   open_document(run, doc, fonts, name, io, resolution_of(printer.device()));
   printer.prepare(*doc.printer);
   read_postamble(run, doc, fonts);

@@ -63,7 +63,7 @@ dvi_argument_names split_dvi_argument(std::string_view argument) {
 
 void open_document(run_context& run, document& doc, font_library& fonts, std::string_view argument,
                    const document_io& io, const print_resolution& resolution) {
-  run.messages.tex_counters.fill(0);
+  run.messages.document = &doc.context;
   end_document_fonts(fonts);
   fonts.rasters.raster_words_used = 0;
 
@@ -78,7 +78,7 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
   if (doc.dvi_file == nullptr)
     report_fatal(run, format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(),
                                   doc.dvi_file_name.c_str()));
-  run.messages.dvi_file = doc.dvi_file.get();
+  doc.context.dvi_file = doc.dvi_file.get();
   if (io.printer != nullptr)
     doc.printer = io.printer;
   else
@@ -110,7 +110,7 @@ void close_document(run_context& run, document& doc, font_library& fonts) {
     report_fatal(run, format_text("dviterm(): Output error on file [%s] -- %s", doc.printer->name().c_str(),
                                   error_reason(doc.printer->error_code()).c_str()));
   }
-  run.messages.dvi_file = nullptr;
+  doc.context.dvi_file = nullptr;
   doc.printer = nullptr;
   doc.output_sink.reset();
   doc.output_file.reset();

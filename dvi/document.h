@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/messages.h"
 #include "dvi/page_geometry.h"
 #include "platform/stream.h"
 
@@ -47,6 +48,7 @@ struct document {
   std::string dvi_file_name;
   std::string output_file_name;  // the .e72 file
   stream_ptr dvi_file;
+  document_context context;                // what the run's messages say of this document
   stream_ptr output_file;                  // null when the printout goes to a caller's sink
   std::optional<stream_sink> output_sink;  // the printer bytes into output_file
   byte_sink* printer = nullptr;            // where the printout goes

@@ -34,10 +34,11 @@ page_step begin_page(page_interpreter& interpreter) {
   run_context& run = interpreter.run;
   if (page.in_page) return page_step::page_done;  // a second BOP: the page is dropped
   page.in_page = true;
-  for (auto& counter : run.messages.tex_counters) counter = read_signed(file(interpreter), 4);
-  interpreter.sink.begin_page(run.messages.tex_counters);
+  std::array<std::int32_t, 10>& counters = interpreter.doc.context.tex_counters;
+  for (auto& counter : counters) counter = read_signed(file(interpreter), 4);
+  interpreter.sink.begin_page(counters);
   if (!run.settings.quiet)
-    run.console.error_text(format_text("{%s}", format_page_counters(run.messages.tex_counters).c_str()));
+    run.console.error_text(format_text("{%s}", format_page_counters(counters).c_str()));
   read_signed(file(interpreter), 4);
   page.w = page.x = page.y = page.z = 0;
   page.depth = 0;

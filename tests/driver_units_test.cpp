@@ -339,14 +339,14 @@ TEST(format_page_counters, CountZeroThenUpToTheLastNonZero) {
       {{INT32_MAX, -1}, "2147483647.-1"},
   };
   for (const counters_case& c : cases) {
-    message_state messages;
+    document_context messages;
     messages.tex_counters = c.counters;
     EXPECT_EQ(format_page_counters(messages.tex_counters), c.text);
   }
 }
 
 TEST(format_page_counters, TheLongestTextHasAHundredAndNineteenCharacters) {
-  message_state messages;
+  document_context messages;
   messages.tex_counters.fill(INT32_MIN);
   std::string text = format_page_counters(messages.tex_counters);
   EXPECT_EQ(text.size(), 119u);

@@ -697,12 +697,17 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   fresh_run fresh;
   run_context& run = fresh.run;
   fresh.settings.quiet = true;
-  run.messages.tex_counters = {4, 5};
+  // the messages were told of an earlier document, on one of its pages
+  document_context earlier;
+  earlier.tex_counters = {4, 5};
+  run.messages.document = &earlier;
   const std::string stem = (dir.path() / "d" / "t").string();
   {
     document doc;
     open_document(run, doc, fresh.fonts, stem, document_io{}, resolution_of(epson_9pin_60x72));
-    EXPECT_EQ(run.messages.tex_counters, (std::array<std::int32_t, 10>{}));
+    ASSERT_EQ(run.messages.document, &doc.context);
+    EXPECT_EQ(run.messages.document->tex_counters, (std::array<std::int32_t, 10>{}));
+    EXPECT_EQ(run.messages.document->dvi_file, doc.dvi_file.get());
     EXPECT_EQ(doc.dvi_names.directory, (dir.path() / "d").string() + "/");
     EXPECT_EQ(doc.dvi_names.base_name, "t");
     EXPECT_EQ(doc.dvi_names.extension, "");
