@@ -17,6 +17,9 @@ constexpr int last_family_index = magnification_members - 1;
 // Lines are held whole far beyond the 256 characters of old, but not without bound: a file with no line ends
 // must not take all memory.
 constexpr std::size_t max_substitution_line = 65536;
+// A substitution file names a few hundred fonts at most; a larger one, or one that is not a regular file (a
+// device such as /dev/zero reads without end), counts as one that does not open.
+constexpr long max_substitution_file = 1L << 20;
 
 std::int32_t tmag(const magnification_family& family, int index) {
   return legal_magnification(family, index + 1);
@@ -56,6 +59,13 @@ stream_ptr open_first_candidate(font_library& fonts, font_entry& font,
   return nullptr;
 }
 
+stream_ptr open_substitution_candidate(const std::string& place) {
+  open_failure failure;
+  stream_ptr file = open_regular_file(place, "r", failure);
+  if (file == nullptr || stream_length(*file) > max_substitution_file) return nullptr;
+  return file;
+}
+
 bool open_substitution_file(font_library& fonts) {
   const run_settings& settings = fonts.run.settings;
   substitution_state& substitution = fonts.substitution;
@@ -64,7 +74,7 @@ bool open_substitution_file(font_library& fonts) {
       settings.input_directory + settings.substitution_base_name + settings.substitution_extension};
   for (const std::string& place : places) {
     substitution.substitution_path = place;
-    substitution.substitution_file = open_stream(place, "r");
+    substitution.substitution_file = open_substitution_candidate(place);
     trace_open(fonts.run, substitution.substitution_file.get(), place, "r");
     if (substitution.substitution_file != nullptr) return true;
   }

@@ -1,6 +1,8 @@
 #include "platform/stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -17,6 +19,7 @@ std::string system_file_name(std::string_view name) {
 
 stream::~stream() {
   if (file != nullptr) std::fclose(file);
+  if (!temporary_name.empty()) ::unlink(temporary_name.c_str());
 }
 
 namespace {
@@ -74,25 +77,143 @@ void note_failure(stream& s) {
   if (s.error_code == 0) s.error_code = errno ? errno : EIO;
 }
 
-}  // namespace
-
 constexpr std::size_t printout_buffer_bytes = 64 * 1024;
 
-stream_ptr open_stream(std::string_view name, const char* mode) {
-  std::FILE* file = std::fopen(system_file_name(name).c_str(), mode);
-  if (file == nullptr) return nullptr;
+stream_ptr stream_of(std::FILE* file, std::string_view mode) {
   auto s = std::make_unique<stream>();
   s->file = file;
   // Pipes and devices keep the C library's reading: seeks on them must fail as they always have.
   if (opened_for_reading_only(mode) && is_regular_file(file)) {
     s->read_buffered = true;
     std::setvbuf(file, nullptr, _IONBF, 0);
-  } else if (std::string_view(mode) == "wb") {
+  } else if (mode == "wb") {
     // A printout is flushed at the end of every page: a buffer that holds most of a page writes it in a few
     // system calls instead of one for every few bands.
     s->write_buffer = std::make_unique_for_overwrite<char[]>(printout_buffer_bytes);
     std::setvbuf(file, s->write_buffer.get(), _IOFBF, printout_buffer_bytes);
   }
+  return s;
+}
+
+file_kind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return file_kind::regular;
+  if (S_ISDIR(mode)) return file_kind::directory;
+  if (S_ISFIFO(mode)) return file_kind::named_pipe;
+  if (S_ISCHR(mode)) return file_kind::character_device;
+  if (S_ISBLK(mode)) return file_kind::block_device;
+  if (S_ISSOCK(mode)) return file_kind::socket;
+  return file_kind::other;
+}
+
+// The temporary beside a file: its name with a dot in front and the process and the attempt behind, so that
+// two runs never share one.
+std::string temporary_beside(const std::string& target, int attempt) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, base) + "." + target.substr(base) + "." + std::to_string(::getpid()) + "-" +
+         std::to_string(attempt);
+}
+
+constexpr int temporary_attempts = 100;
+
+// A new file beside the target, made with the permissions a new target would get (or those of the target
+// it replaces); -1 when the directory takes none.
+int create_temporary(const std::string& target, std::string& temporary) {
+  for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
+    temporary = temporary_beside(target, attempt);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+stream_ptr open_printout_directly(const std::string& target, int& error_code) {
+  errno = 0;
+  std::FILE* file = std::fopen(target.c_str(), "wb");
+  if (file == nullptr) {
+    error_code = errno ? errno : EIO;
+    return nullptr;
+  }
+  return stream_of(file, "wb");
+}
+
+}  // namespace
+
+stream_ptr open_stream(std::string_view name, const char* mode) {
+  std::FILE* file = std::fopen(system_file_name(name).c_str(), mode);
+  if (file == nullptr) return nullptr;
+  return stream_of(file, mode);
+}
+
+std::string_view file_kind_text(file_kind kind) {
+  switch (kind) {
+    case file_kind::regular:
+      return "a regular file";
+    case file_kind::directory:
+      return "a directory";
+    case file_kind::named_pipe:
+      return "a named pipe";
+    case file_kind::character_device:
+      return "a character device";
+    case file_kind::block_device:
+      return "a block device";
+    case file_kind::socket:
+      return "a socket";
+    case file_kind::other:
+      break;
+  }
+  return "not a regular file";
+}
+
+stream_ptr open_regular_file(std::string_view name, const char* mode, open_failure& failure) {
+  failure = {};
+  // Opened without waiting, so that a named pipe with no writer is seen for what it is.
+  const int fd = ::open(system_file_name(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    failure.error_code = errno;
+    return nullptr;
+  }
+  struct stat status {};
+  const bool known = ::fstat(fd, &status) == 0;
+  if (!known || !S_ISREG(status.st_mode)) {
+    failure.kind = known ? kind_of(status.st_mode) : file_kind::other;
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = nullptr;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) file = ::fdopen(fd, mode);
+  if (file == nullptr) {
+    failure.error_code = errno ? errno : EIO;
+    ::close(fd);
+    return nullptr;
+  }
+  return stream_of(file, mode);
+}
+
+stream_ptr open_printout(std::string_view name, int& error_code) {
+  error_code = 0;
+  const std::string target = system_file_name(name);
+  struct stat status {};
+  const bool exists = ::lstat(target.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) return open_printout_directly(target, error_code);
+  // A file that could not be written in place is not replaced either.
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
+    error_code = errno;
+    return nullptr;
+  }
+  std::string temporary;
+  const int fd = create_temporary(target, temporary);
+  if (fd < 0) return open_printout_directly(target, error_code);
+  if (exists) ::fchmod(fd, status.st_mode & 07777);
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return open_printout_directly(target, error_code);
+  }
+  stream_ptr s = stream_of(file, "wb");
+  s->temporary_name = std::move(temporary);
+  s->replaced_name = target;
   return s;
 }
 
@@ -227,6 +348,13 @@ bool finish_stream(stream& s) {
   errno = 0;
   if (std::fclose(s.file) != 0) note_failure(s);
   s.file = nullptr;
+  if (!s.temporary_name.empty()) {
+    errno = 0;
+    if (s.error_code == 0 && ::rename(s.temporary_name.c_str(), s.replaced_name.c_str()) != 0)
+      note_failure(s);
+    if (s.error_code != 0) ::unlink(s.temporary_name.c_str());
+    s.temporary_name.clear();
+  }
   return s.error_code == 0;
 }
 
