@@ -186,8 +186,8 @@ std::optional<std::string> shape_refusal(const font_library& fonts, stream& file
   return format_text(
       "Font file [%s] was made for %.0fx%.0f-dpi pixels, not for the printer's %dx%d-dpi dots: "
       "not used",
-      name.c_str(), dots_per_inch(resolution->hppp), dots_per_inch(resolution->vppp), shape.across,
-      shape.down);
+      shown_name(name).c_str(), dots_per_inch(resolution->hppp), dots_per_inch(resolution->vppp),
+      shape.across, shape.down);
 }
 
 int vertical_resolution(const font_dot_shape& shape, int across) {
@@ -281,14 +281,15 @@ bool font_file_opener::operator()(const family_member& member) const {
   if (found == nullptr) return false;
   const std::string font_name(name);
   if (member.substituted)
-    report_warning(fonts.run,
-                   format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]", font_name.c_str(),
-                               member.wanted_mag, font.file_name.c_str(), member.mag));
+    report_warning(fonts.run, format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]",
+                                          shown_name(font_name).c_str(), member.wanted_mag,
+                                          shown_name(font.file_name).c_str(), member.mag));
   else if (member.distance > 0)
     report_warning(fonts.run,
                    format_text("Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s "
                                "[mag %d]] instead.",
-                               font_name.c_str(), member.wanted_mag, font.file_name.c_str(), member.mag));
+                               shown_name(font_name).c_str(), member.wanted_mag,
+                               shown_name(font.file_name).c_str(), member.mag));
   return true;
 }
 
