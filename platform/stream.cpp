@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/replacement.h"
+
 namespace ninepin {
 
 std::string system_file_name(std::string_view name) {
@@ -19,7 +21,8 @@ std::string system_file_name(std::string_view name) {
 
 stream::~stream() {
   if (file != nullptr) std::fclose(file);
-  if (!temporary_name.empty()) ::unlink(temporary_name.c_str());
+  replacement unfinished{nullptr, temporary_name, replaced_name};
+  discard_replacement(unfinished);
 }
 
 namespace {
@@ -105,38 +108,6 @@ file_kind kind_of(mode_t mode) {
   return file_kind::other;
 }
 
-// The temporary beside a file: its name with a dot in front and the process and the attempt behind, so that
-// two runs never share one.
-std::string temporary_beside(const std::string& target, int attempt) {
-  const std::size_t slash = target.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, base) + "." + target.substr(base) + "." + std::to_string(::getpid()) + "-" +
-         std::to_string(attempt);
-}
-
-constexpr int temporary_attempts = 100;
-
-// A new file beside the target, made with the permissions a new target would get (or those of the target
-// it replaces); -1 when the directory takes none.
-int create_temporary(const std::string& target, std::string& temporary) {
-  for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
-    temporary = temporary_beside(target, attempt);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-stream_ptr open_printout_directly(const std::string& target, int& error_code) {
-  errno = 0;
-  std::FILE* file = std::fopen(target.c_str(), "wb");
-  if (file == nullptr) {
-    error_code = errno ? errno : EIO;
-    return nullptr;
-  }
-  return stream_of(file, "wb");
-}
-
 }  // namespace
 
 stream_ptr open_stream(std::string_view name, const char* mode) {
@@ -191,29 +162,11 @@ stream_ptr open_regular_file(std::string_view name, const char* mode, open_failu
 }
 
 stream_ptr open_printout(std::string_view name, int& error_code) {
-  error_code = 0;
-  const std::string target = system_file_name(name);
-  struct stat status {};
-  const bool exists = ::lstat(target.c_str(), &status) == 0;
-  if (exists && !S_ISREG(status.st_mode)) return open_printout_directly(target, error_code);
-  // A file that could not be written in place is not replaced either.
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
-    error_code = errno;
-    return nullptr;
-  }
-  std::string temporary;
-  const int fd = create_temporary(target, temporary);
-  if (fd < 0) return open_printout_directly(target, error_code);
-  if (exists) ::fchmod(fd, status.st_mode & 07777);
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return open_printout_directly(target, error_code);
-  }
-  stream_ptr s = stream_of(file, "wb");
-  s->temporary_name = std::move(temporary);
-  s->replaced_name = target;
+  replacement r = open_replacement(system_file_name(name), error_code);
+  if (r.file == nullptr) return nullptr;
+  stream_ptr s = stream_of(r.file, "wb");
+  s->temporary_name = std::move(r.temporary_name);
+  s->replaced_name = std::move(r.target_name);
   return s;
 }
 
@@ -348,13 +301,12 @@ bool finish_stream(stream& s) {
   errno = 0;
   if (std::fclose(s.file) != 0) note_failure(s);
   s.file = nullptr;
-  if (!s.temporary_name.empty()) {
-    errno = 0;
-    if (s.error_code == 0 && ::rename(s.temporary_name.c_str(), s.replaced_name.c_str()) != 0)
-      note_failure(s);
-    if (s.error_code != 0) ::unlink(s.temporary_name.c_str());
-    s.temporary_name.clear();
-  }
+  replacement r{nullptr, std::move(s.temporary_name), s.replaced_name};
+  s.temporary_name.clear();
+  if (s.error_code != 0)
+    discard_replacement(r);
+  else
+    put_in_place(r, s.error_code);
   return s.error_code == 0;
 }
 
