@@ -46,9 +46,9 @@ struct page_interpreter {
 };
 
 // Carries out the page whose BOP is at the given file offset and sends it to the sink at its EOP.
-void prtpage(page_interpreter& interpreter, std::int32_t bop_offset);
+void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset);
 // Selects the font of the given number.
-void setfntnm(page_interpreter& interpreter, std::uint32_t font_number);
+void select_font(page_interpreter& interpreter, std::uint32_t font_number);
 void special(run_context& run, const std::string& text);
 
 }  // namespace ninepin

@@ -104,6 +104,6 @@ std::vector<std::string> build_font_file_names(const format_preferences& prefere
 std::optional<std::string> shape_refusal(const font_library& fonts, stream& file, const std::string& name);
 // The dot rows per inch of fonts at the given dots per inch across: in the proportion of the dots, rounded.
 int vertical_resolution(const font_dot_shape& shape, int across);
-substitution_result fontsub(font_library& fonts, std::string_view name, std::int16_t mag);
+substitution_result find_substitute(font_library& fonts, std::string_view name, std::int16_t mag);
 
 }  // namespace ninepin
