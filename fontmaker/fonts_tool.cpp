@@ -269,6 +269,7 @@ int run_tool(const std::vector<std::string>& words, run_context& run) {
   int status = 0;
   tally counts;
   for (const std::string& argument : options.dvi_files) {
+    if (options.make) check_interruption();
     std::string file = dvi_file_name(argument);
     if (run.settings.substitution_file_name.empty())
       run.settings.substitution_file_name = stem_of(file) + run.settings.substitution_extension;
