@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "core/messages.h"
@@ -125,10 +123,12 @@ std::string stem_of(const std::string& dvi_file) {
   return split_dvi_argument(dvi_file).stem();
 }
 
+// Only a regular file is read, as ninepin reads it: a named pipe with no writer would hold the tool for ever.
 std::optional<dvi_fonts> load_dvi(const std::string& file, bool with_pages) {
-  std::ifstream in(system_file_name(file), std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  open_failure failure;
+  const stream_ptr in = open_regular_file(file, "rb", failure);
+  std::vector<std::uint8_t> bytes;
+  if (in == nullptr || !read_whole_file(*in, bytes)) return std::nullopt;
   return read_dvi_fonts(bytes, with_pages);
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,18 @@ TEST(hostile_environment, NoTemporaryDirectoryIsSaidOnceBeforeAnythingRuns) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(texmf.ran(), "");
   }
+}
+
+// A DVI file that is a named pipe with no writer is refused at once, not waited on.
+TEST(hostile_environment, ADviFileThatIsANamedPipeIsRefusedAtOnce) {
+  fake_texmf texmf;
+  ASSERT_EQ(mkfifo((texmf.dir() / "doc.dvi").c_str(), 0644), 0);
+  const tool_run r = texmf.run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err,
+      "ninepin-fonts: [doc.dvi] is not a DVI file that can be read\n0 made, 0 already there, 0 failed\n");
+  EXPECT_EQ(r.out, "");
 }
 
 // --- a font directory that cannot be written ---
