@@ -70,16 +70,14 @@ TEST(dimensions, AnythingButOneOfTheUnitsEndsTheRun) {
                            "+-1in",  "1 ",    "1i",    "1.0e0cm", "cmcm", "1in\t", "1\xe9n", "1inin"};
   for (const char* text : refused) {
     fresh_run state;
-    ::testing::internal::CaptureStderr();
     int status = -1;
     try {
       parse_dimension(state.run, text);
     } catch (const run_end& e) {
       status = e.status;
     }
-    std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1) << text;
-    EXPECT_EQ(err, fatal_text(dimension_message(text))) << text;
+    EXPECT_EQ(state.console.error, fatal_text(dimension_message(text))) << text;
   }
 }
 

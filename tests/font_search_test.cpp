@@ -125,9 +125,8 @@ class family_walk_test : public ::testing::Test {
   std::vector<int> tried(std::int32_t font_mag) {
     font.font_mag = font_mag;
     settings.debug_flags = debug_open_failed;
-    ::testing::internal::CaptureStderr();
-    found = search_font_file(fonts, font, font.font_name);
-    std::istringstream trace(::testing::internal::GetCapturedStderr());
+    std::istringstream trace(
+        fresh.error_text_during([&] { found = search_font_file(fonts, font, font.font_name); }));
     std::vector<int> mags;
     messages_seen.clear();
     const std::string head = "%Open [" + settings.font_directory;
@@ -229,9 +228,8 @@ TEST_P(substitution_test, ReadsTheLinesInOrder) {
   const substitution_case& c = GetParam();
   write_file(dir / "fonts.sub", c.file);
   settings.substitution_file_name = (dir / "fonts.sub").string();
-  ::testing::internal::CaptureStderr();
-  substitution_result result = find_substitute(fonts, c.font, c.mag);
-  std::string err = ::testing::internal::GetCapturedStderr();
+  substitution_result result;
+  std::string err = fresh.error_text_during([&] { result = find_substitute(fonts, c.font, c.mag); });
   EXPECT_EQ(result.found, c.found);
   EXPECT_EQ(result.new_name, c.new_name);
   EXPECT_EQ(result.new_mag, c.new_mag);
@@ -376,10 +374,8 @@ TEST_P(substitution_test, AnswersAlikeAfterEarlierReadings) {
   const substitution_case& c = GetParam();
   write_file(dir / "fonts.sub", c.file);
   settings.substitution_file_name = (dir / "fonts.sub").string();
-  ::testing::internal::CaptureStderr();
   find_substitute(fonts, "zz-named-nowhere", 1);
   find_substitute(fonts, c.font, static_cast<std::int16_t>(c.mag + 1));
-  ::testing::internal::GetCapturedStderr();
   std::string expected;
   for (const std::string& w : c.warnings) {
     std::size_t colon = w.find(": ");
@@ -387,9 +383,9 @@ TEST_P(substitution_test, AnswersAlikeAfterEarlierReadings) {
                 settings.substitution_file_name + "]: [" + w.substr(colon + 2) + "]\r\n";
   }
   for (int reading = 0; reading < 2; ++reading) {
-    ::testing::internal::CaptureStderr();
-    substitution_result result = find_substitute(fonts, c.font, c.mag);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected) << reading;
+    substitution_result result;
+    EXPECT_EQ(fresh.error_text_during([&] { result = find_substitute(fonts, c.font, c.mag); }), expected)
+        << reading;
     EXPECT_EQ(result.found, c.found) << reading;
     EXPECT_EQ(result.new_name, c.new_name) << reading;
     EXPECT_EQ(result.new_mag, c.new_mag) << reading;
@@ -404,10 +400,9 @@ TEST(find_substitute, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
   settings.substitution_file_name = (dir / "f.sub").string();
   const std::string bad = "\r\nfontsub():  Bad font substitution at line 1 in file [" +
                           settings.substitution_file_name + "]: [junk]\r\n";
-  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
   EXPECT_TRUE(find_substitute(fresh.fonts, "cmr10", 600).found);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), bad + bad);
+  EXPECT_EQ(fresh.console.error, bad + bad);
   EXPECT_NE(fresh.fonts.substitution.substitution_file, nullptr);
 }
 
@@ -418,14 +413,12 @@ TEST(find_substitute, NoFileAnywhereSwitchesSubstitutionOffSilently) {
   settings.substitution_file_name = (dir / "none.sub").string();
   settings.input_directory = (dir / "").string();
   settings.debug_flags = debug_open_failed;
-  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
   EXPECT_FALSE(fresh.fonts.substitution.substitution_enabled);
   EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "%Open [" + settings.substitution_file_name + "] mode [r]--[FAILED]\r\n" +
-                "%Open [texfonts.sub] mode [r]--[FAILED]\r\n" + "%Open [" + settings.input_directory +
-                "texfonts.sub] mode [r]--[FAILED]\r\n");
+  EXPECT_EQ(fresh.console.error, "%Open [" + settings.substitution_file_name + "] mode [r]--[FAILED]\r\n" +
+                                     "%Open [texfonts.sub] mode [r]--[FAILED]\r\n" + "%Open [" +
+                                     settings.input_directory + "texfonts.sub] mode [r]--[FAILED]\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------------------------

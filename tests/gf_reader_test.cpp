@@ -153,7 +153,7 @@ class gf_file_test : public ::testing::TestWithParam<gf_file_case> {};
 TEST_P(gf_file_test, FindsThePostambleOrSaysWhy) {
   font_setup setup(GetParam().make());
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(read_gf_directory); });
+  std::string err = setup.error_text_during([&] { result = setup.read(read_gf_directory); });
   if (GetParam().message.empty()) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(err, "");
@@ -236,7 +236,7 @@ class gf_checksum_test : public ::testing::TestWithParam<checksum_case> {};
 TEST_P(gf_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
   font_setup setup(one_character_file(GetParam().file), backing::file, GetParam().dvi, 655360, "cmr10.gf");
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(read_gf_directory); });
+  std::string err = setup.error_text_during([&] { result = setup.read(read_gf_directory); });
   EXPECT_EQ(result, 0);
   if (GetParam().warns) {
     EXPECT_EQ(err,
@@ -276,7 +276,7 @@ TEST_P(gf_command_test, HandsOverTheRows) {
   gf_writer w;
   w.character(7, t.box, t.commands);
   font_setup setup(w.finish());
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     ASSERT_EQ(setup.read(read_gf_directory), 0);
     setup.rasters().row_buffer.fill(0);
     EXPECT_EQ(setup.decode_recorded(decode_gf_character, 7), 0);
@@ -403,12 +403,12 @@ TEST_P(gf_box_limit_test, IsRefused) {
   w.character(7, GetParam().box, cmds({0, 1}));
   font_setup setup(w.finish());
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(read_gf_directory); });
+  std::string err = setup.error_text_during([&] { result = setup.read(read_gf_directory); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(err, warning_text("chargf():  GF font file character box too large for me"));
   EXPECT_EQ(setup.ch(7).wp, 0);
   EXPECT_EQ(setup.ch(7).hp, 0);
-  err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
+  err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 7); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("chargf():  GF font file character box too large for me"));
   EXPECT_TRUE(setup.handed_rows().empty());
@@ -429,7 +429,7 @@ TEST(decode_gf_character, InvertedBoxGivesAnEmptyCharacter) {
   w.character(7, {5, 2, 0, 3}, cmds({0, 4}));
   w.character(8, {1400, -2000000000, 0, 0}, cmds({0, 4}));
   font_setup setup(w.finish());
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     ASSERT_EQ(setup.read(read_gf_directory), 0);
     EXPECT_EQ(setup.decode_recorded(decode_gf_character, 7), 0);
     EXPECT_EQ(setup.decode_recorded(decode_gf_character, 8), 0);
@@ -492,7 +492,7 @@ class gf_back_chain_test : public ::testing::Test {
   }
   void expect_found(const std::vector<std::uint8_t>& bytes) {
     font_setup setup(bytes);
-    std::string err = stderr_of([&] {
+    std::string err = setup.error_text_during([&] {
       ASSERT_EQ(setup.read(read_gf_directory), 0);
       EXPECT_EQ(pictures_of(setup.decode(decode_gf_character, 7), 4), (std::vector<std::string>{".**."}));
     });
@@ -501,12 +501,12 @@ class gf_back_chain_test : public ::testing::Test {
   }
   void expect_not_found(const std::vector<std::uint8_t>& bytes) {
     font_setup setup(bytes);
-    std::string err = stderr_of([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
+    std::string err = setup.error_text_during([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
     const std::string warning =
         warning_text("chargf():\tRequested character not found in back chain in GF font file");
     EXPECT_EQ(err, warning);
     std::int16_t result = 0;
-    err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
+    err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 7); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, warning);
     EXPECT_TRUE(setup.handed_rows().empty());
@@ -536,10 +536,10 @@ TEST(decode_gf_character, Boc1OfAnotherCode) {
   w.char_loc0(7, 2, 0, at);
   font_setup setup(w.finish());
   const std::string warning = warning_text("chargf():\tRequested character not found in GF font file");
-  std::string err = stderr_of([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
+  std::string err = setup.error_text_during([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
   EXPECT_EQ(err, warning);
   std::int16_t result = 0;
-  err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
+  err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 7); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning);
 }
@@ -551,10 +551,10 @@ TEST(decode_gf_character, NotPositionedAtABoc) {
   w.char_loc0(7, 2, 0, at);
   font_setup setup(w.finish());
   const std::string warning = warning_text("chargf():  GF font file not positioned at BOC or BOC1 command");
-  std::string err = stderr_of([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
+  std::string err = setup.error_text_during([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
   EXPECT_EQ(err, warning);
   std::int16_t result = 0;
-  err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
+  err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 7); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning);
 }
@@ -563,7 +563,7 @@ TEST(decode_gf_character, CharacterNotInTheFile) {
   font_setup setup(one_character_file());
   ASSERT_EQ(setup.read(read_gf_directory), 0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 9); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 9); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("chargf():  Requested character not found in GF font file"));
 }
@@ -603,7 +603,8 @@ TEST_P(gf_stray_byte_test, IsReported) {
   std::size_t p = message.find("%p");
   if (p != std::string::npos) message.replace(p, 2, std::to_string(stray_end));
   call_result result;
-  std::string err = stderr_of([&] { result = call_guarded([&] { return setup.read(read_gf_directory); }); });
+  std::string err =
+      setup.error_text_during([&] { result = call_guarded([&] { return setup.read(read_gf_directory); }); });
   if (GetParam().fatal) {
     EXPECT_TRUE(result.ended_run);
     EXPECT_EQ(result.value, 1);
@@ -613,7 +614,7 @@ TEST_P(gf_stray_byte_test, IsReported) {
     EXPECT_EQ(result.value, 0);
     EXPECT_EQ(err, warning_text(message));
     std::int16_t decoded = 0;
-    err = stderr_of([&] { decoded = setup.decode_recorded(decode_gf_character, 7); });
+    err = setup.error_text_during([&] { decoded = setup.decode_recorded(decode_gf_character, 7); });
     EXPECT_EQ(decoded, -1);
     EXPECT_EQ(err, warning_text(message));
   }
@@ -707,7 +708,7 @@ decoded_font decode_font(const std::filesystem::path& path, std::uint32_t scaled
   EXPECT_TRUE(setup.opened()) << path;
   if (!setup.opened()) return out;
   setup.fonts().scale.pixels_per_dvi_unit = pixels_per_dvi_unit;
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     EXPECT_EQ(setup.read(reader), 0) << path;
     for (int code = 0; code < 256; ++code) {
       const char_entry& ch = setup.ch(code);

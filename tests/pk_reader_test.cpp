@@ -212,7 +212,7 @@ class pk_checksum_test : public ::testing::TestWithParam<checksum_case> {};
 TEST_P(pk_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
   font_setup setup(pk_writer(GetParam().file).finish(), backing::file, GetParam().dvi, 655360, "cmr10.pk");
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(read_pk_directory); });
+  std::string err = setup.error_text_during([&] { result = setup.read(read_pk_directory); });
   EXPECT_EQ(result, 0);
   if (GetParam().warns) {
     EXPECT_EQ(err,
@@ -248,7 +248,8 @@ class pk_bad_file_test : public ::testing::TestWithParam<pk_bad_file_case> {};
 TEST_P(pk_bad_file_test, GivesItsMessage) {
   font_setup setup(GetParam().make(), backing::file, 0, 655360, "bad.pk");
   call_result result;
-  std::string err = stderr_of([&] { result = call_guarded([&] { return setup.read(read_pk_directory); }); });
+  std::string err =
+      setup.error_text_during([&] { result = call_guarded([&] { return setup.read(read_pk_directory); }); });
   if (GetParam().fatal) {
     EXPECT_TRUE(result.ended_run);
     EXPECT_EQ(result.value, 1);
@@ -350,7 +351,7 @@ TEST_P(pk_special_test, IsSkipped) {
   font_setup setup(w.finish());
   std::string err;
   std::int16_t result = 1;
-  err = stderr_of([&] { result = setup.read(read_pk_directory); });
+  err = setup.error_text_during([&] { result = setup.read(read_pk_directory); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(err, "");
   EXPECT_EQ(setup.ch(1).raster_position, static_cast<std::int32_t>(at_a));
@@ -402,7 +403,7 @@ TEST_P(pk_raster_test, HandsOverTheRows) {
   setup.rasters().row_buffer.fill(0);
   std::vector<handed_row> rows;
   std::int16_t result = 1;
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     setup.handed_rows().clear();
     result = setup.decode_recorded(decode_pk_character, 42);
     rows = setup.handed_rows();
@@ -550,7 +551,7 @@ TEST(decode_pk_character, RefusesCharactersWiderThanTheRowBuffer) {
   ASSERT_EQ(setup.read(read_pk_directory), 0);
   ASSERT_EQ(setup.ch(42).wp, 2017);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_pk_character, 42); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(decode_pk_character, 42); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(
       err,
@@ -577,7 +578,8 @@ TEST(decode_pk_character, CharacterNotInTheFileIsWarnedAbout) {
   setup.ch(100).wp = 3;
   setup.ch(100).hp = 3;
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_pk_character, 100); });
+  std::string err =
+      setup.error_text_during([&] { result = setup.decode_recorded(decode_pk_character, 100); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("charpk():  Requested character not found in PK font file"));
   EXPECT_TRUE(setup.handed_rows().empty());
@@ -631,7 +633,7 @@ TEST_P(pk_end_of_file_test, DecodingEnds) {
   char_entry& ch = setup.ch(42);
   ch.wp = 20, ch.hp = 31, ch.raster_position = 0;
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_pk_character, 42); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(decode_pk_character, 42); });
   EXPECT_EQ(result, GetParam().result);
   EXPECT_EQ(err, GetParam().warning.empty() ? "" : warning_text(GetParam().warning));
   EXPECT_LE(setup.handed_rows().size(), 31u);
@@ -689,7 +691,7 @@ TEST_P(pk_real_font_test, EveryCharacterDecodesCleanly) {
   const real_font& f = GetParam();
   font_setup setup(font_fixture(f.pk), 0, design_size_of(f.name));
   ASSERT_TRUE(setup.opened());
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     ASSERT_EQ(setup.read(read_pk_directory), 0);
     int decoded = 0;
     for (int code = 0; code < 256; ++code) {

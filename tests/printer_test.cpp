@@ -170,15 +170,13 @@ TEST_F(printer_test, FullDeviceEndsTheRun) {
   ASSERT_NE(full, nullptr);
   stream_sink output(*full, "page.e72");
   set_pixel(0, 791);
-  ::testing::internal::CaptureStderr();
   try {
     print_page_image(page.run, epson_9pin_60x72, page.image, output);
     ADD_FAILURE() << "print_page_image returned";
   } catch (const run_end& e) {
     EXPECT_EQ(e.status, 1);
   }
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find(
-                "prtbmap(): Output error -- disk storage probably full\r\n"),
+  EXPECT_NE(page.console.error.find("prtbmap(): Output error -- disk storage probably full\r\n"),
             std::string::npos);
 }
 

@@ -159,7 +159,7 @@ class pxl_checksum_test : public ::testing::TestWithParam<checksum_case> {};
 TEST_P(pxl_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
   font_setup setup(pxl_file({}, GetParam().file), backing::file, GetParam().dvi, 655360, "cmr10.pxl");
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(read_pxl_directory); });
+  std::string err = setup.error_text_during([&] { result = setup.read(read_pxl_directory); });
   EXPECT_EQ(result, 0);
   if (GetParam().warns) {
     EXPECT_EQ(err,
@@ -184,7 +184,7 @@ TEST(read_pxl_directory, FileShorterThanTheTrailer) {
   for (std::size_t length = 0; length < 20; ++length) {
     font_setup setup(std::vector<std::uint8_t>(length, 0));
     std::int16_t result = 0;
-    std::string err = stderr_of([&] { result = setup.read(read_pxl_directory); });
+    std::string err = setup.error_text_during([&] { result = setup.read(read_pxl_directory); });
     EXPECT_EQ(result, -1) << length;
     EXPECT_EQ(err, warning_text("readpxl():  FSEEK() failed--PXL font file may be empty")) << length;
   }
@@ -201,7 +201,7 @@ TEST(read_pxl_character, NegativeRasterPositionIsNotInTheFile) {
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
   EXPECT_LT(setup.ch(3).raster_position, 0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(read_pxl_character, 3); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(read_pxl_character, 3); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("charpxl():  Requested character not found in PXL font file"));
   EXPECT_TRUE(setup.handed_rows().empty());
@@ -213,7 +213,7 @@ TEST(read_pxl_character, RefusesCharactersWiderThanTheRowBuffer) {
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
   setup.rasters().row_buffer.fill(0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(read_pxl_character, 9); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(read_pxl_character, 9); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err,
             warning_text(
@@ -238,7 +238,7 @@ TEST(read_pxl_character, CharacterWithoutPixelsReadsNothing) {
   font_setup setup(pxl_file({g, pxl_char(6, 3, 0, {})}));
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
   long before = tell_stream(setup.file());
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     EXPECT_EQ(setup.decode_recorded(read_pxl_character, 5), 0);
     EXPECT_EQ(setup.decode_recorded(read_pxl_character, 6), 0);
     EXPECT_EQ(setup.decode_recorded(read_pxl_character, 200), 0);
