@@ -507,9 +507,8 @@ inline void sweep_cuts_after_reading(const char* fixture, directory_reader reade
 }
 
 // Every byte flipped with each of the masks in turn.
-inline void sweep_flipped_bytes(const char* fixture, std::initializer_list<int> masks,
-                                directory_reader reader, decoder_routine decoder,
-                                row_padding padding = row_padding::white) {
+inline void sweep_flipped_bytes(const char* fixture, const std::vector<int>& masks, directory_reader reader,
+                                decoder_routine decoder, row_padding padding = row_padding::white) {
   auto whole = file_bytes(font_fixture(fixture));
   ASSERT_GT(whole.size(), 1000u);
   for (std::size_t at = 0; at < whole.size(); ++at)
