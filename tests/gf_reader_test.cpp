@@ -353,6 +353,20 @@ TEST(decode_gf_character, SpecialsBeforeTheBoc) {
   EXPECT_EQ(pictures_of(setup.decode(decode_gf_character, 7), 4), (std::vector<std::string>{".**."}));
 }
 
+// The pre-scan of the file warns about character 7, and so does its decoding, which hands over no row.
+void expect_refused_at_reading_and_decoding(const std::vector<std::uint8_t>& bytes,
+                                            const std::string& message) {
+  font_setup setup(bytes);
+  const std::string warning = warning_text(message);
+  std::string err = setup.error_text_during([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
+  EXPECT_EQ(err, warning);
+  std::int16_t result = 0;
+  err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 7); });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(err, warning);
+  EXPECT_TRUE(setup.handed_rows().empty());
+}
+
 // The back chain: the locator of c points at the last boc of c modulo 256.
 class gf_back_chain_test : public ::testing::Test {
  protected:
@@ -384,16 +398,8 @@ class gf_back_chain_test : public ::testing::Test {
     EXPECT_EQ(setup.ch(7).wp, 4);
   }
   void expect_not_found(const std::vector<std::uint8_t>& bytes) {
-    font_setup setup(bytes);
-    std::string err = setup.error_text_during([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
-    const std::string warning =
-        warning_text("chargf():\tRequested character not found in back chain in GF font file");
-    EXPECT_EQ(err, warning);
-    std::int16_t result = 0;
-    err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 7); });
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(err, warning);
-    EXPECT_TRUE(setup.handed_rows().empty());
+    expect_refused_at_reading_and_decoding(
+        bytes, "chargf():\tRequested character not found in back chain in GF font file");
   }
 };
 
@@ -418,14 +424,8 @@ TEST(decode_gf_character, Boc1OfAnotherCode) {
   std::size_t at = w.boc1(8, 1, 1, 0, 0);
   w.raw(cmds({0, 2})).eoc();
   w.char_loc0(7, 2, 0, at);
-  font_setup setup(w.finish());
-  const std::string warning = warning_text("chargf():\tRequested character not found in GF font file");
-  std::string err = setup.error_text_during([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
-  EXPECT_EQ(err, warning);
-  std::int16_t result = 0;
-  err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 7); });
-  EXPECT_EQ(result, -1);
-  EXPECT_EQ(err, warning);
+  expect_refused_at_reading_and_decoding(w.finish(),
+                                         "chargf():\tRequested character not found in GF font file");
 }
 
 TEST(decode_gf_character, NotPositionedAtABoc) {
@@ -433,14 +433,8 @@ TEST(decode_gf_character, NotPositionedAtABoc) {
   std::size_t at = w.position();
   w.raw(cmds({0, 2})).eoc();
   w.char_loc0(7, 2, 0, at);
-  font_setup setup(w.finish());
-  const std::string warning = warning_text("chargf():  GF font file not positioned at BOC or BOC1 command");
-  std::string err = setup.error_text_during([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
-  EXPECT_EQ(err, warning);
-  std::int16_t result = 0;
-  err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 7); });
-  EXPECT_EQ(result, -1);
-  EXPECT_EQ(err, warning);
+  expect_refused_at_reading_and_decoding(w.finish(),
+                                         "chargf():  GF font file not positioned at BOC or BOC1 command");
 }
 
 TEST(decode_gf_character, CharacterNotInTheFile) {
