@@ -175,7 +175,8 @@ const checksum_case checksum_cases[] = {
 class checksum_test : public ::testing::TestWithParam<std::tuple<font_format, checksum_case>> {};
 
 TEST_P(checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
-  const auto& [format, c] = GetParam();
+  const font_format& format = std::get<0>(GetParam());
+  const checksum_case& c = std::get<1>(GetParam());
   const std::string file_name = std::string("cmr10.") + format.name;
   font_setup setup(format.file_with_checksum(c.file), backing::file, c.dvi, 655360, file_name);
   std::int16_t result = 1;
@@ -205,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(checksums, checksum_test,
 class oracle_font_test : public ::testing::TestWithParam<std::tuple<font_format, real_font>> {};
 
 TEST_P(oracle_font_test, GlyphsMatchGftypeImages) {
-  const auto& [format, f] = GetParam();
+  const font_format& format = std::get<0>(GetParam());
+  const real_font& f = std::get<1>(GetParam());
   auto images = read_gftype_images(std::string(f.name) + ".txt");
   ASSERT_FALSE(images.empty());
   font_setup setup(font_fixture(f.*format.source), 0, design_size_of(f.name));
