@@ -41,6 +41,7 @@ class printing_sink final : public page_sink {
   void begin_page(const std::array<std::int32_t, 10>& counters) override;
   bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) override;
   void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) override;
+  void special(const special_event& event) override;
   void end_page() override;
 
   const page_image& image() const { return image_; }
@@ -52,6 +53,8 @@ class printing_sink final : public page_sink {
   const device_description& device_;
   page_image image_;
   byte_sink* output_ = nullptr;
+  grey_level colour_ = black;      // what characters and rules are painted in
+  grey_level background_ = white;  // the paper's colour, from the page that set it on
 };
 
 }  // namespace ninepin
