@@ -73,6 +73,19 @@ void warn_of_landscape(page_interpreter& interpreter) {
                  "special():  TeX \\special{landscape} not carried out: the pages are printed upright");
 }
 
+// DVI units per inch, from the units the file's preamble gives (a numerator and denominator of 10^-7 m).
+double dvi_units_per_inch(const postamble_state& post) {
+  return post.dvi_num == 0 ? 0.0 : 254000.0 * post.dvi_den / post.dvi_num;
+}
+
+void hand_to_sink(page_interpreter& interpreter, const parsed_special& special, const special_position& at) {
+  const page_geometry& geometry = interpreter.doc.geometry;
+  const double units = dvi_units_per_inch(interpreter.doc.postamble);
+  interpreter.sink.special({special, at, interpreter.graphics.colour(), interpreter.graphics.turns,
+                            geometry.pixels_per_dvi_unit_across * units,
+                            geometry.pixels_per_dvi_unit_down * units, interpreter.doc.dvi_directory});
+}
+
 }  // namespace
 
 void carry_out_special(page_interpreter& interpreter, const std::string& text) {
@@ -96,7 +109,7 @@ void carry_out_special(page_interpreter& interpreter, const std::string& text) {
       warn_of_landscape(interpreter);
       return;
     default:
-      interpreter.sink.special({special, at, interpreter.graphics.colour(), interpreter.graphics.turns});
+      hand_to_sink(interpreter, special, at);
   }
 }
 

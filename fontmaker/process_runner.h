@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/subprocess.h"
+
 namespace ninepin::fontmaker {
 
 struct process_result {
@@ -15,8 +17,5 @@ struct process_result {
 // output and error appended to log_file.
 process_result run_program(const std::vector<std::string>& arguments, const std::string& directory,
                            const std::string& log_file);
-
-// Whether a program of this name is on PATH.
-bool program_installed(const std::string& name);
 
 }  // namespace ninepin::fontmaker

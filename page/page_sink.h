@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "page/colour.h"
@@ -33,6 +34,9 @@ struct special_event {
   special_position at;
   grey_level colour = black;            // the colour that characters and rules are painted in from here on
   const std::vector<page_turn>& turns;  // the turns in force, outermost first
+  double pixels_per_inch_across = 0;    // of the page's pixels, magnification included
+  double pixels_per_inch_down = 0;
+  std::string_view dvi_directory;  // where the DVI file is: figures are looked for beside it first
 };
 
 class page_sink {

@@ -1,6 +1,7 @@
 #include "platform/stream.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -13,6 +14,12 @@ std::string system_file_name(std::string_view name) {
   for (char& c : mapped)
     if (c == '\\') c = '/';
   return mapped;
+}
+
+bool is_readable_file(std::string_view name) {
+  struct stat status {};
+  const std::string mapped = system_file_name(name);
+  return stat(mapped.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(mapped.c_str(), R_OK) == 0;
 }
 
 stream::~stream() {

@@ -280,6 +280,7 @@ void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, s
 void printing_sink::special(const special_event& event) {
   colour_ = event.colour;
   if (event.special.kind == special_kind::background) background_ = event.special.grey;
+  if (event.special.kind == special_kind::figure) figures_.paint(image_, event);
 }
 
 void printing_sink::end_page() {

@@ -11,6 +11,7 @@
 #include "page/page_image.h"
 #include "page/page_sink.h"
 #include "printer/device.h"
+#include "printer/figures.h"
 
 namespace ninepin {
 
@@ -33,7 +34,7 @@ void print_page_image(run_context& run, const device_description& device, const 
 class printing_sink final : public page_sink {
  public:
   printing_sink(run_context& run, font_library& fonts, const device_description& device)
-      : run_(run), fonts_(fonts), device_(device) {}
+      : run_(run), fonts_(fonts), device_(device), figures_(run) {}
 
   // Before the pages of a DVI file: the image (allocated once) and where its pages go.
   void prepare(byte_sink& output);
@@ -53,7 +54,8 @@ class printing_sink final : public page_sink {
   const device_description& device_;
   page_image image_;
   byte_sink* output_ = nullptr;
-  grey_level colour_ = black;      // what characters and rules are painted in
+  grey_level colour_ = black;  // what characters and rules are painted in
+  figure_renderer figures_;
   grey_level background_ = white;  // the paper's colour, from the page that set it on
 };
 
