@@ -33,10 +33,11 @@ figure_matrix rotation(double degrees) {
   return {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
 }
 
-// A pixel position as points, y up, from the page's top left pixel.
+// A pixel position as points, y up, from the page's top left corner. The point is the lower left corner of
+// its pixel: what stands on it covers its row, as a rule does.
 std::array<double, 2> in_points(std::int16_t hh, std::int16_t vv, const special_event& event) {
   return {hh * points_per_inch / event.pixels_per_inch_across,
-          -vv * points_per_inch / event.pixels_per_inch_down};
+          -(vv + 1) * points_per_inch / event.pixels_per_inch_down};
 }
 
 // The figure's own scale: the size graphicx asks for, else the percentages of epsf.
