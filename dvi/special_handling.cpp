@@ -83,7 +83,7 @@ void hand_to_sink(page_interpreter& interpreter, const parsed_special& special, 
   const double units = dvi_units_per_inch(interpreter.doc.postamble);
   interpreter.sink.special({special, at, interpreter.graphics.colour(), interpreter.graphics.turns,
                             geometry.pixels_per_dvi_unit_across * units,
-                            geometry.pixels_per_dvi_unit_down * units, interpreter.doc.dvi_directory});
+                            geometry.pixels_per_dvi_unit_down * units, interpreter.doc.dvi_names.directory});
 }
 
 }  // namespace

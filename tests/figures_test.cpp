@@ -23,8 +23,7 @@ namespace {
 using namespace ninepin::testing;
 
 // An inch square of black, its bounding box all of it.
-const std::string black_square =
-    "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n0 0 72 72 rectfill\n";
+const std::string black_square = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n0 0 72 72 rectfill\n";
 
 struct figure_bench {
   figure_bench() {
@@ -32,7 +31,8 @@ struct figure_bench {
     clear_bitmap(image);
   }
   // Paints the figure that the special asks for at (hh, vv), turned by the turns given.
-  void paint(const std::string& special, std::int16_t hh, std::int16_t vv, std::vector<page_turn> turns = {}) {
+  void paint(const std::string& special, std::int16_t hh, std::int16_t vv,
+             std::vector<page_turn> turns = {}) {
     const parsed_special s = parse_special(special);
     ASSERT_EQ(s.kind, special_kind::figure) << special;
     figures.paint(image, {s, {0, 0, hh, vv}, black, turns, 240.0, 216.0, directory});
@@ -147,8 +147,7 @@ TEST_P(hostile_figure_test, WarnedOnceAndLeftBlank) {
   const std::string special = "PSfile=\"" + c.file_name + "\" " + c.keywords;
   t.paint(special, 300, 1000);
   t.paint(special, 300, 1000);
-  EXPECT_EQ(t.console.error,
-            "\r\nspecial():  Figure [" + c.file_name + "] left blank: " + c.reason + "\r\n");
+  EXPECT_EQ(t.console.error, "\r\nspecial():  Figure [" + c.file_name + "] left blank: " + c.reason + "\r\n");
   EXPECT_EQ(t.ink_box().right, -1);
   // Nothing but the printout is written: the directory holds what the test put there.
   EXPECT_FALSE(fs::exists(t.dir / "written.txt"));
@@ -161,15 +160,18 @@ const std::string box = "llx=0 lly=0 urx=72 ury=72 rwi=720";
 INSTANTIATE_TEST_SUITE_P(
     cases, hostile_figure_test,
     ::testing::Values(
-        hostile_case{"Missing", "nowhere.eps", "", box,
-                     "it is found neither beside the DVI file, nor here, nor by kpsewhich, as a file that can be "
-                     "read"},
-        hostile_case{"Directory", "a-directory.eps", "", box,
-                     "it is found neither beside the DVI file, nor here, nor by kpsewhich, as a file that can be "
-                     "read"},
-        hostile_case{"Device", "/dev/zero", "", box,
-                     "it is found neither beside the DVI file, nor here, nor by kpsewhich, as a file that can be "
-                     "read"},
+        hostile_case{
+            "Missing", "nowhere.eps", "", box,
+            "it is found neither beside the DVI file, nor here, nor by kpsewhich, as a file that can be "
+            "read"},
+        hostile_case{
+            "Directory", "a-directory.eps", "", box,
+            "it is found neither beside the DVI file, nor here, nor by kpsewhich, as a file that can be "
+            "read"},
+        hostile_case{
+            "Device", "/dev/zero", "", box,
+            "it is found neither beside the DVI file, nor here, nor by kpsewhich, as a file that can be "
+            "read"},
         hostile_case{"NoBoundingBox", "plain.eps", "%!PS\n0 0 72 72 rectfill\n", "rwi=720",
                      "it gives no %%BoundingBox"},
         hostile_case{"HugeSize", "square.eps", header + "0 0 72 72 rectfill\n",
@@ -177,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case{"EndlessLoop", "loop.eps", header + "{ 1 pop } loop\n", box,
                      "Ghostscript took longer than 2 seconds over it"},
         hostile_case{"WritesAFile", "writer.eps",
-                     header + "(written.txt) (w) file dup (x) writestring closefile 0 0 72 72 rectfill\n", box,
-                     "Ghostscript could not render it (exit status 1)"},
+                     header + "(written.txt) (w) file dup (x) writestring closefile 0 0 72 72 rectfill\n",
+                     box, "Ghostscript could not render it (exit status 1)"},
         hostile_case{"DeletesAFile", "deleter.eps", header + "(../x) deletefile\n", box,
                      "Ghostscript could not render it (exit status 1)"},
         hostile_case{"NotPostScript", "junk.eps", header + "\x01\x02 } } ]\n", box,
