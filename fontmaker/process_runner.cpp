@@ -38,11 +38,10 @@ process_result run_program(const std::vector<std::string>& arguments, const std:
   const pid_t child = fork();
   if (child < 0) return result;
   if (child == 0) run_child(arguments, directory, log_file);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return result;
+  const std::optional<int> status = wait_for_exit(child);
+  if (!status) return result;
   result.started = true;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = *status;
   return result;
 }
 

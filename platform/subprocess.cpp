@@ -81,12 +81,18 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   collect(pipe_ends[0], limits, result);
   if (result.timed_out || result.too_large) kill(-child, SIGKILL);
   close(pipe_ends[0]);
+  const std::optional<int> status = wait_for_exit(child);
+  if (!status) return result;
+  result.started = true;
+  result.status = *status;
+  return result;
+}
+
+std::optional<int> wait_for_exit(int child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return result;
-  result.started = true;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+    if (errno != EINTR) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool is_plain_argument(std::string_view word) {

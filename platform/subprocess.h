@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ struct captured_output {
 // Runs arguments[0], looked up on PATH, with its standard input empty and its standard error dropped, and
 // collects its standard output. The program and whatever it starts are ended at a limit.
 captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits);
+
+// Waits for the child process to end: its exit status, -1 when a signal ended it; nothing when it cannot be
+// waited for.
+std::optional<int> wait_for_exit(int child);
 
 // Whether a word can be handed to a program as an argument without being read as one of its options or as
 // anything but a name: it does not start with "-" or "@" and holds only letters, digits and "._/+,=~-".

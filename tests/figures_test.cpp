@@ -198,6 +198,26 @@ TEST(figures, NameLikeAnOptionIsAFileName) {
   EXPECT_FALSE(fs::exists(t.dir / "written.txt"));
 }
 
+TEST(run_captured, LimitsEndTheProgramAndWhatItStarted) {
+  const captured_output endless = run_captured({"yes"}, {5, 1000});
+  EXPECT_TRUE(endless.started);
+  EXPECT_TRUE(endless.too_large);
+  EXPECT_LE(endless.output.size(), 1000u);
+  const captured_output slow = run_captured({"sh", "-c", "sleep 30 & sleep 30"}, {1, 1000});
+  EXPECT_TRUE(slow.timed_out);
+  const captured_output quick = run_captured({"printf", "%s", "-a b"}, {5, 1000});
+  EXPECT_EQ(std::string(quick.output.begin(), quick.output.end()), "-a b");
+  EXPECT_EQ(quick.status, 0);
+  EXPECT_FALSE(run_captured({"no-such-program-here"}, {}).started);
+}
+
+TEST(run_captured, PlainArguments) {
+  for (const char* word : {"plot.eps", "../figs/a_b-1.eps", "/abs/x+y,z=1~"})
+    EXPECT_TRUE(is_plain_argument(word));
+  for (const char* word : {"", "-sOutputFile=x", "@args", "a b", "a;b", "$(x)", "a\nb", "\"quoted\""})
+    EXPECT_FALSE(is_plain_argument(word)) << word;
+}
+
 TEST(figures, WithoutGhostscriptOneWarningSaysToInstallIt) {
   figure_bench t;
   write_file(t.dir / "square.eps", black_square);
