@@ -139,6 +139,7 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
 }
 
 void close_document(run_context& run, document& doc, font_library& fonts) {
+  report_special_counts(run, doc.specials);
   if (doc.printer != nullptr && !doc.printer->close()) {
     if (doc.printer->device_full())
       report_fatal(run, "dviterm(): Output error -- disk storage probably full");

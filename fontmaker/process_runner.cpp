@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <sstream>
 
 namespace ninepin::fontmaker {
 
@@ -139,17 +138,6 @@ process_result run_program(const std::vector<std::string>& arguments, const std:
   result.started = true;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
-}
-
-bool program_installed(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream places(path != nullptr ? path : "/usr/bin:/bin");
-  std::string place;
-  while (std::getline(places, place, ':')) {
-    const std::string candidate = (place.empty() ? "." : place) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-  }
-  return false;
 }
 
 interruption_guard::interruption_guard() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "platform/subprocess.h"
 
 namespace ninepin::fontmaker {
 
@@ -26,9 +27,6 @@ struct interrupted : run_end {
 // the way out.
 process_result run_program(const std::vector<std::string>& arguments, const std::string& directory,
                            const std::string& log_file);
-
-// Whether a program of this name is on PATH.
-bool program_installed(const std::string& name);
 
 // While one lives, SIGINT and SIGTERM are held back instead of ending the process wherever it is: they end
 // it in run_program or at check_interruption, never halfway through putting a file in place.

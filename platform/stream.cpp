@@ -19,6 +19,12 @@ std::string system_file_name(std::string_view name) {
   return mapped;
 }
 
+bool is_readable_file(std::string_view name) {
+  struct stat status {};
+  const std::string mapped = system_file_name(name);
+  return stat(mapped.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(mapped.c_str(), R_OK) == 0;
+}
+
 stream::~stream() {
   if (file != nullptr) std::fclose(file);
   replacement unfinished{nullptr, temporary_name, replaced_name};

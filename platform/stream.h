@@ -54,6 +54,8 @@ using stream_ptr = std::unique_ptr<stream>;
 
 // The file name as the operating system sees it: every "\" turned into "/".
 std::string system_file_name(std::string_view name);
+// Whether the name is that of a regular file (not a directory or a device) that can be read.
+bool is_readable_file(std::string_view name);
 
 // Opens with a C mode text ("rb", "wb", "w+", "r"); null when the file cannot be opened.
 stream_ptr open_stream(std::string_view name, const char* mode);
