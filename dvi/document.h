@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "dvi/page_geometry.h"
+#include "dvi/special_handling.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -55,6 +56,7 @@ struct document {
   print_resolution resolution;             // the printer's, for the geometry
   page_geometry geometry;                  // worked out when the postamble gives the file's scale
   postamble_state postamble;
+  special_record specials;  // what the file's specials have said
 };
 
 // Opens the DVI file named by the argument (or reads the given bytes under its name) and its output, and
