@@ -38,8 +38,6 @@ struct font_library {
   substitution_state substitution;  // the substitution file, kept for the whole run
   search_memo searches;             // the searches that found nothing, for the file being translated
   raster_state rasters;             // the row buffer and the raster words used
-  gf_decoder_state gf_decoder;      // the GF character being decoded
-  pk_decoder_state pk_decoder;      // the PK character being decoded
   document_scale scale;
   font_dot_shape dot_shape;  // of the device, for the whole run
 };

@@ -92,15 +92,15 @@ void read_character_header(stream& s, packet_form form, const font_entry& font, 
   ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(dx) / scaled_unit));
 }
 
-std::int16_t decode_bitmap(font_library& fonts, stream& s, std::uint8_t c, const char_entry& ch,
-                           const row_callback* callback) {
+std::int16_t decode_bitmap(font_library& fonts, pk_decoder_state& decoder, stream& s, std::uint8_t c,
+                           const char_entry& ch, const row_callback* callback) {
   raster_state& rasters = fonts.rasters;
   for (std::int16_t r = 0; r < ch.hp; ++r) {
     if (callback != nullptr) clear_row_buffer(rasters);
     int word = 0, bit = 31;
     for (int x = 0; x < ch.wp; ++x) {
       // Read even without a callback, so that the walk over the raster stays the same.
-      if (read_pk_bit(fonts.pk_decoder, s) != 0 && callback != nullptr)
+      if (read_pk_bit(decoder, s) != 0 && callback != nullptr)
         rasters.row_buffer[static_cast<std::size_t>(word)] |=
             bits.powers_of_two[static_cast<std::size_t>(bit)];
       if (bit == 0) {
@@ -129,11 +129,10 @@ std::int32_t hand_over_repeated_row(const pk_decoder_state& decoder, std::uint8_
 // Runs of one colour, each spanning words and rows; a run costs one mask per word it touches. The width was
 // checked against the row buffer before, so `word` stays below row_words: a run moves to the next word only
 // while the row has pixels beyond the current word.
-std::int16_t decode_runs(font_library& fonts, stream& s, std::uint8_t c, const char_entry& ch, bool black,
-                         const row_callback* callback) {
+std::int16_t decode_runs(font_library& fonts, pk_decoder_state& decoder, stream& s, std::uint8_t c,
+                         const char_entry& ch, bool black, const row_callback* callback) {
   const auto& low = bits.low_bit_masks;
   raster_state& rasters = fonts.rasters;
-  pk_decoder_state& decoder = fonts.pk_decoder;
   auto& row = rasters.row_buffer;
   std::int32_t rows_left = ch.hp;
   std::int32_t room = ch.wp;  // pixels still to fill in the current row
@@ -322,8 +321,7 @@ std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& 
   }
   fonts.rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
   int flag = read_opcode(s);
-  pk_decoder_state& pk_decoder = fonts.pk_decoder;
-  pk_decoder = pk_decoder_state{};
+  pk_decoder_state pk_decoder;
   pk_decoder.dyn_f = static_cast<std::uint8_t>(flag >> 4);
   bool black_first = (flag & 8) != 0;
   packet_form form = form_of(flag);
@@ -332,8 +330,8 @@ std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& 
     report_warning(fonts.run, "charpk():  FSEEK() failure for PK font file character raster");
     return -1;
   }
-  if (pk_decoder.dyn_f == bitmap_dyn_f) return decode_bitmap(fonts, s, c, ch, callback);
-  return decode_runs(fonts, s, c, ch, black_first, callback);
+  if (pk_decoder.dyn_f == bitmap_dyn_f) return decode_bitmap(fonts, pk_decoder, s, c, ch, callback);
+  return decode_runs(fonts, pk_decoder, s, c, ch, black_first, callback);
 }
 
 }  // namespace ninepin
