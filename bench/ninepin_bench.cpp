@@ -141,7 +141,9 @@ void decode_fonts(benchmark::State& state, bool pk, Filter takes) {
         chosen.emplace_back(f.get(), static_cast<std::uint8_t>(c));
     }
   std::int64_t rows = 0;
-  const row_callback count_row = [&rows](std::uint8_t, std::int16_t) { ++rows; };
+  const row_callback count_row = [&rows](std::uint8_t, std::int16_t, std::span<const std::uint32_t>) {
+    ++rows;
+  };
   for (auto _ : state)
     for (auto& [f, c] : chosen)
       (pk ? decode_pk_character : decode_gf_character)(f->fonts, f->font, *f->file, c, &count_row);

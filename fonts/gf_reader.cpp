@@ -56,7 +56,8 @@ void hand_over_row(const gf_job& job) {
   const gf_decoder_state& gf_decoder = job.gf_decoder;
   if (job.callback == nullptr || !gf_decoder.box_ready) return;
   std::int32_t r = gf_decoder.box_max_n - gf_decoder.n;
-  if (r >= 0 && r < job.ch.hp) (*job.callback)(job.code, static_cast<std::int16_t>(r));
+  if (r >= 0 && r < job.ch.hp)
+    (*job.callback)(job.code, static_cast<std::int16_t>(r), row_in_use(job.fonts.rasters));
   clear_row_buffer(job.fonts.rasters);
 }
 

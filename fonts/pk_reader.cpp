@@ -110,19 +110,20 @@ std::int16_t decode_bitmap(font_library& fonts, pk_decoder_state& decoder, strea
         --bit;
       }
     }
-    if (callback != nullptr) (*callback)(c, r);
+    if (callback != nullptr) (*callback)(c, r, row_in_use(rasters));
   }
   return 0;
 }
 
 // Hands the finished row over once plus its repeat count, never past the last row; returns the rows handed.
-std::int32_t hand_over_repeated_row(const pk_decoder_state& decoder, std::uint8_t c, const char_entry& ch,
-                                    std::int32_t rows_left, const row_callback* callback) {
+std::int32_t hand_over_repeated_row(const pk_decoder_state& decoder, std::span<const std::uint32_t> row,
+                                    std::uint8_t c, const char_entry& ch, std::int32_t rows_left,
+                                    const row_callback* callback) {
   std::int32_t repeat = std::max<std::int32_t>(decoder.pk_repeat_count, 0);
   std::int32_t times = repeat >= rows_left ? rows_left : repeat + 1;
   if (callback != nullptr)
     for (std::int32_t t = 0; t < times; ++t)
-      (*callback)(c, static_cast<std::int16_t>(ch.hp - (rows_left - t)));
+      (*callback)(c, static_cast<std::int16_t>(ch.hp - (rows_left - t)), row);
   return times;
 }
 
@@ -155,7 +156,7 @@ std::int16_t decode_runs(font_library& fonts, pk_decoder_state& decoder, stream&
         count = 0;
       } else if (room <= count && room <= free) {
         if (black && callback != nullptr) row[word] |= low[free] & ~low[free - room];
-        rows_left -= hand_over_repeated_row(decoder, c, ch, rows_left, callback);
+        rows_left -= hand_over_repeated_row(decoder, row_in_use(rasters), c, ch, rows_left, callback);
         decoder.pk_repeat_count = 0;
         word = 0;
         if (callback != nullptr) clear_row_buffer(rasters);

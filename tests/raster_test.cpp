@@ -69,11 +69,11 @@ std::int16_t decode_from_script(font_library& fonts, font_entry& font, stream& f
     clear_row_buffer(rasters);
     for (int w = 0; w < rasters.row_words && w < row_buffer_words; ++w)
       rasters.row_buffer[static_cast<std::size_t>(w)] = script.pattern(c, r, w);
-    (*callback)(c, static_cast<std::int16_t>(r));
+    (*callback)(c, static_cast<std::int16_t>(r), row_in_use(rasters));
   }
   for (std::int16_t r : script.extra_rows) {
     rasters.row_buffer.fill(~0u);
-    (*callback)(c, r);
+    (*callback)(c, r, row_in_use(rasters));
   }
   return 0;
 }
@@ -190,7 +190,7 @@ TEST_F(raster_test, RowsThatTheDecoderDoesNotDeliverStayWhite) {
                      const row_callback* callback) -> std::int16_t {
     library.rasters.row_words = 1;
     library.rasters.row_buffer[0] = 0xc0000000u;
-    (*callback)(c, 0);
+    (*callback)(c, 0, row_in_use(library.rasters));
     return -1;
   };
   char_entry& ch = shape('c', 2, 3);
@@ -283,20 +283,20 @@ TEST_F(raster_test, RowsOutsideTheRasterAreDropped) {
   ch.raster_words = 4;
   rasters.row_buffer.fill(~0u);
   for (std::int16_t r : std::initializer_list<std::int16_t>{2, 3, 100, -1})
-    store_raster_row(rasters, *font, 'i', r);
+    store_raster_row(*font, 'i', r, rasters.row_buffer);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
             (std::vector<std::uint32_t>{0, 0, guard, guard}));
-  store_raster_row(rasters, *font, 'i', 1);
+  store_raster_row(*font, 'i', 1, rasters.row_buffer);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
             (std::vector<std::uint32_t>{0, ~0u, guard, guard}));
 }
 
-TEST_F(raster_test, RowWiderThanTheRowBufferIsNotStored) {
+TEST_F(raster_test, RowWiderThanTheWordsHandedOverIsNotStored) {
   char_entry& ch = shape('j', 2100, 1);  // 66 words
   ch.raster.reset(new std::uint32_t[66]());
   ch.raster_words = 66;
   rasters.row_buffer.fill(~0u);
-  store_raster_row(rasters, *font, 'j', 0);
+  store_raster_row(*font, 'j', 0, rasters.row_buffer);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 66),
             std::vector<std::uint32_t>(66, 0));
 }
@@ -304,7 +304,7 @@ TEST_F(raster_test, RowWiderThanTheRowBufferIsNotStored) {
 TEST_F(raster_test, RowOfACharacterWithoutRasterGoesNowhere) {
   char_entry& ch = shape('k', 8, 2);
   rasters.row_buffer.fill(~0u);
-  store_raster_row(rasters, *font, 'k', 0);
+  store_raster_row(*font, 'k', 0, rasters.row_buffer);
   EXPECT_FALSE(ch.raster);
 }
 
