@@ -8,7 +8,7 @@
 
 namespace ninepin {
 
-struct magnification_family;
+class magnification_family;
 struct run_settings;
 
 // What the page needs to know of the printer: the units of the offsets and the dots the page is painted in.
