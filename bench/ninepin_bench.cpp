@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/stream.h"
 #include "printer/device.h"
+#include "printer/column_transpose.h"
 #include "printer/epson.h"
 
 namespace {

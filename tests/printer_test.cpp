@@ -10,6 +10,7 @@
 #include "page_support.h"
 #include "platform/stream.h"
 #include "printer/device.h"
+#include "printer/column_transpose.h"
 #include "printer/epson.h"
 #include "state_support.h"
 #include "test_support.h"
