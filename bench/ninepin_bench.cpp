@@ -20,8 +20,8 @@
 #include "page/page_image.h"
 #include "platform/console.h"
 #include "platform/stream.h"
-#include "printer/device.h"
 #include "printer/column_transpose.h"
+#include "printer/device.h"
 #include "printer/epson.h"
 
 namespace {

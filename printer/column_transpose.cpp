@@ -48,9 +48,10 @@ struct gathered_rows {
 
 // Three rounds of byte interleaving turn the 8 x 4 bytes of the row words (in memory row after row) into
 // groups of eight row bytes; taking the later rows first puts the bottom row lowest.
-gathered_rows gather_row_bytes(const pass_row_words& words) {
-  const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words.data()));
-  const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words.data() + 4));
+gathered_rows gather_row_bytes(const pass_rows& rows, std::size_t word) {
+  const auto row_word = [&](std::size_t i) { return static_cast<int>(rows[i][word]); };
+  const __m128i top = _mm_setr_epi32(row_word(0), row_word(1), row_word(2), row_word(3));
+  const __m128i bottom = _mm_setr_epi32(row_word(4), row_word(5), row_word(6), row_word(7));
   const __m128i low = _mm_unpacklo_epi8(bottom, top);
   const __m128i high = _mm_unpackhi_epi8(bottom, top);
   const __m128i even = _mm_unpacklo_epi8(high, low);
@@ -88,10 +89,11 @@ uint64x2_t transposed_lanes(uint64x2_t x) {
   return veorq_u64(x, veorq_u64(t, vshlq_n_u64(t, 28)));
 }
 
-// Byte b of row word r sits at 4r + b of the two loaded vectors; each lane of the result holds the eight row
-// bytes of a group of eight columns (word byte 3 - group), the top row in the lane's top byte, as
+// Byte b of the word of row r sits at 4r + b of the two loaded vectors; each lane of the result holds the
+// eight row bytes of a group of eight columns (word byte 3 - group), the top row in the lane's top byte, as
 // transposed() wants them.
-constexpr std::array<std::uint8_t, 16> first_groups{31, 27, 23, 19, 15, 11, 7, 3, 30, 26, 22, 18, 14, 10, 6, 2};
+constexpr std::array<std::uint8_t, 16> first_groups{31, 27, 23, 19, 15, 11, 7, 3,
+                                                    30, 26, 22, 18, 14, 10, 6, 2};
 constexpr std::array<std::uint8_t, 16> last_groups{29, 25, 21, 17, 13, 9, 5, 1, 28, 24, 20, 16, 12, 8, 4, 0};
 
 // The column bytes of the groups `order` picks, the top byte of each lane (column 0) put first.
@@ -111,10 +113,11 @@ void column_bytes(const std::array<std::uint8_t, pins_per_pass>& row_bytes, std:
   store_columns(transposed(x), columns);
 }
 
-void portable_row_word_columns(const pass_row_words& words, std::uint8_t* columns) {
+void portable_row_word_columns(const pass_rows& rows, std::size_t word, std::uint8_t* columns) {
   for (int k = 0; k < 4; ++k) {
     std::uint64_t row_bytes = 0;
-    for (std::uint32_t word : words) row_bytes = (row_bytes << 8) | ((word >> (24 - 8 * k)) & 0xffu);
+    for (const std::uint32_t* row : rows)
+      row_bytes = (row_bytes << 8) | ((row[word] >> (24 - 8 * k)) & 0xffu);
     // Eight blank columns inside a word with ink are common in text: they need no transpose.
     store_columns(row_bytes == 0 ? 0 : transposed(row_bytes), columns + 8 * k);
   }
@@ -122,19 +125,27 @@ void portable_row_word_columns(const pass_row_words& words, std::uint8_t* column
 
 #if defined(NINEPIN_VECTOR_TRANSPOSE) && defined(__SSE2__)
 
-void vector_row_word_columns(const pass_row_words& words, std::uint8_t* columns) {
-  const gathered_rows rows = gather_row_bytes(words);
-  store_group_pair(rows.group_pair, columns + 16);
-  store_group_pair(rows.other_pair, columns);
+void vector_row_word_columns(const pass_rows& rows, std::size_t word, std::uint8_t* columns) {
+  const gathered_rows gathered = gather_row_bytes(rows, word);
+  store_group_pair(gathered.group_pair, columns + 16);
+  store_group_pair(gathered.other_pair, columns);
 }
 
 #elif defined(NINEPIN_VECTOR_TRANSPOSE)
 
-void vector_row_word_columns(const pass_row_words& words, std::uint8_t* columns) {
-  const uint8x16x2_t rows{vld1q_u8(reinterpret_cast<const std::uint8_t*>(words.data())),
-                          vld1q_u8(reinterpret_cast<const std::uint8_t*>(words.data() + 4))};
-  store_groups(rows, first_groups, columns);
-  store_groups(rows, last_groups, columns + 16);
+void vector_row_word_columns(const pass_rows& rows, std::size_t word, std::uint8_t* columns) {
+  uint32x4_t top = vdupq_n_u32(0), bottom = vdupq_n_u32(0);
+  top = vld1q_lane_u32(rows[0] + word, top, 0);
+  top = vld1q_lane_u32(rows[1] + word, top, 1);
+  top = vld1q_lane_u32(rows[2] + word, top, 2);
+  top = vld1q_lane_u32(rows[3] + word, top, 3);
+  bottom = vld1q_lane_u32(rows[4] + word, bottom, 0);
+  bottom = vld1q_lane_u32(rows[5] + word, bottom, 1);
+  bottom = vld1q_lane_u32(rows[6] + word, bottom, 2);
+  bottom = vld1q_lane_u32(rows[7] + word, bottom, 3);
+  const uint8x16x2_t row_bytes{vreinterpretq_u8_u32(top), vreinterpretq_u8_u32(bottom)};
+  store_groups(row_bytes, first_groups, columns);
+  store_groups(row_bytes, last_groups, columns + 16);
 }
 
 #endif

@@ -28,7 +28,9 @@ struct pass_line {
 class band_bytes {
  public:
   void clear() { size_ = 0; }
-  void append(std::string_view text) { append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); }
+  void append(std::string_view text) {
+    append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  }
   void append(const std::uint8_t* data, std::size_t n) { std::memcpy(make_room(n), data, n); }
   void append_repeated(std::uint8_t byte, std::size_t n) { std::memset(make_room(n), byte, n); }
   std::span<const std::uint8_t> bytes() const { return {bytes_.data(), size_}; }
@@ -47,7 +49,8 @@ class band_bytes {
 void append_graphics(const device_description& device, band_bytes& out, const pass_line& line, int from,
                      int to) {
   const int n = to - from;
-  const std::array<std::uint8_t, 2> count{static_cast<std::uint8_t>(n % 256), static_cast<std::uint8_t>(n / 256)};
+  const std::array<std::uint8_t, 2> count{static_cast<std::uint8_t>(n % 256),
+                                          static_cast<std::uint8_t>(n / 256)};
   out.append(device.bit_image);
   out.append(count.data(), count.size());
   out.append(line.columns.data() + from, static_cast<std::size_t>(n));
@@ -84,7 +87,9 @@ struct blank_run {
 // count as inked.
 std::uint64_t blank_window(const pass_line& line, int c) {
   const auto words = static_cast<int>(line.ink.size());
-  const auto blank = [&](int j) -> std::uint64_t { return j < words ? ~line.ink[static_cast<std::size_t>(j)] : 0u; };
+  const auto blank = [&](int j) -> std::uint64_t {
+    return j < words ? ~line.ink[static_cast<std::size_t>(j)] : 0u;
+  };
   const int j = c / columns_per_row_word, offset = c % columns_per_row_word;
   const std::uint64_t window = (blank(j) << 32 | blank(j + 1)) << offset;
   return offset == 0 ? window : window | blank(j + 2) >> (columns_per_row_word - offset);
@@ -152,19 +157,19 @@ bool row_is_blank(const page_image& image, int r) {
 }
 
 // The top row of the lowest band with ink. The top band is sent whatever it holds, so the search may stop
-// below its top row.
+// below its top row; the rows below the lowest the image may have inked are blank.
 int last_band_top(const device_description& device, const page_image& image) {
   const int rows = band_rows(device);
-  for (int r = 0; r <= image.rows - 2; ++r)
+  if (!image.has_ink()) return image.rows - 1;
+  for (int r = std::max(0, image.lowest_inked_row()); r <= image.rows - 2; ++r)
     if (!row_is_blank(image, r)) return (r / rows) * rows + rows - 1;
   return image.rows - 1;
 }
 
 // The rows one pass of the head prints, top pin first: pass `phase` of the band whose top row is `top` prints
 // every interleaved_passes-th row from phase rows below the top.
-std::array<const std::uint32_t*, pins_per_pass> rows_of_pass(const device_description& device,
-                                                             const page_image& image, int top, int phase) {
-  std::array<const std::uint32_t*, pins_per_pass> rows{};
+pass_rows rows_of_pass(const device_description& device, const page_image& image, int top, int phase) {
+  pass_rows rows{};
   for (std::size_t i = 0; i < rows.size(); ++i)
     rows[i] = image.row(top - phase - device.interleaved_passes * static_cast<int>(i));
   return rows;
@@ -186,37 +191,46 @@ void split_alternate_columns(std::uint8_t* first, std::uint8_t* second) {
   }
 }
 
+// Whether every row of the pass lies outside the rows the page image may have inked.
+bool pass_is_outside_ink(const page_image& image, const pass_rows& rows) {
+  if (!image.has_ink()) return true;
+  const auto row_index = [&](const std::uint32_t* row) { return (row - image.row(0)) / image.row_words; };
+  return row_index(rows.front()) < image.lowest_inked_row() ||
+         row_index(rows.back()) > image.highest_inked_row();
+}
+
 // The column bytes and ink of one pass in one line, or, where the head cannot fire in adjacent columns, its
 // even columns in the first line and its odd ones in the second. Every byte is written, so the lines can be
 // reused from pass to pass. Gives whether the pass has any ink.
-bool build_pass(const page_image& image, const std::array<const std::uint32_t*, pins_per_pass>& rows,
-                std::span<pass_line> lines) {
+bool build_pass(const page_image& image, const pass_rows& rows, std::span<pass_line> lines) {
+  if (pass_is_outside_ink(image, rows)) return false;
+  // The ink of every word first, row after row, where the compiler can use vector registers.
+  std::uint32_t* ink = lines[0].ink.data();
+  const auto words = static_cast<std::size_t>(image.row_words);
+  std::copy_n(rows[0], words, ink);
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    for (std::size_t j = 0; j < words; ++j) ink[j] |= rows[i][j];
   const bool alternate = lines.size() == 2;
-  bool inked = false;
-  for (int j = 0; j < image.row_words; ++j) {
-    const auto at = static_cast<std::size_t>(columns_per_row_word * j);
-    const auto word_index = static_cast<std::size_t>(j);
-    pass_row_words words{};
-    std::uint32_t ink = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) ink |= words[i] = rows[i][j];
-    if (ink == 0) {
+  std::uint32_t any_ink = 0;
+  for (std::size_t j = 0; j < words; ++j) {
+    const std::size_t at = columns_per_row_word * j;
+    const std::uint32_t word_ink = ink[j];
+    any_ink |= word_ink;
+    if (word_ink == 0) {
       for (pass_line& line : lines) {
         std::fill_n(line.columns.data() + at, columns_per_row_word, std::uint8_t{0});
-        line.ink[word_index] = 0;
+        line.ink[j] = 0;
       }
       continue;
     }
-    inked = true;
-    row_word_columns(words, lines[0].columns.data() + at);
+    row_word_columns(rows, j, lines[0].columns.data() + at);
     if (alternate) {
       split_alternate_columns(lines[0].columns.data() + at, lines[1].columns.data() + at);
-      lines[0].ink[word_index] = ink & even_column_bits;
-      lines[1].ink[word_index] = ink & ~even_column_bits;
-    } else {
-      lines[0].ink[word_index] = ink;
+      lines[0].ink[j] = word_ink & even_column_bits;
+      lines[1].ink[j] = word_ink & ~even_column_bits;
     }
   }
-  return inked;
+  return any_ink != 0;
 }
 
 void append_feed(const device_description& device, int rows, band_bytes& out) {

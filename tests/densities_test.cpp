@@ -162,6 +162,7 @@ void paint_pattern(page_image& image, std::uint32_t seed) {
   for (int i = 0; i < 4000; ++i) {
     int x = static_cast<int>(numbers() % image.columns), r = static_cast<int>(numbers() % image.rows);
     image.row(r)[x / 32] |= 0x80000000u >> (x % 32);
+    image.note_ink(r, r);
   }
 }
 
