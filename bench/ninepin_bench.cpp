@@ -198,21 +198,21 @@ void BM_ReadNumbers(benchmark::State& state) {
 
 // The transpose of 8 row bytes into 8 column bytes, over changing rows.
 void BM_ColumnBytes(benchmark::State& state) {
-  std::array<std::uint8_t, pins_per_pass> rows{0x81, 0x42, 0x24, 0x18, 0x3c, 0x7e, 0xff, 0x01};
-  std::array<std::uint8_t, pins_per_pass> columns{};
+  std::array<std::uint8_t, pins_per_column_byte> rows{0x81, 0x42, 0x24, 0x18, 0x3c, 0x7e, 0xff, 0x01};
+  std::array<std::uint8_t, pins_per_column_byte> columns{};
   for (auto _ : state) {
     column_bytes(rows, columns.data());
     benchmark::DoNotOptimize(columns);
     rows[columns[0] & 7] ^= 0x5a;
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pins_per_pass);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pins_per_column_byte);
 }
 
 // The transpose of a row word of eight rows into 32 column bytes, over a pass of 64 words of changing ink:
 // Arg(0) the portable code, Arg(1) the vector code where the build has it.
 void BM_RowWordColumns(benchmark::State& state) {
   constexpr std::size_t words = 64;
-  std::array<std::vector<std::uint32_t>, pins_per_pass> row_words;
+  std::array<std::vector<std::uint32_t>, pins_per_column_byte> row_words;
   pass_rows rows{};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     row_words[i].resize(words);

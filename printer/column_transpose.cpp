@@ -29,7 +29,7 @@ std::uint64_t transposed(std::uint64_t x) {
 void store_columns(std::uint64_t columns, std::uint8_t* out) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t swapped = 0;
-    for (int c = 0; c < pins_per_pass; ++c) swapped |= ((columns >> (56 - 8 * c)) & 0xffu) << (8 * c);
+    for (int c = 0; c < pins_per_column_byte; ++c) swapped |= ((columns >> (56 - 8 * c)) & 0xffu) << (8 * c);
     columns = swapped;
   }
   std::memcpy(out, &columns, sizeof columns);
@@ -62,7 +62,7 @@ gathered_rows gather_row_bytes(const pass_rows& rows, std::size_t word) {
 // The eight column bytes of a group whose row bytes are the low half of `rows` and, shifted on by one
 // column, its high half: each movemask gathers a column and the next, ready for one two-byte store.
 void store_group(__m128i rows, std::uint8_t* out) {
-  for (int pair = 0; pair < pins_per_pass / 2; ++pair) {
+  for (int pair = 0; pair < pins_per_column_byte / 2; ++pair) {
     const auto two_columns = static_cast<std::uint16_t>(_mm_movemask_epi8(rows));
     std::memcpy(out + 2 * pair, &two_columns, sizeof two_columns);
     // Bits shifted across a byte border reach no top bit within the eight columns.
@@ -107,7 +107,7 @@ void store_groups(const uint8x16x2_t& rows, const std::array<std::uint8_t, 16>& 
 
 }  // namespace
 
-void column_bytes(const std::array<std::uint8_t, pins_per_pass>& row_bytes, std::uint8_t* columns) {
+void column_bytes(const std::array<std::uint8_t, pins_per_column_byte>& row_bytes, std::uint8_t* columns) {
   std::uint64_t x = 0;
   for (std::uint8_t byte : row_bytes) x = (x << 8) | byte;
   store_columns(transposed(x), columns);

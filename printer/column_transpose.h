@@ -23,12 +23,12 @@ namespace ninepin {
 // The pixel columns a row word of the page image holds: column x of the word is its bit 31 - x.
 inline constexpr int columns_per_row_word = 32;
 
-// The eight rows of a pass, top row first.
-using pass_rows = std::array<const std::uint32_t*, pins_per_pass>;
+// The eight rows of a pass (one a bit of its column bytes), top row first.
+using pass_rows = std::array<const std::uint32_t*, pins_per_column_byte>;
 
 // The column bytes of eight pixel columns, leftmost first, from the byte of those columns in each of the
 // eight rows, top row first.
-void column_bytes(const std::array<std::uint8_t, pins_per_pass>& row_bytes, std::uint8_t* columns);
+void column_bytes(const std::array<std::uint8_t, pins_per_column_byte>& row_bytes, std::uint8_t* columns);
 
 // The 32 column bytes of row word `word` of the pass's rows, leftmost column first, in 64-bit arithmetic.
 void portable_row_word_columns(const pass_rows& rows, std::size_t word, std::uint8_t* columns);

@@ -166,6 +166,12 @@ int last_band_top(const device_description& device, const page_image& image) {
   return image.rows - 1;
 }
 
+// Each column of a pass goes as one byte.
+static_assert(std::all_of(epson_9pin_devices.begin(), epson_9pin_devices.end(),
+                          [](const device_description* device) {
+                            return device->pins_per_pass == pins_per_column_byte;
+                          }));
+
 // The rows one pass of the head prints, top pin first: pass `phase` of the band whose top row is `top` prints
 // every interleaved_passes-th row from phase rows below the top.
 pass_rows rows_of_pass(const device_description& device, const page_image& image, int top, int phase) {

@@ -16,7 +16,7 @@ constexpr int words_per_block = 3;
 
 // Eight rows of a few words each: the pass the band writer would read.
 struct row_block {
-  std::array<std::vector<std::uint32_t>, pins_per_pass> words;
+  std::array<std::vector<std::uint32_t>, pins_per_column_byte> words;
 
   row_block() { words.fill(std::vector<std::uint32_t>(words_per_block, 0u)); }
   pass_rows rows() const {
@@ -68,7 +68,7 @@ std::vector<row_block> random_blocks() {
 // Every block with a single pixel: each of the eight rows and 32 columns of a word, in each word.
 std::vector<row_block> single_bit_blocks() {
   std::vector<row_block> blocks;
-  for (std::size_t pin = 0; pin < pins_per_pass; ++pin)
+  for (std::size_t pin = 0; pin < pins_per_column_byte; ++pin)
     for (int x = 0; x < columns_per_row_word * words_per_block; ++x) {
       row_block block;
       block.words[pin][static_cast<std::size_t>(x / 32)] = 0x80000000u >> (x % 32);
