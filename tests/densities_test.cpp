@@ -69,9 +69,96 @@ std::string columns(std::initializer_list<int> list) {
   return bytes(list);
 }
 
+// The dots of the top band of the original device's page that give these column bytes, from column 0.
+std::vector<dot> top_band(const std::string& column_bytes) {
+  std::vector<dot> dots;
+  for (std::size_t column = 0; column < column_bytes.size(); ++column)
+    for (int row = 0; row < 8; ++row)
+      if (static_cast<std::uint8_t>(column_bytes[column]) & (0x80 >> row))
+        dots.push_back({static_cast<int>(column), row});
+  return dots;
+}
+
+// Every column of the band its own byte, never zero, so that the line is not trimmed and a byte lost to
+// another column shows: each of the 8 x 8 bit positions of every byte of every row word must reach its own
+// column and pin.
+std::string column_bytes_all_different() {
+  std::mt19937 numbers(512);
+  std::string data(512, '\0');
+  for (char& byte : data) byte = static_cast<char>(1 + numbers() % 255);
+  return data;
+}
+
+// Blank lines, one for each band.
+std::string blank_bands(int count) {
+  std::string lines;
+  for (int band = 0; band < count; ++band) lines += crlf_end;
+  return lines;
+}
+
+const int A = 0x11, B = 0x22, C = 0x33;
+
 INSTANTIATE_TEST_SUITE_P(
     densities, band_structure_test,
     ::testing::Values(
+        // The original device: one pass of 8 rows per band at 60 dots per inch, mode 0.
+        band_case{
+            "BlankPageIsTheTopBandAlone", &epson_9pin_60x72, {}, false, page_start + crlf_end + page_end},
+        band_case{"DotAtTheTopLeftIsOneColumnOfTheTopBand",
+                  &epson_9pin_60x72,
+                  {{0, 0}},
+                  false,
+                  page_start + graphics(0, columns({0x80})) + crlf_end + page_end},
+        band_case{"DotAtTheRightEdgeOfTheTopBandsBottomRow",
+                  &epson_9pin_60x72,
+                  {{511, 7}},
+                  false,
+                  page_start + graphics(0, std::string(511, '\0') + columns({0x01})) + crlf_end + page_end},
+        band_case{"ColumnBytesTakeTheTopRowAsBitSeven", &epson_9pin_60x72,
+                  top_band(columns({0, 0, 0, 0xa5}) + std::string(36, '\0') + columns({0x3c})), false,
+                  page_start +
+                      graphics(0, columns({0, 0, 0, 0xa5}) + std::string(36, '\0') + columns({0x3c})) +
+                      crlf_end + page_end},
+        band_case{"EveryColumnOfABandKeepsItsOwnByte", &epson_9pin_60x72,
+                  top_band(column_bytes_all_different()), false,
+                  page_start + graphics(0, column_bytes_all_different()) + crlf_end + page_end},
+        // The top row of band 98 of 99: 97 blank bands above it.
+        band_case{"BandsGoDownToTheBandOfTheLowestInk",
+                  &epson_9pin_60x72,
+                  {{7, 776}},
+                  false,
+                  page_start + blank_bands(97) + graphics(0, std::string(7, '\0') + columns({0x80})) +
+                      crlf_end + page_end},
+        band_case{"BottomRowOfThePageIsPrintedWithTheLastBand",
+                  &epson_9pin_60x72,
+                  {{0, 791}},
+                  false,
+                  page_start + blank_bands(98) + graphics(0, columns({0x01})) + crlf_end + page_end},
+        band_case{"BlankBandBetweenInkedBandsKeepsItsPlace",
+                  &epson_9pin_60x72,
+                  {{0, 0}, {0, 16}},
+                  false,
+                  page_start + graphics(0, columns({0x80})) + crlf_end + crlf_end +
+                      graphics(0, columns({0x80})) + crlf_end + page_end},
+        // -r at the original device: six blank columns, a tenth of an inch, are a space.
+        band_case{"SevenBlanksBetween", &epson_9pin_60x72, top_band(columns({A, B, 0, 0, 0, 0, 0, 0, 0, C})),
+                  true,
+                  page_start + graphics(0, columns({A, B})) + " " + graphics(0, columns({0, C})) + crlf_end +
+                      page_end},
+        band_case{"TwelveLeadingBlanks", &epson_9pin_60x72,
+                  top_band(columns({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, A, B, C})), true,
+                  page_start + "  " + graphics(0, columns({A, B, C})) + crlf_end + page_end},
+        band_case{"FiveBlanksStayGraphics", &epson_9pin_60x72, top_band(columns({A, 0, 0, 0, 0, 0, B})), true,
+                  page_start + graphics(0, columns({A, 0, 0, 0, 0, 0, B})) + crlf_end + page_end},
+        band_case{"ShortLineIsPlain", &epson_9pin_60x72, top_band(columns({0, 0, 0, 0, A})), true,
+                  page_start + graphics(0, columns({0, 0, 0, 0, A})) + crlf_end + page_end},
+        band_case{
+            "ExactlySixBlanks", &epson_9pin_60x72, top_band(columns({A, 0, 0, 0, 0, 0, 0, B})), true,
+            page_start + graphics(0, columns({A})) + " " + graphics(0, columns({B})) + crlf_end + page_end},
+        band_case{"ThirteenBlanks", &epson_9pin_60x72,
+                  top_band(columns({A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, B})), true,
+                  page_start + graphics(0, columns({A})) + "  " + graphics(0, columns({0, B})) + crlf_end +
+                      page_end},
         band_case{"BlankPageAtSquareDots", &epson_9pin_72x72, {}, false, page_start + crlf_end + page_end},
         band_case{"SquareDotsAreModeFive",
                   &epson_9pin_72x72,
@@ -145,6 +232,92 @@ INSTANTIATE_TEST_SUITE_P(
                   page_start + graphics(3, columns({0x80})) + "  " + graphics(3, columns({0x00, 0x80})) + cr +
                       feed(24) + page_end}),
     case_name());
+
+// -r on long lines of every density of one pass a band, against the encoding worked out column by column:
+// lines of ink and gaps of every length around a space's worth of columns, gaps across the 32-column words of
+// the page image and up to the right edge, and at 240 dots per inch the even and odd columns in passes of
+// their own.
+class run_length_device_test : public ::testing::TestWithParam<const device_description*> {};
+
+// One pass as written with -r: blank runs of whole spaces as spaces, the rest as bit images, trailing blank
+// columns left out.
+std::string encoded_pass(const device_description& device, const std::vector<std::uint8_t>& columns) {
+  std::size_t n = columns.size();
+  while (n > 0 && columns[n - 1] == 0) --n;
+  const auto graphics_of = [&](std::size_t from, std::size_t to) {
+    const std::size_t count = to - from;
+    return std::string(device.bit_image) +
+           bytes({static_cast<int>(count % 256), static_cast<int>(count / 256)}) +
+           std::string(columns.begin() + static_cast<std::ptrdiff_t>(from),
+                       columns.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  const auto per_step = static_cast<std::size_t>(device.blank_columns_per_step);
+  if (n < per_step) return n == 0 ? "" : graphics_of(0, n);
+  std::string out;
+  std::size_t sent = 0;
+  for (std::size_t q = 0; q < n;) {
+    std::size_t end = q;
+    while (columns[end] == 0) ++end;
+    if (end - q >= per_step) {
+      const std::size_t steps = (end - q) / per_step;
+      if (q > sent) out += graphics_of(sent, q);
+      out += std::string(steps * static_cast<std::size_t>(device.spaces_per_step), ' ');
+      sent = q + steps * per_step;
+    }
+    q = end == q ? q + 1 : end;
+  }
+  if (n > sent) out += graphics_of(sent, n);
+  return out;
+}
+
+// Random ink and gaps over the whole width: gaps of a space's worth and a column either side of it most
+// often, else of 1 to two spaces' worth, and a few longer.
+std::vector<std::uint8_t> random_line(std::mt19937& numbers, const device_description& device) {
+  std::vector<std::uint8_t> columns(static_cast<std::size_t>(device.columns), 0);
+  const auto per_step = static_cast<unsigned>(device.blank_columns_per_step);
+  for (std::size_t x = numbers() % 3 == 0 ? 0 : numbers() % 40; x < columns.size();) {
+    for (unsigned ink = 1 + numbers() % 4; ink > 0 && x < columns.size(); --ink, ++x)
+      columns[x] = static_cast<std::uint8_t>(1 + numbers() % 255);
+    const unsigned kind = numbers() % 8;
+    x += kind < 4 ? per_step - 1 + numbers() % 3
+                  : (kind == 7 ? 2 * per_step + numbers() % 120 : 1 + numbers() % (2 * per_step + 2));
+  }
+  if (numbers() % 2 == 0) std::fill(columns.end() - 1 - numbers() % 100, columns.end(), std::uint8_t{0});
+  return columns;
+}
+
+TEST_P(run_length_device_test, LinesAreEncodedAsColumnByColumn) {
+  const device_description& device = *GetParam();
+  std::mt19937 numbers(static_cast<unsigned>(device.columns) + static_cast<unsigned>(device.column_passes));
+  for (int line = 0; line < 200; ++line) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    image_run page(device);
+    page.run.settings.run_length_encoding = true;
+    const std::vector<std::uint8_t> columns = random_line(numbers, device);
+    const int top = page.image.rows - 1;
+    for (std::size_t x = 0; x < columns.size(); ++x)
+      for (int pin = 0; pin < pins_per_column_byte; ++pin)
+        if (columns[x] & (0x80 >> pin)) page.set_pixel(static_cast<int>(x), top - pin);
+    std::vector<std::vector<std::uint8_t>> passes(static_cast<std::size_t>(device.column_passes), columns);
+    if (device.column_passes == 2)
+      for (std::size_t x = 0; x < columns.size(); ++x) passes[1 - x % 2][x] = 0;
+    std::string band;
+    for (const auto& pass : passes) {
+      const std::string encoded = encoded_pass(device, pass);
+      if (encoded.empty()) continue;
+      if (!band.empty()) band += std::string(device.pass_end);
+      band += encoded;
+    }
+    ASSERT_EQ(page.printed(), page_start + band + std::string(device.band_end) + page_end);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(one_pass_a_band, run_length_device_test,
+                         ::testing::Values(&epson_9pin_60x72, &epson_9pin_72x72, &epson_9pin_120x72,
+                                           &epson_9pin_240x72),
+                         [](const ::testing::TestParamInfo<const device_description*>& device) {
+                           return "g" + std::string(device.param->switch_value);
+                         });
 
 // ---------------------------------------------------------------------------------------------------------------
 // Round trips: what the previewer decodes is the page image, dot for dot.
