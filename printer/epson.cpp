@@ -107,6 +107,13 @@ std::uint64_t run_starts(std::uint64_t blank, int length) {
   return blank;
 }
 
+// A space's worth of blank columns fits in the window the runs are looked for in.
+static_assert(std::all_of(epson_9pin_devices.begin(), epson_9pin_devices.end(),
+                          [](const device_description* device) {
+                            return device->blank_columns_per_step >= 1 &&
+                                   device->blank_columns_per_step <= 64;
+                          }));
+
 // The first run of blank columns at least `shortest` long that starts at or after `from`, among the first n
 // columns (the last of which has ink); {n, n} when there is none. The runs are looked for 64 columns at a
 // time, so that lines of short gaps (text, and the alternate columns of the densities that print them in two
