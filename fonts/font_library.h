@@ -19,7 +19,7 @@ namespace ninepin {
 // The dots the page is painted in, which a font's pixels must match. Fonts for dots that are not square are
 // kept apart, in directories named after both resolutions.
 struct font_dot_shape {
-  int across = 1;               // dots per inch across, as a ratio to down: equal for square dots
+  int across = 1;  // dots per inch across, as a ratio to down: equal for square dots
   int down = 1;
   bool aspect_checked = false;  // a font file made for dots of another shape is refused
 
