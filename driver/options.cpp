@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "driver/dimensions.h"
+#include "driver/paper.h"
 #include "printer/device.h"
 
 namespace ninepin {
@@ -140,6 +141,13 @@ double offset_inches(std::string_view value) {
                   "pc, pt or sp\n",
                   whole.c_str()),
       false};
+}
+
+void set_paper(run_context& run, std::string_view argument) {
+  paper_reading reading = read_paper_switch(argument.substr(2));
+  std::string whole(argument);
+  if (!reading.paper) refuse(format_text("Bad switch [%s]--%s", whole.c_str(), reading.fault.c_str()));
+  run.settings.paper = reading.paper;
 }
 
 bool is_page_number_character(char c) {
@@ -298,6 +306,9 @@ void apply_switch(run_context& run, const device_description& device, std::strin
       return;
     case 'R':
       settings.run_length_encoding = true;
+      return;
+    case 'S':
+      set_paper(run, argument);
       return;
     case 'T':
       return;

@@ -9,8 +9,10 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "driver/options.h"
+#include "driver/paper.h"
 #include "driver/translate.h"
 #include "dvi/document.h"
+#include "dvi/first_page_specials.h"
 #include "dvi/page_interpreter.h"
 #include "dvi/postamble.h"
 #include "fonts/font_library.h"
@@ -74,6 +76,27 @@ void print_pages(page_interpreter& interpreter) {
     if (page == end) break;
     page += increment;
   }
+}
+
+// The paper -s names; else, at a density that prints the TeX page at its true size, the one the document's
+// first page asks for, the last papersize special counting; else letter. A papersize special that cannot be
+// read is said once and leaves letter.
+paper_description document_paper(run_context& run, document& doc, const device_description& device) {
+  if (run.settings.paper) return *run.settings.paper;
+  if (device.painted_at_one_scale) return letter_paper;
+  std::optional<paper_reading> chosen;
+  std::string chosen_text;
+  for (const std::string& special : first_page_specials(doc)) {
+    if (std::optional<paper_reading> reading = read_papersize_special(special)) {
+      chosen = std::move(reading);
+      chosen_text = special;
+    }
+  }
+  if (!chosen) return letter_paper;
+  if (chosen->paper) return *chosen->paper;
+  report_warning(run, format_text("special():  \\special{%s} cannot be read (%s); printing on letter paper",
+                                  chosen_text.c_str(), chosen->fault.c_str()));
+  return letter_paper;
 }
 
 // The log must not be checked against a DVI file that is gone.
@@ -158,8 +181,10 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   open_document(run, doc, fonts, name, io, printer.device());
   printer.prepare(*doc.printer);
   read_postamble(run, doc, fonts);
+  printer.begin_printout(document_paper(run, doc, printer.device()));
   page_interpreter interpreter{run, fonts, doc, printer, {}};
   print_pages(interpreter);
+  printer.end_printout();
   close_document(run, doc, fonts);
 }
 

@@ -29,14 +29,24 @@ void column_bytes(const std::array<std::uint8_t, pins_per_column_byte>& row_byte
 void print_page_image(run_context& run, const device_description& device, const page_image& image,
                       byte_sink& output);
 
+// What tells the printer the length of the paper's form at the start of a printout: nothing for the 11
+// inches it is usually left at, ESC C 0 n for other whole inches, otherwise a line spacing and ESC C n in
+// lines of it, the nearest to the length that the two bytes can give.
+std::string form_length_command(const paper_description& paper);
+
 // Paints each page into a page image of the device's size and prints it at its end.
 class printing_sink final : public page_sink {
  public:
   printing_sink(run_context& run, font_library& fonts, const device_description& device)
-      : run_(run), fonts_(fonts), device_(device) {}
+      : run_(run), fonts_(fonts), base_device_(device), device_(device) {}
 
   // Before the pages of a DVI file: the image (allocated once) and where its pages go.
   void prepare(byte_sink& output);
+  // The paper the DVI file prints on: the image sized to cover it (a new one only for a new size), then the
+  // printout's first commands.
+  void begin_printout(const paper_description& paper);
+  // After the last page: the printer's settings given back.
+  void end_printout();
 
   void begin_page(const std::array<std::int32_t, 10>& counters) override;
   bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) override;
@@ -49,7 +59,8 @@ class printing_sink final : public page_sink {
  private:
   run_context& run_;
   font_library& fonts_;
-  const device_description& device_;
+  const device_description& base_device_;  // on letter paper
+  device_description device_;              // on the DVI file's paper
   page_image image_;
   byte_sink* output_ = nullptr;
 };
