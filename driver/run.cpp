@@ -143,7 +143,7 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
   run.settings.program_name = words.empty() ? "ninepin" : words[0];
   // Asked for by name, the usage text and the version are the output itself.
   if (asks_for(words, "--help")) {
-    run.console.output_text(usage_text(run, default_device));
+    run.console.output_text(help_text(run, default_device));
     end_run(0);
   }
   if (asks_for(words, "--version")) {

@@ -339,6 +339,11 @@ TEST(usage, NoArgumentsShowsTheUsageAndWritesNothing) {
   EXPECT_TRUE(place.files().empty());
 }
 
+std::string help() {
+  fresh_run state;
+  return help_text(state.run, epson_9pin_60x72);
+}
+
 // --help and --version answer on standard output wherever they stand, and nothing is translated.
 TEST(usage, HelpAndVersionAnswerOnStandardOutput) {
   struct answer_case {
@@ -346,8 +351,8 @@ TEST(usage, HelpAndVersionAnswerOnStandardOutput) {
     std::string out;
   };
   const answer_case cases[] = {
-      {{"--help"}, usage()},
-      {{"-q", "paper", "--help"}, usage()},
+      {{"--help"}, help()},
+      {{"-q", "paper", "--help"}, help()},
       {{"--version"}, version_banner},
       {{"paper", "--version", "-zz"}, version_banner},
   };
@@ -360,6 +365,29 @@ TEST(usage, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(r.err, "") << c.args[0];
     EXPECT_EQ(place.files(), std::vector<std::string>{"paper.dvi"}) << c.args[0];
   }
+}
+
+// --help lists each switch on a line of its own: every letter the switches take, and no other.
+TEST(usage, HelpHasALineForEverySwitchTaken) {
+  run_place place;
+  const std::string text = place.run({"--help"}).out;
+  ASSERT_EQ(text.rfind(banner + "Usage: ninepin [SWITCH]... DVIFILE...\r\n", 0), 0u);
+  EXPECT_NE(text.find("\r\nman ninepin\r\n"), std::string::npos);
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    fresh_run state;
+    bool taken = true;
+    try {
+      apply_switch(state.run, epson_9pin_60x72, std::string("-") + letter);
+    } catch (const switch_refusal& refusal) {
+      taken = refusal.reason.find("is not a legal switch") == std::string::npos;
+    }
+    const bool listed = text.find(std::string("\r\n-") + letter) != std::string::npos;
+    EXPECT_EQ(listed, taken) << "-" << letter;
+  }
+  for (const device_description* device : epson_9pin_devices)
+    EXPECT_NE(text.find(std::string(device->switch_value)), std::string::npos) << device->switch_value;
+  for (const paper_description& paper : named_papers)
+    EXPECT_NE(text.find(std::string(" ") + std::string(paper.name) + ","), std::string::npos) << paper.name;
 }
 
 TEST(usage, ShowsTheProgramNameAndTheHelpCommandUnchanged) {
