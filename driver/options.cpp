@@ -132,6 +132,7 @@ void set_magnification(run_context& run, const device_description& device, std::
                                   legal_magnification(family, i + 2)));
 }
 
+// The offset of -x or -y. A dimension that cannot be read is refused without the usage text.
 double offset_inches(std::string_view value) {
   if (const std::optional<double> inches = parse_dimension(value)) return *inches;
   std::string whole(value);

@@ -10,8 +10,8 @@ namespace ninepin {
 struct device_description;
 struct run_context;
 
-// A switch that cannot be read, thrown by select_device and option. ninepin shows its usage text, then ends
-// the run with the reporter's name and the reason; ninepin-fonts gives the reason in its own words.
+// A switch that cannot be read, thrown by select_device and apply_switch. ninepin shows its usage text, then
+// ends the run with the reporter's name and the reason; ninepin-fonts gives the reason in its own words.
 struct switch_refusal {
   std::string_view reporter;  // as in "option():  "
   std::string reason;         // as in "-z is not a legal switch"

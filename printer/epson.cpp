@@ -232,11 +232,6 @@ void write_band(const device_description& device, bool run_length_encoding, cons
 
 }  // namespace
 
-std::string output_error(std::string_view routine, const byte_sink& output) {
-  return format_text("%.*s: Output error on file [%s] -- %s", static_cast<int>(routine.size()),
-                     routine.data(), output.name().c_str(), error_reason(output.error_code()).c_str());
-}
-
 void column_bytes(const std::array<std::uint8_t, pins_per_column_byte>& row_bytes, std::uint8_t* columns) {
   std::uint64_t x = 0;
   for (std::uint8_t byte : row_bytes) x = (x << 8) | byte;
