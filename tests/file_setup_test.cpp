@@ -728,7 +728,6 @@ TEST(close_document, AFailedFlushOfTheOutputEndsTheRun) {
   fresh_run fresh;
   const int handle = stream_handle(*full);
   ASSERT_GE(handle, 0);
-  ::testing::internal::CaptureStderr();
   int status = -1;
   {
     // The document lives as long as the translation of its file: a fatal error unwinds it with the rest.
@@ -745,9 +744,8 @@ TEST(close_document, AFailedFlushOfTheOutputEndsTheRun) {
   // closed on the way out: the output's handle is gone with the document
   errno = 0;
   const bool handle_open = fcntl(handle, F_GETFD) != -1 || errno != EBADF;
-  std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, fatal_text("dviterm(): Output error -- disk storage probably full"));
+  EXPECT_EQ(fresh.console.error, fatal_text("dviterm(): Output error -- disk storage probably full"));
   EXPECT_FALSE(handle_open);
 }
 
@@ -759,17 +757,13 @@ TEST(close_document, ClosesTheFilesAndSaysOk) {
   print_into(doc, open_stream((dir / "out").string(), "wb"));
   ASSERT_NE(doc.output_file, nullptr);
   write_text(*doc.output_file, "bytes");
-  ::testing::internal::CaptureStderr();
-  close_document(fresh.run, doc, fresh.fonts);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), " [OK]\r\n");
+  EXPECT_EQ(fresh.error_text_during([&] { close_document(fresh.run, doc, fresh.fonts); }), " [OK]\r\n");
   EXPECT_EQ(doc.dvi_file, nullptr);
   EXPECT_EQ(doc.output_file, nullptr);
   EXPECT_EQ(read_file(dir / "out"), "bytes");
 
   fresh.run.settings.quiet = true;
-  ::testing::internal::CaptureStderr();
-  close_document(fresh.run, doc, fresh.fonts);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(fresh.error_text_during([&] { close_document(fresh.run, doc, fresh.fonts); }), "");
 }
 
 }  // namespace
