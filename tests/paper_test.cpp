@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "driver/paper.h"
+#include "driver/translate.h"
 #include "dvi_run_support.h"
+#include "platform/console.h"
+#include "platform/stream.h"
 #include "printer/device.h"
 #include "printer/epson.h"
 #include "view/escp_decoder.h"
@@ -293,6 +296,33 @@ TEST(papersize_special, ThatCannotBeReadIsSaidOnce) {
       "printer can be set to); printing on letter paper";
   EXPECT_EQ(run.log.find(warning_entry(warning, "0")), 0u) << run.log;
   EXPECT_EQ(run.log.find(warning), run.log.rfind(warning));
+}
+
+// The first page is read ahead for its specials: a damaged one ends that reading, never the run, and the run
+// then goes as it goes without the reading (a status of 0 or 1, whatever the page interpreter makes of it).
+TEST(papersize_special, DamagedFirstPagesEndTheReadingSafely) {
+  dvi_builder builder;
+  builder.bop({1}).special("papersize=210mm,297mm").define(font_def{3}).fnt_num(3).special("landscape", 4);
+  builder.right(sp(1)).put_rule(sp(0.1), sp(0.1)).eop();
+  const std::vector<std::uint8_t> whole = builder.finish();
+  std::vector<std::vector<std::uint8_t>> damaged;
+  for (std::size_t cut = 0; cut < whole.size(); ++cut)
+    damaged.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+  for (std::size_t at = 15; at < whole.size(); ++at)
+    for (int value : {0x00, 0xff, 0xef, 0xf2, 0xf3, 0xf6, 0x8b, 0x8c, 0xf7}) {
+      damaged.push_back(whole);
+      damaged.back()[at] = static_cast<std::uint8_t>(value);
+    }
+  int printed = 0;
+  for (const std::vector<std::uint8_t>& dvi : damaged) {
+    captured_text console;
+    memory_sink printer;
+    const int status = translate({"ninepin", "-q", "-l", "-g120x72", fixture_fonts_switch, "d.dvi"},
+                                 {&console, &dvi, nullptr, &printer});
+    ASSERT_TRUE(status == 0 || status == 1) << status;
+    printed += status == 0;
+  }
+  EXPECT_GT(printed, 0);  // some damage (inside the specials' text) leaves a file that prints
 }
 
 }  // namespace
