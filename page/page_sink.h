@@ -1,5 +1,5 @@
 // Where the page interpreter sends what a page holds: the page's start, every character and rule at its
-// place in page pixels, and the page's end.
+// place in page pixels, the page's end, and the end of the printout.
 #pragma once
 
 #include <array>
@@ -20,6 +20,8 @@ class page_sink {
   // A rule of width x height pixels whose bottom left corner is at (hh, vv).
   virtual void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) = 0;
   virtual void end_page() = 0;
+  // After the last page of the DVI file, also when its pages run into the postamble.
+  virtual void end_printout() = 0;
 };
 
 }  // namespace ninepin

@@ -45,13 +45,13 @@ class printing_sink final : public page_sink {
   // The paper the DVI file prints on: the image sized to cover it (a new one only for a new size), then the
   // printout's first commands.
   void begin_printout(const paper_description& paper);
-  // After the last page: the printer's settings given back.
-  void end_printout();
 
   void begin_page(const std::array<std::int32_t, 10>& counters) override;
   bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) override;
   void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) override;
   void end_page() override;
+  // After the last page: the printer's settings given back.
+  void end_printout() override;
 
   const page_image& image() const { return image_; }
   const device_description& device() const { return device_; }

@@ -248,6 +248,19 @@ TEST(paper_print, LetterPrintsAsBeforeAndOnlyDoubleDensityPrintsOneWay) {
   }
 }
 
+// A page that runs into the postamble ends the file and the run: the printout still gives the printer back
+// its two-way printing.
+TEST(paper_print, APageIntoThePostambleStillEndsThePrintout) {
+  dvi_builder dvi;
+  dvi.bop({1}).right(sp(1)).put_rule(sp(0.1), sp(0.1)).eop().bop({2}).right(sp(1));
+  const dvi_run run = run_on_dvi(dvi.finish(), {"-q", "-g240x216"});
+  EXPECT_EQ(run.result.status, 0) << run.result.err;
+  ASSERT_EQ(run.output.rfind(one_way + "\x1b\x33\x18", 0), 0u);
+  const std::string bidirectional("\x1b\x55\x00", 3);
+  ASSERT_TRUE(run.output.ends_with("\x1b\x32\x0c" + bidirectional)) << run.output.size();
+  EXPECT_EQ(only_page(run.output).ink_count(), 24u * 22u);  // the first page: a tenth of an inch square
+}
+
 // The last papersize special of the first page chooses the paper at the true-size densities; -s overrides
 // it; at the original density, which doubles the TeX page, it changes nothing.
 TEST(papersize_special, ChoosesThePaperWhereTheSwitchDoesNot) {
