@@ -53,7 +53,11 @@ cp "$filter" "$dir/bin/filter/ninepin-cups"
 chmod 755 "$dir/bin/filter/ninepin-cups"
 cp "$source/ninepin.types" "$dir/local.types"
 cp "$examples/sample.dvi" "$dir/sample.dvi"
-chmod 644 "$dir/sample.dvi"
+# The filter runs as lp, which may not reach into the build tree: ninepin and the fonts go beside it.
+cp "$ninepin" "$dir/ninepin"
+cp -R "$examples/fonts" "$dir/fonts"
+ninepin=$dir/ninepin
+chmod -R a+rX "$dir"
 
 # cupsd runs filters as lp when it runs as root.
 user_lines=
@@ -76,7 +80,7 @@ PageLog $dir/log/page_log
 FileDevice Yes
 $user_lines
 SetEnv NINEPIN $ninepin
-SetEnv TEXFONTS $examples/fonts/
+SetEnv TEXFONTS $dir/fonts/
 CONF
 cat >"$dir/cupsd.conf" <<CONF
 Listen 127.0.0.1:$port
@@ -125,7 +129,7 @@ print_job() {
 # ninepin's own printout of the sample with these switches.
 expected() {
   rm -rf "$dir/expected" && mkdir "$dir/expected" && cp "$dir/sample.dvi" "$dir/expected/" &&
-    (cd "$dir/expected" && TEXFONTS="$examples/fonts/" "$ninepin" -q -l "$@" sample.dvi) &&
+    (cd "$dir/expected" && TEXFONTS="$dir/fonts/" "$ninepin" -q -l "$@" sample.dvi) &&
     cat "$dir/expected/sample.e72"
 }
 
