@@ -182,7 +182,7 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   printer.prepare(*doc.printer);
   read_postamble(run, doc, fonts);
   printer.begin_printout(document_paper(run, doc, printer.device()));
-  page_interpreter interpreter{run, fonts, doc, printer, {}};
+  page_interpreter interpreter{run, fonts, doc, printer, {}, {}};
   print_pages(interpreter);
   printer.end_printout();
   close_document(run, doc, fonts);

@@ -7,6 +7,7 @@
 
 #include "dvi/dvi_commands.h"
 #include "dvi/positions.h"
+#include "dvi/special_handling.h"
 
 namespace ninepin {
 
@@ -34,6 +35,7 @@ struct page_state {
   bool in_page = false;    // set by the page's BOP
   position_state position;
   font_entry* current_font = nullptr;  // the selected font; none at the start of a page
+  bool first_in_file = false;          // the page is the first of the file's pages
 };
 
 // What carrying out pages works with: the run, the document's fonts, the document and where pages go.
@@ -43,12 +45,12 @@ struct page_interpreter {
   document& doc;
   page_sink& sink;
   page_state page;
+  graphics_state graphics;  // the colour and turns the specials have set
 };
 
 // Carries out the page whose BOP is at the given file offset and sends it to the sink at its EOP.
 void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset);
 // Selects the font of the given number.
 void select_font(page_interpreter& interpreter, std::uint32_t font_number);
-void special(run_context& run, const std::string& text);
 
 }  // namespace ninepin

@@ -77,19 +77,20 @@ std::string resolution_text(std::int32_t mag, const font_dot_shape& dots) {
 }
 
 std::string listing_text(const font_status& status, const font_dot_shape& dots) {
-  std::string text = format_text("%s mag %d (%s dpi)\n  tries", status.name.c_str(), status.wanted_mag,
-                                 resolution_text(status.wanted_mag, dots).c_str());
-  for (const std::string& name : status.first_names) text += " " + name;
+  std::string text = format_text("%s mag %d (%s dpi)\n  tries", shown_name(status.name).c_str(),
+                                 status.wanted_mag, resolution_text(status.wanted_mag, dots).c_str());
+  for (const std::string& name : status.first_names) text.append(" ").append(shown_name(name));
   for (const refused_file& refused : status.refused) text += "\n  refused: " + refused.reason;
   text += "\n  ";
   switch (status.state) {
     case font_state::present:
-      return text + "found " + status.found_name + "\n";
+      return text + "found " + shown_name(status.found_name) + "\n";
     case font_state::neighbour:
-      return text +
-             format_text("nearest neighbour %s [mag %d]\n", status.found_name.c_str(), status.found_mag);
+      return text + format_text("nearest neighbour %s [mag %d]\n", shown_name(status.found_name).c_str(),
+                                status.found_mag);
     case font_state::substituted:
-      return text + format_text("substituted by %s [mag %d]\n", status.found_name.c_str(), status.found_mag);
+      return text + format_text("substituted by %s [mag %d]\n", shown_name(status.found_name).c_str(),
+                                status.found_mag);
     case font_state::missing:
       break;
   }

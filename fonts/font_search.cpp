@@ -17,6 +17,9 @@ constexpr int last_family_index = magnification_members - 1;
 // Lines are held whole far beyond the 256 characters of old, but not without bound: a file with no line ends
 // must not take all memory.
 constexpr std::size_t max_substitution_line = 65536;
+// A substitution file names a few hundred fonts at most; a larger one, or one that is not a regular file (a
+// device such as /dev/zero reads without end), counts as one that does not open.
+constexpr long max_substitution_file = 1L << 20;
 
 std::int32_t family_magnification(const magnification_family& family, int index) {
   return legal_magnification(family, index + 1);
@@ -56,6 +59,13 @@ stream_ptr open_first_candidate(font_library& fonts, font_entry& font,
   return nullptr;
 }
 
+stream_ptr open_substitution_candidate(const std::string& place) {
+  open_failure failure;
+  stream_ptr file = open_regular_file(place, "r", failure);
+  if (file == nullptr || stream_length(*file) > max_substitution_file) return nullptr;
+  return file;
+}
+
 bool open_substitution_file(font_library& fonts) {
   const run_settings& settings = fonts.run.settings;
   substitution_state& substitution = fonts.substitution;
@@ -64,7 +74,7 @@ bool open_substitution_file(font_library& fonts) {
       settings.input_directory + settings.substitution_base_name + settings.substitution_extension};
   for (const std::string& place : places) {
     substitution.substitution_path = place;
-    substitution.substitution_file = open_stream(place, "r");
+    substitution.substitution_file = open_substitution_candidate(place);
     trace_open(fonts.run, substitution.substitution_file.get(), place, "r");
     if (substitution.substitution_file != nullptr) return true;
   }
@@ -176,8 +186,8 @@ std::optional<std::string> shape_refusal(const font_library& fonts, stream& file
   return format_text(
       "Font file [%s] was made for %.0fx%.0f-dpi pixels, not for the printer's %dx%d-dpi dots: "
       "not used",
-      name.c_str(), dots_per_inch(resolution->hppp), dots_per_inch(resolution->vppp), shape.across,
-      shape.down);
+      shown_name(name).c_str(), dots_per_inch(resolution->hppp), dots_per_inch(resolution->vppp),
+      shape.across, shape.down);
 }
 
 int vertical_resolution(const font_dot_shape& shape, int across) {
@@ -271,14 +281,15 @@ bool font_file_opener::operator()(const family_member& member) const {
   if (found == nullptr) return false;
   const std::string font_name(name);
   if (member.substituted)
-    report_warning(fonts.run,
-                   format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]", font_name.c_str(),
-                               member.wanted_mag, font.file_name.c_str(), member.mag));
+    report_warning(fonts.run, format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]",
+                                          shown_name(font_name).c_str(), member.wanted_mag,
+                                          shown_name(font.file_name).c_str(), member.mag));
   else if (member.distance > 0)
     report_warning(fonts.run,
                    format_text("Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s "
                                "[mag %d]] instead.",
-                               font_name.c_str(), member.wanted_mag, font.file_name.c_str(), member.mag));
+                               shown_name(font_name).c_str(), member.wanted_mag,
+                               shown_name(font.file_name).c_str(), member.mag));
   return true;
 }
 

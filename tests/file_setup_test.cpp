@@ -256,7 +256,10 @@ TEST(output_fallback, WhenNeitherPlaceTakesItTheRunEnds) {
   run_result r = run_ninepin(dir.path(), {"ro/paper"});
   EXPECT_EQ(r.status, 1);
   // the log is not named yet for the first file: nothing is written anywhere
-  EXPECT_EQ(r.err, banner + fatal_text("dviinit(): ninepin: can't open [paper.e72]"));
+  // each place tried is named with the system's reason, on lines of their own
+  EXPECT_EQ(r.err, banner + fatal_text("dviinit(): ninepin: can't open [paper.e72]\r\n"
+                                       "---[ro/paper.e72]: Is a directory\r\n"
+                                       "---[paper.e72]: Is a directory"));
   EXPECT_EQ(files_under(dir.path()), std::vector<std::string>{"ro/paper.dvi"});
 }
 
@@ -267,9 +270,10 @@ TEST(output_fallback, WithoutADirectoryTheSameNameIsTriedTwice) {
   fs::create_directories(dir / "paper.e72");
   run_result r = run_ninepin(dir.path(), {"-q", "-d24", "paper"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, crlf({"%Open [paper.dvi] mode [rb]--[OK]", "%Open [paper.e72] mode [wb]--[FAILED]",
-                         "%Open [paper.e72] mode [wb]--[FAILED]"}) +
-                       fatal_text("dviinit(): ninepin: can't open [paper.e72]"));
+  EXPECT_EQ(r.err,
+            crlf({"%Open [paper.dvi] mode [rb]--[OK]", "%Open [paper.e72] mode [wb]--[FAILED]",
+                  "%Open [paper.e72] mode [wb]--[FAILED]"}) +
+                fatal_text("dviinit(): ninepin: can't open [paper.e72]\r\n---[paper.e72]: Is a directory"));
   EXPECT_FALSE(fs::exists(dir / "paper.err"));
 }
 
@@ -307,8 +311,8 @@ TEST(log_file, TwoWarningsThenAFatalErrorAreShownThenCopied) {
                        warning_entry(special_message("second"), "2.0.5") +
                        fatal_entry(undefined_message, "2.0.5") + "\r\n" + log);
   EXPECT_EQ(read_file(dir / "t.err"), log);
-  // the first page was finished before the second failed
-  EXPECT_EQ(read_file(dir / "t.e72"), blank_page);
+  // the first page was finished before the second failed, but a run that fails leaves no printout behind
+  EXPECT_FALSE(fs::exists(dir / "t.e72"));
 }
 
 TEST(log_file, WithoutLogNothingIsCopiedAfterTheFatalError) {

@@ -130,7 +130,7 @@ TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
   // the same number defined again: a lookup finds the newer entry
   document doc;
   printing_sink sink(run, fonts, epson_9pin_60x72);
-  page_interpreter interpreter{run, fonts, doc, sink, {}};
+  page_interpreter interpreter{run, fonts, doc, sink, {}, {}};
   interpreter.page.current_font = first;
   select_font(interpreter, 3);
   EXPECT_EQ(interpreter.page.current_font, second);

@@ -30,6 +30,10 @@ inline constexpr int64_t character_height = 9 * pin_pitch;
 inline constexpr int64_t default_line_spacing = 36;
 // The form at power-on: 11 inches, until ESC C sets another.
 inline constexpr int64_t default_form_length = 11 * units_per_inch_down;
+// The most dot columns and text cells one page may hold, so that a stream without form feeds costs a page's
+// memory and not its own length's. A letter page black all over at 240 by 216 dots per inch holds about
+// 606,000 columns; no paper holds more than 2^21 of them.
+inline constexpr std::size_t max_page_marks = std::size_t{1} << 21;
 
 // One fired pin.
 struct dot {
