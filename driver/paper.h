@@ -15,11 +15,10 @@ struct paper_reading {
   std::string fault;  // what is wrong, when there is no paper
 };
 
-// The value of -s: one of the named papers, or WIDTHxLENGTH in TeX's units (240mmx12in). The measures of a
-// named paper give that paper, name and all.
+// The value of -s: one of the named papers, or WIDTHxLENGTH in TeX's units (240mmx12in).
 paper_reading read_paper_switch(std::string_view value);
-// The value of \special{papersize=WIDTH,LENGTH}, as dvips reads it (8.5in,11in; 597.50787pt,845.04684pt;
-// 21cm,29.7truecm). Nothing when the special is not a papersize special.
-std::optional<paper_reading> read_papersize_special(std::string_view special);
+// The paper of the given measures: a named paper when they are its measures (within what TeX's rounding to
+// scaled points leaves), else one without a name; none when a 9-pin printer cannot be set up for it.
+paper_reading paper_of_size(double width_inches, double length_inches);
 
 }  // namespace ninepin

@@ -16,6 +16,7 @@
 #include "dvi/page_interpreter.h"
 #include "dvi/postamble.h"
 #include "fonts/font_library.h"
+#include "page/specials.h"
 #include "platform/console.h"
 #include "printer/device.h"
 #include "printer/epson.h"
@@ -79,23 +80,28 @@ void print_pages(page_interpreter& interpreter) {
 }
 
 // The paper -s names; else, at a density that prints the TeX page at its true size, the one the document's
-// first page asks for, the last papersize special counting; else letter. A papersize special that cannot be
-// read is said once and leaves letter.
+// first page asks for, the last papersize special that can be read counting; else letter. One that cannot be
+// read is warned about where the page interpreter meets it; a paper the printer cannot be set up for is said
+// here, once, and leaves letter.
 paper_description document_paper(run_context& run, document& doc, const device_description& device) {
   if (run.settings.paper) return *run.settings.paper;
   if (device.painted_at_one_scale) return letter_paper;
-  std::optional<paper_reading> chosen;
+  std::optional<parsed_special> chosen;
   std::string chosen_text;
-  for (const std::string& special : first_page_specials(doc)) {
-    if (std::optional<paper_reading> reading = read_papersize_special(special)) {
-      chosen = std::move(reading);
-      chosen_text = special;
-    }
+  for (const std::string& text : first_page_specials(doc)) {
+    parsed_special special = parse_special(text);
+    if (special.kind != special_kind::paper_size) continue;
+    chosen = std::move(special);
+    chosen_text = text;
   }
   if (!chosen) return letter_paper;
-  if (chosen->paper) return *chosen->paper;
-  report_warning(run, format_text("special():  \\special{%s} cannot be read (%s); printing on letter paper",
-                                  chosen_text.c_str(), chosen->fault.c_str()));
+  constexpr double points_per_inch = 72.27;
+  const paper_reading reading =
+      paper_of_size(chosen->paper_width / points_per_inch, chosen->paper_height / points_per_inch);
+  if (reading.paper) return *reading.paper;
+  report_warning(run,
+                 format_text("special():  TeX \\special{%s} not carried out: %s; printing on letter paper",
+                             chosen_text.c_str(), reading.fault.c_str()));
   return letter_paper;
 }
 

@@ -172,10 +172,9 @@ TEST(a4_oracle, PrintsWholeOnA4AndLosesItsFootOnLetter) {
   print_a4_document({"-g240x216"}, special, special_bytes);
   const ninepin_view::decode_result on_letter =
       print_a4_document({"-g240x216", "-sletter"}, letter, letter_bytes);
-  // Every font is found; what the run may say of the special itself is not the paper's business.
   for (const run_result* r : {&named, &special, &letter}) {
     EXPECT_EQ(r->status, 0) << r->err;
-    EXPECT_EQ(r->err.find("could not be opened"), std::string::npos) << r->err;
+    EXPECT_EQ(r->err, "");
   }
   EXPECT_EQ(special_bytes, named_bytes);
   ASSERT_FALSE(on_a4.error);

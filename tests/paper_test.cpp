@@ -53,41 +53,6 @@ TEST(paper_switch, NamesAndMeasuresGiveThePaper) {
   }
 }
 
-TEST(papersize_special, IsReadAsDvipsWritesIt) {
-  struct special_case {
-    const char* text;
-    bool is_papersize;
-    const char* name;  // nullptr when it cannot be read
-    double length;
-  };
-  const special_case cases[] = {
-      {"papersize=597.50787pt,845.04684pt", true, "a4", 297 / 25.4},
-      {"papersize=8.5in,11in", true, "letter", 11.0},
-      {"  papersize=21cm,29.7truecm", true, "a4", 297 / 25.4},
-      {"PaperSize=8.5truein,12truein", true, "fanfold", 12.0},
-      {"papersize=8.5in, 11.5in", true, "", 11.5},
-      {"papersize=a4", true, nullptr, 0},
-      {"papersize=8.5in,11", true, nullptr, 0},
-      {"papersize=0in,11in", true, nullptr, 0},
-      {"papersize=8.5in,30in", true, nullptr, 0},
-      {"papersize", false, nullptr, 0},
-      {"landscape", false, nullptr, 0},
-      {"ps: papersize=8.5in,11in", false, nullptr, 0},
-  };
-  for (const special_case& c : cases) {
-    const std::optional<paper_reading> reading = read_papersize_special(c.text);
-    ASSERT_EQ(reading.has_value(), c.is_papersize) << c.text;
-    if (!reading) continue;
-    ASSERT_EQ(reading->paper.has_value(), c.name != nullptr) << c.text;
-    if (!reading->paper) {
-      EXPECT_FALSE(reading->fault.empty()) << c.text;
-      continue;
-    }
-    EXPECT_EQ(reading->paper->name, c.name) << c.text;
-    EXPECT_NEAR(reading->paper->length_inches, c.length, 1e-4) << c.text;
-  }
-}
-
 // ESC C 0 n for whole inches, nothing for the usual 11.
 TEST(form_length, WholeInchesGoAsInches) {
   struct form_case {
@@ -297,18 +262,56 @@ TEST(papersize_special, OnTheSecondPageItIsTooLate) {
   EXPECT_EQ(run.output.rfind("\x1b\x33\x18", 0), 0u);
 }
 
-// A papersize special that cannot be read is said once, and the paper is letter.
-TEST(papersize_special, ThatCannotBeReadIsSaidOnce) {
-  const dvi_run run =
-      run_on_dvi(square_at(2, 3, {"papersize=a4", "papersize=8.5in,99in"}), {"-q", "-g120x72"});
+// A papersize special that cannot be read, or asks for a paper the printer cannot be set up for, is said
+// once, and the paper is letter.
+TEST(papersize_special, ThatCannotBeUsedIsSaidOnce) {
+  struct unusable_case {
+    const char* special;
+    std::string said;
+  };
+  const unusable_case cases[] = {
+      {"papersize=a4",
+       "special():  TeX \\special{papersize=a4} not carried out: the paper size is not two "
+       "positive dimensions"},
+      {"papersize=8.5in,99in",
+       "special():  TeX \\special{papersize=8.5in,99in} not carried out: the paper is "
+       "longer than the 22 in form a printer can be set to; printing on letter paper"},
+      {"papersize=20in,11in",
+       "special():  TeX \\special{papersize=20in,11in} not carried out: the paper is "
+       "wider than the 13.6 in line of a wide carriage; printing on letter paper"},
+  };
   const dvi_run plain = run_on_dvi(square_at(2, 3), {"-q", "-g120x72"});
-  EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.output, plain.output);
-  const std::string warning =
-      "special():  \\special{papersize=8.5in,99in} cannot be read (the paper is longer than the 22 in form a "
-      "printer can be set to); printing on letter paper";
-  EXPECT_EQ(run.log.find(warning_entry(warning, "0")), 0u) << run.log;
-  EXPECT_EQ(run.log.find(warning), run.log.rfind(warning));
+  for (const unusable_case& c : cases) {
+    const dvi_run run = run_on_dvi(square_at(2, 3, {c.special}), {"-q", "-g120x72"});
+    EXPECT_EQ(run.result.status, 0) << c.special;
+    EXPECT_EQ(run.output, plain.output) << c.special;
+    EXPECT_NE(run.log.find(c.said + "\r\nCurrent TeX page counters:"), std::string::npos) << run.log;
+    std::size_t entries = 0;
+    for (std::size_t at = run.log.find("Current TeX page counters"); at != std::string::npos;
+         at = run.log.find("Current TeX page counters", at + 1))
+      ++entries;
+    EXPECT_EQ(entries, 1u) << run.log;
+  }
+}
+
+// The forms the papersize special comes in, as dvips reads it: every TeX unit, "true" ones, and the
+// measures that TeX's rounding leaves of a named paper.
+TEST(papersize_special, ComesInTheFormsDvipsReads) {
+  struct form_case {
+    const char* special;
+    std::string start;
+  };
+  const form_case cases[] = {
+      {"papersize=597.50787pt,845.04684pt", a4_form}, {"papersize=21cm,29.7truecm", a4_form},
+      {"papersize=614.295pt,794.96999pt", ""},        {"papersize=8.5truein,12truein", fanfold_form},
+      {"papersize=612bp,864bp", fanfold_form},        {"papersize=14.875in,11in", ""},
+  };
+  for (const form_case& c : cases) {
+    const dvi_run run = run_on_dvi(square_at(2, 3, {c.special}), {"-q", "-g120x72"});
+    EXPECT_EQ(run.result.status, 0) << c.special;
+    EXPECT_EQ(run.result.err, "") << c.special;
+    EXPECT_EQ(run.output.rfind(c.start + "\x1b\x33\x18", 0), 0u) << c.special;
+  }
 }
 
 // The first page is read ahead for its specials: a damaged one ends that reading, never the run, and the run
