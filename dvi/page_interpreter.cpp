@@ -121,7 +121,8 @@ void move_with_register(page_interpreter& interpreter, int command, int zero_for
   run_context& run = interpreter.run;
   if (command == dvi_pre) report_fatal(run, "prtpage():  PRE occurs within file");
   if (command == dvi_post) {
-    // The pages have run into the postamble: this file is closed and the run ends.
+    // The pages have run into the postamble: this file's printout is ended and closed, and the run ends.
+    interpreter.sink.end_printout();
     close_document(run, interpreter.doc, interpreter.fonts);
     end_run(run.messages.exit_status);
   }

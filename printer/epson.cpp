@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 
@@ -55,6 +57,10 @@ void append_graphics(const device_description& device, band_bytes& out, const pa
   out.append(device.bit_image);
   out.append(count.data(), count.size());
   out.append(line.columns.data() + from, static_cast<std::size_t>(n));
+}
+
+std::span<const std::uint8_t> as_bytes(std::string_view text) {
+  return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 // The columns of the line after its last column with ink are blank.
@@ -286,9 +292,6 @@ void write_band(const device_description& device, bool run_length_encoding, cons
 
 void print_page_image(run_context& run, const device_description& device, const page_image& image,
                       byte_sink& output) {
-  const auto as_bytes = [](std::string_view text) {
-    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  };
   const bool run_length_encoding = run.settings.run_length_encoding;
   int r_last = last_band_top(device, image);
   output.write(as_bytes(device.band_spacing));
@@ -305,6 +308,27 @@ void print_page_image(run_context& run, const device_description& device, const 
                                 error_reason(output.error_code()).c_str()));
 }
 
+std::string form_length_command(const paper_description& paper) {
+  constexpr int per_inch = 216;  // the finest step of the paper
+  const long length = std::lround(paper.length_inches * per_inch);
+  if (length == 11 * per_inch) return {};
+  if (length % per_inch == 0)
+    return std::string(device_commands::form_length_in_inches) + static_cast<char>(length / per_inch);
+  int best_lines = 1, best_spacing = 1;
+  long best_error = length;
+  for (int lines = 127; lines >= 1; --lines) {
+    const int spacing = static_cast<int>(std::clamp<long>((length + lines / 2) / lines, 1, 255));
+    const long error = std::labs(static_cast<long>(spacing) * lines - length);
+    if (error < best_error) {
+      best_error = error;
+      best_lines = lines;
+      best_spacing = spacing;
+    }
+  }
+  return std::string(device_commands::line_spacing_in_216ths) + static_cast<char>(best_spacing) +
+         std::string(device_commands::form_length_in_lines) + static_cast<char>(best_lines);
+}
+
 void printing_sink::prepare(byte_sink& output) {
   allocate_page_image(run_, image_, device_.rows, device_.columns);
   output_ = &output;
@@ -312,6 +336,17 @@ void printing_sink::prepare(byte_sink& output) {
   background_ = white;
   if (run_.settings.run_length_encoding && !run_.settings.quiet)
     run_.console.error_text("[Run-length encoding of output file]\r\n");
+}
+
+void printing_sink::begin_printout(const paper_description& paper) {
+  device_ = on_paper(base_device_, paper);
+  allocate_page_image(run_, image_, device_.rows, device_.columns);
+  const std::string start = form_length_command(paper) + std::string(device_.printout_start);
+  if (!start.empty()) output_->write(as_bytes(start));
+}
+
+void printing_sink::end_printout() {
+  if (!device_.printout_end.empty()) output_->write(as_bytes(device_.printout_end));
 }
 
 void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
