@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,13 @@ struct page_range {
 };
 
 inline constexpr int max_page_ranges = 257;
+
+// A sheet of paper, which the page image covers. A size given by its measures has no name.
+struct paper_description {
+  std::string_view name;
+  double width_inches;
+  double length_inches;
+};
 
 // debug_flags bits.
 inline constexpr std::uint16_t debug_placement = 0x02;     // paint_character trace on standard output
@@ -53,9 +61,10 @@ struct run_settings {
   std::string font_formats;                                // "GF", "PK", "PXL" in order of preference
   std::string substitution_base_name;
   std::string substitution_extension;
-  std::string substitution_file_name;   // -f, else named after the first DVI file
-  std::string program_name;             // the first word of the command line
-  std::vector<page_range> page_ranges;  // at most max_page_ranges, in switch order
+  std::string substitution_file_name;      // -f, else named after the first DVI file
+  std::string program_name;                // the first word of the command line
+  std::vector<page_range> page_ranges;     // at most max_page_ranges, in switch order
+  std::optional<paper_description> paper;  // -s; else the document's or letter
 };
 
 // The built-in defaults alone, read from nowhere: fonts in "fonts/", inputs in "d:\tex\inputs\".

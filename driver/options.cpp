@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "driver/dimensions.h"
+#include "driver/paper.h"
 #include "printer/device.h"
 
 namespace ninepin {
@@ -142,6 +143,13 @@ double offset_inches(std::string_view value) {
       false};
 }
 
+void set_paper(run_settings& settings, std::string_view argument) {
+  paper_reading reading = read_paper_switch(argument.substr(2));
+  std::string whole(argument);
+  if (!reading.paper) refuse(format_text("Bad switch [%s]--%s", whole.c_str(), reading.fault.c_str()));
+  settings.paper = reading.paper;
+}
+
 bool is_page_number_character(char c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+';
 }
@@ -238,6 +246,53 @@ std::string usage_text(const run_context& run, const device_description& device)
   return text;
 }
 
+std::string help_text(const run_context& run, const device_description& device) {
+  std::string devices, papers;
+  for (const device_description* d : epson_9pin_devices)
+    devices += std::string(devices.empty() ? "" : ", ") + std::string(d->switch_value);
+  for (const paper_description& paper : named_papers) papers += std::string(paper.name) + ", ";
+  const char* const lines[] = {
+      "Translates TeX DVI files into Epson 9-pin printer files, each NAME.e72 beside its NAME.dvi.",
+      "Switches (upper or lower case alike; a value follows its letter without a blank):",
+      "-a             Read font files whole into memory",
+      "-b             Print the pages backwards, the last first",
+      "-c#            Accepted; every page is printed once",
+      "-d#            Traces: 2 placement, 8 and 16 opens, 32 off the page, 64 font buffers, 128 characters",
+      "-eNAME=value   Set DVIHELP, FONTLIST, TEXFONTS or TEXINPUTS",
+      "-ffile         Font substitution file (default NAME.sub, then texfonts.sub)",
+      nullptr,  // -g
+      "-l             Write no log file (NAME.err)",
+      "-m#            Magnification: a magstep from -15 to 15, or a number (1000 is 200 dots per inch)",
+      "-o#:#:#        Print pages first:last:step; -o#:# and -o# too; negative numbers count from the end",
+      "-p             Read font definitions where the pages meet them, not all at once",
+      "-q             Quiet: no banner, progress or notices",
+      "-r             Send runs of blank columns as spaces",
+      nullptr,  // -s
+      "-t             Accepted; no effect",
+      "-xDIMENSION    Where the TeX page's left edge lands on the paper (default 1in)",
+      "-yDIMENSION    Where the TeX page's top edge lands on the paper (default 1in)",
+      "               A DIMENSION is a number and one of bp, cc, cm, dd, in, mm, pc, pt or sp",
+      "--help         Show this text",
+      "--version      Show the version",
+  };
+  std::string text = banner_text(device);
+  text += "Usage: " + run.settings.program_name + " [SWITCH]... DVIFILE...\r\n";
+  std::size_t switch_line = 0;
+  for (const char* line : lines) {
+    if (line != nullptr) {
+      text += std::string(line) + "\r\n";
+    } else if (switch_line++ == 0) {
+      text += "-gDENSITY      Dots per inch across x down: " + devices + " (default " +
+              std::string(epson_9pin_60x72.switch_value) + ")\r\n";
+    } else {
+      text += "-sPAPER        Paper: " + papers + "or WIDTHxLENGTH in DIMENSIONs (default letter)\r\n";
+    }
+  }
+  text += "For documentation on this program, try the operating command(s):\r\n";
+  text += run.settings.help_command + "\r\n";
+  return text;
+}
+
 void print_usage(run_context& run, const device_description& device) {
   run.console.error_text(usage_text(run, device));
 }
@@ -297,6 +352,9 @@ void apply_switch(run_settings& settings, run_context& run, const device_descrip
       return;
     case 'R':
       settings.run_length_encoding = true;
+      return;
+    case 'S':
+      set_paper(settings, argument);
       return;
     case 'T':
       return;

@@ -25,6 +25,8 @@ std::string version_line();
 std::string banner_text(const device_description& device);
 // The banner and the usage text.
 std::string usage_text(const run_context& run, const device_description& device);
+// What --help shows: the banner, then every switch with a line each.
+std::string help_text(const run_context& run, const device_description& device);
 // The banner and the usage text, on standard error.
 void print_usage(run_context& run, const device_description& device);
 // The printer that the -g switches of a command line choose, the last one counting; the original single

@@ -9,11 +9,14 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "driver/options.h"
+#include "driver/paper.h"
 #include "driver/translate.h"
 #include "dvi/document.h"
+#include "dvi/first_page_specials.h"
 #include "dvi/page_interpreter.h"
 #include "dvi/postamble.h"
 #include "fonts/font_library.h"
+#include "page/specials.h"
 #include "platform/console.h"
 #include "printer/device.h"
 #include "printer/epson.h"
@@ -80,6 +83,32 @@ page_outcome print_pages(page_interpreter& interpreter) {
   }
 }
 
+// The paper -s names; else, at a density that prints the TeX page at its true size, the one the document's
+// first page asks for, the last papersize special that can be read counting; else letter. One that cannot be
+// read is warned about where the page interpreter meets it; a paper the printer cannot be set up for is said
+// here, once, and leaves letter.
+paper_description document_paper(run_context& run, document& doc, const device_description& device) {
+  if (run.settings.paper) return *run.settings.paper;
+  if (device.painted_at_one_scale) return letter_paper;
+  std::optional<parsed_special> chosen;
+  std::string chosen_text;
+  for (const std::string& text : first_page_specials(doc)) {
+    parsed_special special = parse_special(text);
+    if (special.kind != special_kind::paper_size) continue;
+    chosen = std::move(special);
+    chosen_text = text;
+  }
+  if (!chosen) return letter_paper;
+  constexpr double points_per_inch = 72.27;
+  const paper_reading reading =
+      paper_of_size(chosen->paper_width / points_per_inch, chosen->paper_height / points_per_inch);
+  if (reading.paper) return *reading.paper;
+  report_warning(run,
+                 format_text("special():  TeX \\special{%s} not carried out: %s; printing on letter paper",
+                             chosen_text.c_str(), reading.fault.c_str()));
+  return letter_paper;
+}
+
 // The messages must not be told of a document that is gone.
 class document_watch {
  public:
@@ -128,7 +157,7 @@ translation_settings read_command_line(run_settings& settings, run_context& run,
   settings.program_name = words.empty() ? "ninepin" : words[0];
   // Asked for by name, the usage text and the version are the output itself.
   if (asks_for(words, "--help")) {
-    run.console.output_text(usage_text(run, default_device));
+    run.console.output_text(help_text(run, default_device));
     end_run(0);
   }
   if (asks_for(words, "--version")) {
@@ -179,8 +208,10 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   open_document(run, doc, fonts, name, io, resolution_of(printer.device()));
   printer.prepare(*doc.printer);
   read_postamble(run, doc, fonts);
+  printer.begin_printout(document_paper(run, doc, printer.device()));
   page_interpreter interpreter{run, fonts, doc, printer, {}, {}};
   const page_outcome outcome = print_pages(interpreter);
+  printer.end_printout();
   close_document(run, doc, fonts);
   // Pages that run into the postamble end the run after their file.
   if (outcome == page_outcome::postamble_reached) end_run(run.messages.exit_status);

@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // are preloaded or defined where the pages meet them, so that both ways through font definitions are
   // fuzzed.
   if (size > 0 && (data[size - 1] & 1) != 0) words.insert(words.begin() + 1, "-p");
+  // Its next bit prints at a true-size density, where the first page's papersize specials are read ahead of
+  // the page and choose the paper.
+  if (size > 0 && (data[size - 1] & 2) != 0) words.insert(words.begin() + 1, "-g120x72");
   ninepin::captured_text console;
   ninepin::memory_sink printer;
   ninepin::translate(words, {&console, &dvi, nullptr, &printer});

@@ -106,7 +106,10 @@ void trace_placement(run_context& run, const char_entry& ch, int xcp, int ycp, i
 }  // namespace
 
 void allocate_page_image(run_context& run, page_image& image, std::int16_t rows, std::int16_t columns) {
-  if (image.page_bitmap) return;
+  if (image.page_bitmap && image.rows == rows && image.columns == columns) return;
+  image.page_bitmap.reset();
+  image.lowest_ink = page_image::no_ink_low;
+  image.highest_ink = page_image::no_ink_high;
   const int row_words = columns / 32;
   image.page_bitmap.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(rows) * row_words]());
   if (!image.page_bitmap) report_fatal(run, "getbmap():  Cannot allocate space for page image bitmap");

@@ -43,7 +43,8 @@ struct page_image {
   }
 };
 
-// Allocates the bitmap at the given size, once: an image already allocated is kept.
+// Allocates the bitmap at the given size, blank: an image already allocated at that size is kept as it is,
+// one of another size (a document on other paper) is replaced.
 void allocate_page_image(run_context& run, page_image& image, std::int16_t rows, std::int16_t columns);
 // Clears the rows that may hold ink (the others are blank already) and empties the record of them.
 void clear_bitmap(page_image& image);

@@ -1,5 +1,6 @@
 // Where the page interpreter sends what a page holds: the page's start, every character and rule at its
-// place in page pixels, the \special texts it reads with where they came, and the page's end.
+// place in page pixels, the \special texts it reads with where they came, the page's end, and the end of the
+// printout.
 #pragma once
 
 #include <array>
@@ -52,6 +53,8 @@ class page_sink {
   // Every \special of the page, in its order among the characters and rules.
   virtual void special(const special_event& event) = 0;
   virtual void end_page() = 0;
+  // After the last page of the DVI file, also when its pages run into the postamble.
+  virtual void end_printout() = 0;
 };
 
 }  // namespace ninepin

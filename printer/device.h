@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/settings.h"
 #include "fonts/dot_shape.h"
 
 namespace ninepin {
@@ -14,14 +15,26 @@ namespace ninepin {
 // The pins that one column byte of a bit image fires, bit 7 the top one.
 inline constexpr int pins_per_column_byte = 8;
 
-// A sheet of paper, which the page image covers.
-struct paper_description {
-  std::string_view name;
-  double width_inches;
-  double length_inches;
-};
-
 inline constexpr paper_description letter_paper{"letter", 8.5, 11.0};
+
+// The papers -s names. Continuous fan-fold comes 8.5 inches wide in 11 and 12 inch forms, and 14.875 inches
+// wide, with its tractor strips, for a wide carriage.
+inline constexpr std::array<paper_description, 6> named_papers{{{"letter", 8.5, 11.0},
+                                                                {"a4", 210 / 25.4, 297 / 25.4},
+                                                                {"legal", 8.5, 14.0},
+                                                                {"fanfold", 8.5, 12.0},
+                                                                {"fanfold-wide", 14.875, 11.0},
+                                                                {"edp", 12.0, 14.0}}};
+
+// The line a head can print: a normal carriage takes paper up to 8.5 inches wide, a wide one the rest.
+inline constexpr double normal_carriage_inches = 8.5;
+inline constexpr double wide_carriage_inches = 13.6;
+// The longest form the printer can be told of: ESC C 0 counts whole inches up to 22.
+inline constexpr double longest_form_inches = 22.0;
+
+constexpr double carriage_inches(const paper_description& paper) {
+  return paper.width_inches > normal_carriage_inches ? wide_carriage_inches : normal_carriage_inches;
+}
 
 // Page images are held in 32-bit words of columns.
 inline constexpr int page_column_multiple = 32;
@@ -47,20 +60,23 @@ struct device_description {
   // The original device paints its page at one scale on both axes, whatever the printer's dots, and takes
   // any font; every other device paints at its own dots and takes only fonts made for them.
   bool painted_at_one_scale;
-  int pins_per_pass;              // the bitmap rows one pass of the head prints, top pin first, one for
-                                  // each pin whose dot a column byte carries
-  int interleaved_passes;         // passes a band, each a dot row below the last: a band is
-                                  // pins_per_pass x interleaved_passes rows
-  int column_passes;              // 2 where the head cannot fire a pin in adjacent columns: alternate
-                                  // columns go in two passes
-  std::string_view band_spacing;  // at the start of a page: sets the line spacing to one band
-  std::string_view bit_image;     // starts a bit image; two bytes of column count follow
-  std::string_view band_end;      // after a band of one pass: head back to the margin, paper on by one band
-  std::string_view pass_end;      // before another pass of the same band: head back to the margin
-  std::string_view feed;          // moves the paper by as many dot rows as the byte after it says
-  std::string_view page_end;      // after the last band: spacing back to normal, then eject
-  int blank_columns_per_step;     // -r: a run of this many blank columns ...
-  int spaces_per_step;            // ... goes as this many spaces
+  int pins_per_pass;                // the bitmap rows one pass of the head prints, top pin first, one for
+                                    // each pin whose dot a column byte carries
+  int interleaved_passes;           // passes a band, each a dot row below the last: a band is
+                                    // pins_per_pass x interleaved_passes rows
+  int column_passes;                // 2 where the head cannot fire a pin in adjacent columns: alternate
+                                    // columns go in two passes
+  std::string_view band_spacing;    // at the start of a page: sets the line spacing to one band
+  std::string_view bit_image;       // starts a bit image; two bytes of column count follow
+  std::string_view band_end;        // after a band of one pass: head back to the margin, paper on by one band
+  std::string_view pass_end;        // before another pass of the same band: head back to the margin
+  std::string_view feed;            // moves the paper by as many dot rows as the byte after it says
+  std::string_view page_end;        // after the last band: spacing back to normal, then eject
+  int blank_columns_per_step;       // -r: a run of this many blank columns ...
+  int spaces_per_step;              // ... goes as this many spaces
+  std::string_view printout_start;  // before the first page of a printout
+  std::string_view printout_end;    // after its last page
+  paper_description paper;          // what the page image covers
 };
 
 // The number of rows in one band of the device's page image.
@@ -68,10 +84,12 @@ constexpr int band_rows(const device_description& device) {
   return device.pins_per_pass * device.interleaved_passes;
 }
 
-// The device's page image sized to cover the paper.
+// The device's page image sized to cover the paper, across as far as the carriage reaches.
 constexpr device_description on_paper(device_description device, const paper_description& paper) {
-  device.columns =
-      rounded_up(dots_covering(paper.width_inches, device.dots_per_inch_across), page_column_multiple);
+  const double across =
+      paper.width_inches < carriage_inches(paper) ? paper.width_inches : carriage_inches(paper);
+  device.paper = paper;
+  device.columns = rounded_up(dots_covering(across, device.dots_per_inch_across), page_column_multiple);
   device.rows = rounded_up(dots_covering(paper.length_inches, device.dots_per_inch_down), band_rows(device));
   return device;
 }
@@ -89,19 +107,48 @@ inline constexpr std::string_view carriage_return_line_feed("\r\n", 2);
 inline constexpr std::string_view carriage_return("\r", 1);
 inline constexpr std::string_view feed_in_216ths("\x1b\x4a", 2);                // ESC J n
 inline constexpr std::string_view normal_spacing_and_eject("\x1b\x32\x0c", 3);  // ESC 2, FF
+inline constexpr std::string_view unidirectional_printing("\x1b\x55\x01", 3);   // ESC U 1
+inline constexpr std::string_view bidirectional_printing("\x1b\x55\x00", 3);    // ESC U 0
+inline constexpr std::string_view form_length_in_inches("\x1b\x43\x00", 3);     // ESC C 0 n
+inline constexpr std::string_view form_length_in_lines("\x1b\x43", 2);          // ESC C n
+inline constexpr std::string_view line_spacing_in_216ths("\x1b\x33", 2);        // ESC 3 n
 }  // namespace device_commands
+
+// Whether the head prints in one direction only. Printing both ways, a 9-pin head lands the dots of a pass
+// printed right to left a little off those printed left to right; at 240 dots per inch across that is a dot
+// or more, and the passes of a band no longer line up.
+enum class head_travel { both_ways, one_way };
 
 // A member of the 9-pin Epson family on letter paper: the commands are the family's, the bit-image mode the
 // density's. Eight of the nine pins print graphics.
 constexpr device_description epson_9pin(std::string_view switch_value, std::string_view name_text,
                                         double across, double down, std::int32_t magnification,
                                         std::string_view bit_image, int interleaved_passes, int column_passes,
-                                        int blank_columns_per_step, int spaces_per_step) {
-  return on_paper({switch_value, name_text, 0, 0, across, down, magnification, false, 8, interleaved_passes,
-                   column_passes, device_commands::line_spacing_of_one_band, bit_image,
-                   device_commands::carriage_return_line_feed, device_commands::carriage_return,
-                   device_commands::feed_in_216ths, device_commands::normal_spacing_and_eject,
-                   blank_columns_per_step, spaces_per_step},
+                                        int blank_columns_per_step, int spaces_per_step,
+                                        head_travel travel = head_travel::both_ways) {
+  const bool one_way = travel == head_travel::one_way;
+  return on_paper({switch_value,
+                   name_text,
+                   0,
+                   0,
+                   across,
+                   down,
+                   magnification,
+                   false,
+                   8,
+                   interleaved_passes,
+                   column_passes,
+                   device_commands::line_spacing_of_one_band,
+                   bit_image,
+                   device_commands::carriage_return_line_feed,
+                   device_commands::carriage_return,
+                   device_commands::feed_in_216ths,
+                   device_commands::normal_spacing_and_eject,
+                   blank_columns_per_step,
+                   spaces_per_step,
+                   one_way ? device_commands::unidirectional_printing : std::string_view(),
+                   one_way ? device_commands::bidirectional_printing : std::string_view(),
+                   letter_paper},
                   letter_paper);
 }
 
@@ -125,13 +172,13 @@ inline constexpr device_description epson_9pin_120x72 =
                std::string_view("\x1b\x2a\x01", 3), 1, 1, 12, 1);
 inline constexpr device_description epson_9pin_240x72 =
     epson_9pin("240x72", "Epson 9-pin family 240/72-dpi matrix printer", 240.0, 72.0, 1200,
-               std::string_view("\x1b\x2a\x03", 3), 1, 2, 24, 1);
+               std::string_view("\x1b\x2a\x03", 3), 1, 2, 24, 1, head_travel::one_way);
 inline constexpr device_description epson_9pin_120x216 =
     epson_9pin("120x216", "Epson 9-pin family 120/216-dpi matrix printer", 120.0, 216.0, 600,
                std::string_view("\x1b\x2a\x01", 3), 3, 1, 12, 1);
 inline constexpr device_description epson_9pin_240x216 =
     epson_9pin("240x216", "Epson 9-pin family 240/216-dpi matrix printer", 240.0, 216.0, 1200,
-               std::string_view("\x1b\x2a\x03", 3), 3, 2, 24, 1);
+               std::string_view("\x1b\x2a\x03", 3), 3, 2, 24, 1, head_travel::one_way);
 
 // Every device, the default first.
 inline constexpr std::array<const device_description*, 6> epson_9pin_devices{

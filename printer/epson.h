@@ -18,32 +18,34 @@ namespace ninepin {
 class byte_sink;
 struct run_context;
 
-// The column bytes of one pass of the head, leftmost column first.
-using band_line = std::vector<std::uint8_t>;
-
-// The column bytes of eight pixel columns of a band, leftmost first, from the byte of those columns in each
-// of its rows, top row first: bit 7 of a column byte from the top row (the top pin) down to bit 0 from the
-// bottom one.
-void column_bytes(const std::array<std::uint8_t, pins_per_column_byte>& row_bytes, std::uint8_t* columns);
-
 // Writes the page image as one page of the device; any failure to write it ends the run.
 void print_page_image(run_context& run, const device_description& device, const page_image& image,
                       byte_sink& output);
+
+// What tells the printer the length of the paper's form at the start of a printout: nothing for the 11
+// inches it is usually left at, ESC C 0 n for other whole inches, otherwise a line spacing and ESC C n in
+// lines of it, the nearest to the length that the two bytes can give.
+std::string form_length_command(const paper_description& paper);
 
 // Paints each page into a page image of the device's size and prints it at its end.
 class printing_sink final : public page_sink {
  public:
   printing_sink(run_context& run, font_library& fonts, const device_description& device)
-      : run_(run), fonts_(fonts), device_(device), figures_(run) {}
+      : run_(run), fonts_(fonts), base_device_(device), device_(device), figures_(run) {}
 
   // Before the pages of a DVI file: the image (allocated once) and where its pages go.
   void prepare(byte_sink& output);
+  // The paper the DVI file prints on: the image sized to cover it (a new one only for a new size), then the
+  // printout's first commands.
+  void begin_printout(const paper_description& paper);
 
   void begin_page(const std::array<std::int32_t, 10>& counters) override;
   bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) override;
   void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) override;
   void special(const special_event& event) override;
   void end_page() override;
+  // After the last page: the printer's settings given back.
+  void end_printout() override;
 
   const page_image& image() const { return image_; }
   const device_description& device() const { return device_; }
@@ -51,7 +53,8 @@ class printing_sink final : public page_sink {
  private:
   run_context& run_;
   font_library& fonts_;
-  const device_description& device_;
+  const device_description& base_device_;  // on letter paper
+  device_description device_;              // on the DVI file's paper
   page_image image_;
   byte_sink* output_ = nullptr;
   grey_level colour_ = black;  // what characters and rules are painted in

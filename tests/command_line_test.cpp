@@ -338,6 +338,11 @@ TEST(usage, NoArgumentsShowsTheUsageAndWritesNothing) {
   EXPECT_TRUE(place.files().empty());
 }
 
+std::string help() {
+  fresh_run state;
+  return help_text(state.run, epson_9pin_60x72);
+}
+
 // --help and --version answer on standard output wherever they stand, and nothing is translated.
 TEST(usage, HelpAndVersionAnswerOnStandardOutput) {
   struct answer_case {
@@ -345,8 +350,8 @@ TEST(usage, HelpAndVersionAnswerOnStandardOutput) {
     std::string out;
   };
   const answer_case cases[] = {
-      {{"--help"}, usage()},
-      {{"-q", "paper", "--help"}, usage()},
+      {{"--help"}, help()},
+      {{"-q", "paper", "--help"}, help()},
       {{"--version"}, version_banner},
       {{"paper", "--version", "-zz"}, version_banner},
   };
@@ -359,6 +364,29 @@ TEST(usage, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(r.err, "") << c.args[0];
     EXPECT_EQ(place.files(), std::vector<std::string>{"paper.dvi"}) << c.args[0];
   }
+}
+
+// --help lists each switch on a line of its own: every letter the switches take, and no other.
+TEST(usage, HelpHasALineForEverySwitchTaken) {
+  run_place place;
+  const std::string text = place.run({"--help"}).out;
+  ASSERT_EQ(text.rfind(banner + "Usage: ninepin [SWITCH]... DVIFILE...\r\n", 0), 0u);
+  EXPECT_NE(text.find("\r\nman ninepin\r\n"), std::string::npos);
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    fresh_run state;
+    bool taken = true;
+    try {
+      apply_switch(state.settings, state.run, epson_9pin_60x72, std::string("-") + letter);
+    } catch (const switch_refusal& refusal) {
+      taken = refusal.reason.find("is not a legal switch") == std::string::npos;
+    }
+    const bool listed = text.find(std::string("\r\n-") + letter) != std::string::npos;
+    EXPECT_EQ(listed, taken) << "-" << letter;
+  }
+  for (const device_description* device : epson_9pin_devices)
+    EXPECT_NE(text.find(std::string(device->switch_value)), std::string::npos) << device->switch_value;
+  for (const paper_description& paper : named_papers)
+    EXPECT_NE(text.find(std::string(" ") + std::string(paper.name) + ","), std::string::npos) << paper.name;
 }
 
 TEST(usage, ShowsTheProgramNameAndTheHelpCommandUnchanged) {
@@ -460,13 +488,38 @@ refused_case letter(const char* name, const std::string& argument) {
   return {name, {argument}, "option():  " + argument + " is not a legal switch"};
 }
 
+// A paper that is not one of the names, not two dimensions, or not one a 9-pin printer can be set up for.
+refused_case paper(const char* name, const std::string& argument, const std::string& fault) {
+  return {name, {argument}, "option():  Bad switch [" + argument + "]--" + fault};
+}
+
+const std::string expected_papers =
+    "expected one of: letter a4 legal fanfold fanfold-wide edp or WIDTHxLENGTH";
+
+INSTANTIATE_TEST_SUITE_P(
+    papers, refused_switch_test,
+    ::testing::Values(
+        paper("Empty", "-s", expected_papers), paper("UnknownName", "-sa5", expected_papers),
+        paper("NameWithSpace", "-s a4", expected_papers), paper("OneDimension", "-s8.5in", expected_papers),
+        paper("NoUnit", "-s8.5x11in", expected_papers), paper("NoLengthUnit", "-s8.5inx11", expected_papers),
+        paper("TwoTimes", "-s8inx9inx10in", expected_papers),
+        paper("ZeroWidth", "-s0inx11in", "the paper's width and length must be more than 0"),
+        paper("NegativeLength", "-s8in-x-11in", expected_papers),
+        paper("NegativeWidth", "-s-8inx11in", "the paper's width and length must be more than 0"),
+        paper("ZeroLength", "-s8.5inx0mm", "the paper's width and length must be more than 0"),
+        paper("WiderThanTheCarriage", "-s13.7inx11in",
+              "the paper is wider than the 13.6 in line of a wide carriage"),
+        paper("LongerThanAForm", "-s8.5inx22.1in",
+              "the paper is longer than the 22 in form a printer can be set to")),
+    case_name());
+
 INSTANTIATE_TEST_SUITE_P(
     letters, refused_switch_test,
     ::testing::Values(
         letter("z", "-z"), letter("Z", "-Z"), letter("Lone", "-"), letter("h", "-h"), letter("i", "-i"),
-        letter("j", "-j"), letter("k", "-k"), letter("n", "-n"), letter("s", "-s"), letter("u", "-u"),
-        letter("v", "-v"), letter("w", "-w"), letter("H", "-Help"), letter("Digit0", "-0"),
-        letter("Digit5", "-5"), letter("Digits", "-12"), letter("Dash", "--"), letter("Question", "-?"),
+        letter("j", "-j"), letter("k", "-k"), letter("n", "-n"), letter("u", "-u"), letter("v", "-v"),
+        letter("w", "-w"), letter("H", "-Help"), letter("Digit0", "-0"), letter("Digit5", "-5"),
+        letter("Digits", "-12"), letter("Dash", "--"), letter("Question", "-?"),
         letter("DoubleDashHelpLike", "--helpme"), letter("DoubleDashUpperHelp", "--HELP"),
         letter("DoubleDashVersionLike", "--version=1"), letter("Slash", "-/x"), letter("Equals", "-=1"),
         letter("Blank", "- q"), letter("Eight", "-\xe9"), letter("LongWhole", "-z" + std::string(1500, 'z')),

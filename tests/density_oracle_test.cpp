@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dot_grid.h"
 #include "gzip_support.h"
@@ -132,6 +133,72 @@ TEST_P(density_oracle_test, PrintoutOverlapsGhostscripts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(densities, density_oracle_test, ::testing::ValuesIn(densities), case_name());
+
+// fixtures/tex/a4.tex: one A4 page whose footline and the rule under it lie below 11 inches, printed by dvips
+// and Ghostscript on A4 at 240 x 216 (fixtures/oracle/paper/README.md).
+constexpr double a4_length_inches = 297 / 25.4;
+
+ninepin_view::decode_result print_a4_document(const std::vector<std::string>& switches, run_result& result,
+                                              std::string& bytes) {
+  temp_dir dir;
+  fs::copy_file(fixtures_dir / "dvi/a4.dvi", dir / "a4.dvi");
+  std::vector<std::string> words{"-q", fixture_fonts_switch};
+  words.insert(words.end(), switches.begin(), switches.end());
+  words.push_back("a4");
+  result = run_ninepin(dir.path(), words);
+  bytes = read_file(dir / "a4.e72");
+  return ninepin_view::decode(bytes);
+}
+
+double lowest_ink_inches(const ninepin_view::view_page& page) {
+  const std::optional<ninepin_view::pixel_box> box = ninepin_view::ink_box(page);
+  return box ? static_cast<double>(box->bottom + 1) / page.grid_y : 0.0;
+}
+
+// The A4 page prints whole, on A4 as -s names it or as its papersize special does, where Ghostscript puts it;
+// on letter paper its foot is lost.
+TEST(a4_oracle, PrintsWholeOnA4AndLosesItsFootOnLetter) {
+  const ninepin_view::decode_result gs =
+      ninepin_view::decode(gunzip(fixtures_dir / "oracle/paper/a4-240x216.prn.gz"));
+  ASSERT_FALSE(gs.error);
+  ASSERT_GE(gs.pages.size(), 1u);
+  const double gs_foot = lowest_ink_inches(gs.pages[0]);
+  EXPECT_GT(gs_foot, 11.2);
+  EXPECT_LT(gs_foot, a4_length_inches);
+
+  run_result named, special, letter;
+  std::string named_bytes, special_bytes, letter_bytes;
+  const ninepin_view::decode_result on_a4 = print_a4_document({"-g240x216", "-sa4"}, named, named_bytes);
+  print_a4_document({"-g240x216"}, special, special_bytes);
+  const ninepin_view::decode_result on_letter =
+      print_a4_document({"-g240x216", "-sletter"}, letter, letter_bytes);
+  for (const run_result* r : {&named, &special, &letter}) {
+    EXPECT_EQ(r->status, 0) << r->err;
+    EXPECT_EQ(r->err, "");
+  }
+  EXPECT_EQ(special_bytes, named_bytes);
+  ASSERT_FALSE(on_a4.error);
+  ASSERT_EQ(on_a4.pages.size(), 1u);
+  const ninepin_view::view_page& page = on_a4.pages[0];
+  EXPECT_EQ(page.form_length, 2525);  // ESC 3 25, ESC C 101: within a 216th of an inch of A4
+  EXPECT_NEAR(lowest_ink_inches(page), gs_foot, 1.0 / 72);
+  dot_grid ours(page), theirs(gs.pages[0]);
+  const int width = static_cast<int>(std::max(ours.image.width, theirs.image.width));
+  const int height = static_cast<int>(std::max(ours.image.height, theirs.image.height));
+  const double ours_near = covered(width, height, ours, theirs);
+  const double theirs_near = covered(width, height, theirs, ours);
+  std::printf(
+      "a4 page: %zu dots of ninepin, %.2f%% within one dot of Ghostscript's; %zu of Ghostscript, %.2f%% "
+      "within one dot of ninepin's\n",
+      ours.image.ink_count(), 100 * ours_near, theirs.image.ink_count(), 100 * theirs_near);
+  EXPECT_GE(ours_near, 0.97);
+  EXPECT_GE(theirs_near, 0.97);
+
+  ASSERT_FALSE(on_letter.error);
+  ASSERT_EQ(on_letter.pages.size(), 1u);
+  EXPECT_LT(lowest_ink_inches(on_letter.pages[0]), 11.0);
+  EXPECT_LT(on_letter.pages[0].ink_count(), page.ink_count());
+}
 
 }  // namespace
 }  // namespace ninepin

@@ -30,6 +30,7 @@ struct printer_state {
   int64_t y = 0;                                // paper position, 1/216 inch from the top of the page
   int64_t line_spacing = default_line_spacing;  // 1/216 inch per LF
   int64_t left_margin = 0;                      // 1/720 inch, where CR, LF and FF put the head
+  int64_t form_length = default_form_length;    // 1/216 inch from one top of form to the next
   std::vector<int64_t> tab_stops;               // character columns from the left margin, ascending
 };
 
@@ -83,7 +84,8 @@ class stream_decoder::parser {
     page_done_ = false;
     while (!error_ && !page_done_) {
       if (have(1) == 0) {
-        if (page_open_) finish_page(offset());
+        if (page_open_ && page_has_content_) finish_page(offset());
+        page_open_ = false;
         break;
       }
       step();
@@ -126,10 +128,17 @@ class stream_decoder::parser {
 
   // --- Commands ---
 
+  // A printout may end, after its last form feed, by giving back a setting of the printer: that is no page.
   void step() {
     std::size_t start = offset();
     uint8_t byte = take();
     open_page(start);
+    setting_only_ = false;
+    carry_out(byte, start);
+    if (!setting_only_) page_has_content_ = true;
+  }
+
+  void carry_out(uint8_t byte, std::size_t start) {
     switch (byte) {
       case 0x0D:
         count("CR");
@@ -232,6 +241,15 @@ class stream_decoder::parser {
         // The right margin only matters for wrapping text, and the viewer never wraps.
         parameter(esc, "ESC Q");
         return;
+      case 'U':
+        // Printing in one direction or both puts the dots at the same places.
+        parameter(esc, "ESC U");
+        setting_only_ = true;
+        return;
+      case 'C':
+        form_length(esc);
+        setting_only_ = true;
+        return;
       case 'D':
         tab_stops(esc);
         return;
@@ -240,8 +258,23 @@ class stream_decoder::parser {
     }
     std::string shown = code >= 0x21 && code <= 0x7E ? format(" '%c'", code) : "";
     fail(offset() - 1,
-         format("unknown command ESC 0x%02X%s at byte %zu: expected one of @ * 0 1 2 3 A D J K L P Q Y Z l",
-                unsigned{code}, shown.c_str(), esc));
+         format(
+             "unknown command ESC 0x%02X%s at byte %zu: expected one of @ * 0 1 2 3 A C D J K L P Q U Y Z l",
+             unsigned{code}, shown.c_str(), esc));
+  }
+
+  // ESC C n sets the form to n lines of the current spacing, ESC C 0 n to n inches.
+  void form_length(std::size_t esc) {
+    if (have(1) == 0) {
+      fail(offset(), format("end of stream inside ESC C at byte %zu: expected 1 parameter byte", esc));
+      return;
+    }
+    if (peek(0) != 0) {
+      if (auto n = parameter(esc, "ESC C")) state_.form_length = *n * state_.line_spacing;
+      return;
+    }
+    ++head_;
+    if (auto n = parameter(esc, "ESC C 0")) state_.form_length = *n * units_per_inch_down;
   }
 
   std::optional<int64_t> parameter(std::size_t esc, const char* name) {
@@ -348,6 +381,7 @@ class stream_decoder::parser {
     state_.x = 0;
     state_.line_spacing = default_line_spacing;
     state_.left_margin = 0;
+    state_.form_length = default_form_length;
     state_.tab_stops = default_tab_stops();
   }
 
@@ -356,6 +390,7 @@ class stream_decoder::parser {
   void open_page(std::size_t offset) {
     if (page_open_) return;
     page_open_ = true;
+    page_has_content_ = false;
     page_ = view_page{};
     page_.number = finished_pages_ + 1;
     page_.first_offset = offset;
@@ -363,6 +398,7 @@ class stream_decoder::parser {
 
   void finish_page(std::size_t end) {
     page_.end_offset = end;
+    page_.form_length = state_.form_length;
     choose_grid(page_);
     ++finished_pages_;
     page_open_ = false;
@@ -393,6 +429,8 @@ class stream_decoder::parser {
   printer_state state_;
   view_page page_;
   bool page_open_ = false;
+  bool page_has_content_ = false;  // more than settings of the printer
+  bool setting_only_ = false;      // the command just carried out only set something
   bool page_done_ = false;
   bool keep_ = true;
   int finished_pages_ = 0;

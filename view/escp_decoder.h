@@ -28,6 +28,8 @@ inline constexpr int64_t character_width = 72;
 inline constexpr int64_t character_height = 9 * pin_pitch;
 // Line spacing at power-on and after ESC @: 1/6 inch.
 inline constexpr int64_t default_line_spacing = 36;
+// The form at power-on: 11 inches, until ESC C sets another.
+inline constexpr int64_t default_form_length = 11 * units_per_inch_down;
 // The most dot columns and text cells one page may hold, so that a stream without form feeds costs a page's
 // memory and not its own length's. A letter page black all over at 240 by 216 dots per inch holds about
 // 606,000 columns; no paper holds more than 2^21 of them.
@@ -66,8 +68,9 @@ struct view_page {
   std::map<std::string, long> commands;  // command name ("CR", "ESC * 0", "text", ...) -> times seen
   int grid_x = 60;  // dots per inch across of the page's grid: fine enough for every dot and cell edge
   int grid_y = 72;  // dots per inch down: 72, or 216 when a pin row falls between 1/72 inch rows
-  std::size_t first_offset = 0;  // byte offset of the page's first command
-  std::size_t end_offset = 0;    // byte offset just past the page's last command (its FF, if any)
+  int64_t form_length = default_form_length;  // 1/216 inch: the paper's length, as ESC C last set it
+  std::size_t first_offset = 0;               // byte offset of the page's first command
+  std::size_t end_offset = 0;  // byte offset just past the page's last command (its FF, if any)
 
   // Every dot, sorted by (y, x, dpi), each at most once.
   std::vector<dot> dots() const;
@@ -118,7 +121,8 @@ class memory_source : public byte_source {
 enum class page_content { everything, range_only };
 
 // Decodes a stream page by page. A page ends at a form feed; the bytes after the last form feed make one more
-// page when there is at least one of them, so an empty stream has no pages.
+// page when there is at least one of them that is more than a setting of the printer (ESC U, ESC C), so an
+// empty stream has no pages.
 class stream_decoder {
  public:
   explicit stream_decoder(byte_source& source);

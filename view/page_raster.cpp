@@ -63,7 +63,11 @@ std::optional<pixel_box> ink_box(const view_page& page) {
 }
 
 raster_size page_size(const view_page& page) {
-  raster_size size{paper_width_tenths * page.grid_x / 10, paper_height_tenths * page.grid_y / 10};
+  // The paper is as long as the form the printer was set to, and at least as wide as a letter sheet.
+  const int64_t form_rows =
+      page.form_length > 0 ? (page.form_length * page.grid_y + units_per_inch_down - 1) / units_per_inch_down
+                           : paper_height_tenths * page.grid_y / 10;
+  raster_size size{paper_width_tenths * page.grid_x / 10, form_rows};
   auto reach = [&](const pixel_box& b) {
     size.width = std::max(size.width, b.right + 1);
     size.height = std::max(size.height, b.bottom + 1);

@@ -10,7 +10,8 @@
 
 namespace ninepin_view {
 
-// Paper of 8.5 by 11 inches, as wide and long as the image is at least.
+// Paper of 8.5 by 11 inches, as wide and long as the image is at least where the stream does not set the
+// form's length.
 inline constexpr int64_t paper_width_tenths = 85;
 inline constexpr int64_t paper_height_tenths = 110;
 // Pages whose image would be larger are refused rather than allocated (a stream of a few bytes can move the

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,6 +32,20 @@ std::string inches(int64_t pixels, int dpi) {
   std::snprintf(buffer, sizeof buffer, "%.3f", static_cast<double>(pixels) / dpi);
   return buffer;
 }
+
+// The papers ninepin prints on, told apart by the form's length and whether the ink needs a wide carriage.
+struct known_paper {
+  const char* name;
+  double length_inches;
+  bool wide;
+};
+constexpr known_paper known_papers[] = {{"letter", 11.0, false},      {"a4", 297 / 25.4, false},
+                                        {"legal", 14.0, false},       {"fanfold", 12.0, false},
+                                        {"fanfold-wide", 11.0, true}, {"edp", 14.0, true}};
+// A form length in lines of a 216th of an inch comes within this of the paper's.
+constexpr double same_length_inches = 0.02;
+// Ink beyond the 512 dots of a letter page at 60 dots per inch needs a wide carriage.
+constexpr double normal_line_inches = 8.54;
 
 constexpr const char* standard_input = "-";
 
@@ -214,6 +229,17 @@ parsed_arguments parse_arguments(std::span<const std::string> arguments) {
   return {o, ""};
 }
 
+std::string paper_name(const view_page& page) {
+  const double length = static_cast<double>(page.form_length) / units_per_inch_down;
+  const std::optional<pixel_box> box = ink_box(page);
+  const bool wide = box && static_cast<double>(box->right + 1) / page.grid_x > normal_line_inches;
+  for (const known_paper& paper : known_papers)
+    if (paper.wide == wide && std::fabs(paper.length_inches - length) < same_length_inches) return paper.name;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.3f in long", length);
+  return buffer;
+}
+
 std::string page_report(const view_page& page, bool square) {
   std::ostringstream s;
   raster_size size = square ? square_size(page) : page_size(page);
@@ -224,6 +250,8 @@ std::string page_report(const view_page& page, bool square) {
   s << "  grid: " << page.grid_x << " x " << page.grid_y << " dots per inch\n";
   s << "  image: " << size.width << " x " << size.height << " pixels at " << dpi_x << " x " << dpi_y
     << " dots per inch\n";
+  s << "  paper: " << paper_name(page) << " (form of " << inches(page.form_length, units_per_inch_down)
+    << " in)\n";
   s << "  ink: " << ink << (ink == 1 ? " dot\n" : " dots\n");
   if (auto box = ink_box(page)) {
     s << "  bounding box: columns " << box->left << ".." << box->right << ", rows " << box->top << ".."

@@ -49,6 +49,9 @@ std::string default_pattern(const std::string& input);
 bool valid_pattern(const std::string& pattern);
 std::string output_name(const std::string& pattern, int page);
 std::string usage_text();
+// The paper a page was printed on, by the form's length and whether its ink needs a wide carriage: a name
+// of ninepin's -s switch, or the form's length.
+std::string paper_name(const view_page& page);
 // The --info report of one page.
 std::string page_report(const view_page& page, bool square);
 

@@ -68,6 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
                       dvi_name_case{"NothingBeforeTheDot", "sub/.text", "sub/.text", "sub/.text"}),
     [](const ::testing::TestParamInfo<dvi_name_case>& param) { return std::string(param.param.name); });
 
+// The paper changes no font: with -s the tool lists what it lists without.
+TEST(fonts_tool, TakesThePaperAndListsTheSameFonts) {
+  scratch place;
+  fs::copy_file(fixtures / "dvi/text.dvi", place.dir / "text.dvi");
+  const std::string texfonts = "-eTEXFONTS=" + (fixtures / "fonts").string() + "/";
+  working_directory inside(place.dir);
+  captured_text plain;
+  EXPECT_EQ(run_fonts_tool({"ninepin-fonts", texfonts, "text"}, plain), 0) << plain.error;
+  for (const char* paper : {"-sa4", "-sfanfold-wide", "-s240mmx12in"}) {
+    captured_text console;
+    EXPECT_EQ(run_fonts_tool({"ninepin-fonts", texfonts, paper, "text"}, console), 0) << console.error;
+    EXPECT_EQ(console.output, plain.output) << paper;
+    EXPECT_EQ(console.error, "") << paper;
+  }
+}
+
 // The usage text as --help gives it.
 std::string usage_of_the_tool() {
   captured_text console;
@@ -124,6 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
             "Dimension",
             {"-x1"},
             "Unrecognized dimension string [1];\nexpected one of bp, cc, cm, dd, in, mm, pc, pt or sp\n"},
+        refused_case{"Paper",
+                     {"-sa5"},
+                     "Bad switch [-sa5]--expected one of: letter a4 legal fanfold fanfold-wide edp or "
+                     "WIDTHxLENGTH\n"},
+        refused_case{
+            "PaperTooLong",
+            {"-s8.5inx23in"},
+            "Bad switch [-s8.5inx23in]--the paper is longer than the 22 in form a printer can be set to\n"},
         refused_case{"LongSwitch", {"--makes"}, "--makes is not a legal switch\n"},
         refused_case{"ModeDpi", {"--mode-dpi=6;00"}, "--mode-dpi wants a resolution, not [6;00]\n"},
         refused_case{"ModeName", {"--mode", "../x"}, "--mode wants a mode name, not [../x]\n"}),

@@ -414,7 +414,7 @@ struct malformed_case {
 
 TEST(Malformed, EachFaultIsNamedWithItsOffsetAndTheFinishedPagesAreKept) {
   const bytes dot60 = esc_star(0, {0x80});
-  const std::string expected_codes = "expected one of @ * 0 1 2 3 A D J K L P Q Y Z l";
+  const std::string expected_codes = "expected one of @ * 0 1 2 3 A C D J K L P Q U Y Z l";
   const malformed_case cases[] = {
       {"lone ESC", {0x1B}, 1, "end of stream after ESC at byte 0: expected a command code", {}, true},
       {"ESC after a page",

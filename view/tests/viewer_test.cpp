@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "view/page_raster.h"
 #include "view/tests/test_streams.h"
 
 namespace ninepin_view {
@@ -106,6 +107,7 @@ TEST(Report, NamesInkBoxAndCommandsOfThePage) {
             "page 1 (bytes 0..30)\n"
             "  grid: 60 x 72 dots per inch\n"
             "  image: 510 x 792 pixels at 60 x 72 dots per inch\n"
+            "  paper: letter (form of 11.000 in)\n"
             "  ink: 10 dots\n"
             "  bounding box: columns 0..6, rows 0..23 (dots); 0.000..0.117 in across, 0.000..0.333 in down\n"
             "  text cells: 2\n"
@@ -127,11 +129,58 @@ TEST(Report, PageWithoutInkHasNoBox) {
             "page 1 (bytes 0..1)\n"
             "  grid: 60 x 72 dots per inch\n"
             "  image: 510 x 792 pixels at 60 x 72 dots per inch\n"
+            "  paper: letter (form of 11.000 in)\n"
             "  ink: 0 dots\n"
             "  bounding box: none\n"
             "  text cells: 0\n"
             "  commands:\n"
             "    FF         1\n");
+}
+
+// The paper: the form length ESC C sets (in inches, or in lines of the spacing then in force) gives the
+// page's length, and with the ink's reach the name ninepin's -s gives it.
+TEST(Paper, FormLengthAndInkNameThePaper) {
+  const bytes dot = esc_star(0, {0x80});
+  const bytes far_dot = esc_star(0, zeros(600) + bytes{0x80});  // column 600 at 60 dpi: 10 inches in
+  struct paper_case {
+    const char* name;
+    bytes stream;
+    int64_t form_length;  // 1/216 inch
+    int64_t height;       // rows of the image at 72 dots per inch
+    std::string paper;
+  };
+  const paper_case cases[] = {
+      {"none", page_start + dot + cr_lf + page_end, 2376, 792, "letter"},
+      {"inches", bytes{0x1B, 'C', 0, 12} + page_start + dot + cr_lf + page_end, 2592, 864, "fanfold"},
+      {"lines", bytes{0x1B, '3', 25, 0x1B, 'C', 101} + page_start + dot + cr_lf + page_end, 2525, 842, "a4"},
+      {"sixths", bytes{0x1B, 'C', 84} + page_start + dot + cr_lf + page_end, 3024, 1008, "legal"},
+      {"wide", page_start + far_dot + cr_lf + page_end, 2376, 792, "fanfold-wide"},
+      {"wide and long", bytes{0x1B, 'C', 0, 14} + page_start + far_dot + cr_lf + page_end, 3024, 1008, "edp"},
+      {"unnamed", bytes{0x1B, 'C', 0, 9} + page_start + dot + cr_lf + page_end, 1944, 648, "9.000 in long"},
+      {"reset", bytes{0x1B, 'C', 0, 12, 0x1B, '@'} + page_start + dot + cr_lf + page_end, 2376, 792,
+       "letter"},
+      {"one way", bytes{0x1B, 'U', 1} + page_start + dot + cr_lf + page_end + bytes{0x1B, 'U', 0}, 2376, 792,
+       "letter"},
+  };
+  for (const paper_case& c : cases) {
+    decode_result r = decode(c.stream);
+    ASSERT_FALSE(r.error) << c.name << ": " << r.error->message;
+    ASSERT_EQ(r.pages.size(), 1u) << c.name;  // settings after the last form feed make no page
+    EXPECT_EQ(r.pages[0].form_length, c.form_length) << c.name;
+    EXPECT_EQ(page_size(r.pages[0]).height, c.height) << c.name;
+    EXPECT_EQ(paper_name(r.pages[0]), c.paper) << c.name;
+    EXPECT_NE(page_report(r.pages[0], false).find("\n  paper: " + c.paper + " (form of "), std::string::npos)
+        << c.name;
+  }
+}
+
+// ESC C cut short is a malformed stream, named with its offset.
+TEST(Paper, FormLengthCutShortIsMalformed) {
+  for (const bytes& stream : {bytes{0x1B, 'C'}, bytes{0x1B, 'C', 0}}) {
+    decode_result r = decode(stream);
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->message.find("ESC C"), std::string::npos) << r.error->message;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#!/bin/sh
+# The filter's arguments, input and options, without CUPS: each case runs the filter as CUPS would and
+# compares its standard output with ninepin's printout of the same file with the same switches, its status
+# with the one CUPS expects, and its messages with the lines CUPS reads.
+#   filter_test.sh FILTER NINEPIN EXAMPLES_DIR
+set -u
+filter=$1
+ninepin=$2
+examples=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/ninepin-cups-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export NINEPIN="$ninepin" TEXFONTS="$examples/fonts/" TMPDIR="$work/tmp"
+mkdir "$TMPDIR"
+cp "$examples/sample.dvi" "$work/sample.dvi"
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# ninepin's own printout of sample.dvi with these switches.
+expected_printout() {
+  rm -rf "$work/expected" && mkdir "$work/expected" && cp "$work/sample.dvi" "$work/expected/" &&
+    (cd "$work/expected" && "$ninepin" -q -l "$@" sample.dvi) && cat "$work/expected/sample.e72"
+}
+
+# run NAME STATUS ARGUMENT... : the filter's status must be STATUS; its output lands in out, its messages in err.
+run() {
+  name=$1
+  want=$2
+  shift 2
+  "$filter" "$@" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  [ "$status" -eq "$want" ] || fail "$name: status $status, expected $want; messages: $(cat "$work/err")"
+  # Every message line is one that CUPS reads.
+  if grep -v -E '^(INFO|WARNING|ERROR): ' "$work/err" | grep -q .; then
+    fail "$name: a message line without INFO:, WARNING: or ERROR: in: $(cat "$work/err")"
+  fi
+}
+
+has_message() {  # NAME PATTERN
+  grep -q -E "$2" "$work/err" || fail "$1: no message matching '$2' in: $(cat "$work/err")"
+}
+
+same_printout() {  # NAME SWITCH...
+  name=$1
+  shift
+  expected_printout "$@" >"$work/want" || fail "$name: ninepin itself failed"
+  [ -s "$work/want" ] || fail "$name: ninepin printed nothing"
+  cmp -s "$work/out" "$work/want" || fail "$name: the filter's output differs from ninepin $*"
+}
+
+# Printing: options become switches, from a file or from standard input.
+run defaults 0 1 user title 1 "" "$work/sample.dvi"
+same_printout defaults
+has_message defaults '^INFO: \[1'
+run options 0 7 user title 1 "Resolution=240x216dpi PageSize=A4 job-uuid=urn:uuid:1 number-up=1" "$work/sample.dvi"
+same_printout options -g240x216 -sa4
+run media 0 7 user title 1 "media=FanFold Resolution=120x72dpi" "$work/sample.dvi"
+same_printout media -g120x72 -sfanfold
+run pages 0 7 user title 1 "page-ranges=1-1 Resolution=72x72dpi" "$work/sample.dvi"
+same_printout pages -g72x72 -o1:1
+"$filter" 8 user title 1 "Resolution=120x216dpi PageSize=Legal" <"$work/sample.dvi" >"$work/out" 2>"$work/err"
+[ $? -eq 0 ] || fail "stdin: status $?: $(cat "$work/err")"
+same_printout stdin -g120x216 -slegal
+run copies 0 7 user title 3 "PageSize=EDP" "$work/sample.dvi"
+expected_printout -sedp >"$work/one"
+cat "$work/one" "$work/one" "$work/one" >"$work/want"
+cmp -s "$work/out" "$work/want" || fail "copies: three copies expected"
+
+# Options it does not know are said and left out; the job prints.
+run unknown-option 0 7 user title 1 "Resolution=240x216dpi fancy=yes" "$work/sample.dvi"
+has_message unknown-option '^WARNING: .*fancy=yes'
+same_printout unknown-option -g240x216
+run bad-resolution 0 7 user title 1 "Resolution=300dpi" "$work/sample.dvi"
+has_message bad-resolution '^WARNING: .*Resolution=300dpi'
+same_printout bad-resolution
+run bad-page-size 0 7 user title 1 "PageSize=A3" "$work/sample.dvi"
+has_message bad-page-size '^WARNING: .*PageSize=A3'
+same_printout bad-page-size
+
+# What cannot print: an ERROR: line, status 1, nothing on standard output.
+nothing_printed() {
+  [ -s "$work/out" ] && fail "$1: printed something"
+  return 0
+}
+run too-few-arguments 1 1 user title 1
+has_message too-few-arguments '^ERROR: .*job user title copies options \[file\]'
+nothing_printed too-few-arguments
+run missing-file 1 1 user title 1 "" "$work/nowhere.dvi"
+has_message missing-file "^ERROR: .*no such file: $work/nowhere.dvi"
+nothing_printed missing-file
+run folder 1 1 user title 1 "" "$work"
+has_message folder "^ERROR: .*cannot read the file $work"
+run empty-input 1 1 user title 1 ""
+has_message empty-input '^ERROR: .*standard input is empty'
+nothing_printed empty-input
+printf 'not a DVI file\n' >"$work/text.dvi"
+run not-dvi 1 1 user title 1 "" "$work/text.dvi"
+has_message not-dvi "^ERROR: dviinit\(\): PRE doesn't occur first"
+nothing_printed not-dvi
+run bad-copies 1 1 user title many "" "$work/sample.dvi"
+has_message bad-copies "^ERROR: .*copies must be a whole number"
+run bad-page-ranges 1 1 user title 1 "page-ranges=1-x" "$work/sample.dvi"
+has_message bad-page-ranges "^ERROR: .*page-ranges=1-x"
+NINEPIN="$work/no-ninepin" run no-ninepin 1 1 user title 1 "" "$work/sample.dvi"
+has_message no-ninepin "^ERROR: .*cannot run $work/no-ninepin"
+# The filter's temporary files go with it, whether it printed or not.
+[ -z "$(ls -A "$TMPDIR")" ] || fail "temporary files left behind: $(ls -A "$TMPDIR")"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "all cases agree"
