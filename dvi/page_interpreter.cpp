@@ -261,8 +261,6 @@ page_step carry_out(page_interpreter& interpreter, int command) {
 
 void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset) {
   interpreter.page.in_page = false;
-  const std::vector<std::int32_t>& pages = interpreter.doc.postamble.page_table;
-  interpreter.page.first_in_file = !pages.empty() && pages.front() == bop_offset;
   seek_stream(file(interpreter), bop_offset, seek_origin::start);
   // A command byte read at the end of the file counts as 255, an undefined command.
   while (carry_out(interpreter, read_byte(file(interpreter)) & 0xff) == page_step::go_on) {

@@ -35,7 +35,6 @@ struct page_state {
   bool in_page = false;    // set by the page's BOP
   position_state position;
   font_entry* current_font = nullptr;  // the selected font; none at the start of a page
-  bool first_in_file = false;          // the page is the first of the file's pages
 };
 
 // What carrying out pages works with: the run, the document's fonts, the document and where pages go.
