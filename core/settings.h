@@ -55,6 +55,7 @@ struct run_settings {
   std::string substitution_extension;
   std::string substitution_file_name;   // -f, else named after the first DVI file
   std::string program_name;             // the first word of the command line
+  std::string font_making_switches;     // the -m, -g and -e switches, each after a blank: ninepin-fonts's too
   std::vector<page_range> page_ranges;  // at most max_page_ranges, in switch order
 };
 

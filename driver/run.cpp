@@ -56,6 +56,21 @@ bool page_selected(const std::vector<file_page_range>& ranges, std::int32_t page
   return false;
 }
 
+// The switches that choose which font files a run reads: ninepin-fonts makes them with the same ones.
+bool shapes_font_files(std::string_view argument) {
+  return argument.starts_with("-m") || argument.starts_with("-g") || argument.starts_with("-e");
+}
+
+// A run that met fonts it found nowhere says, once its DVI file is done, which command makes them.
+void report_missing_fonts(run_context& run, const font_library& fonts, std::string_view name) {
+  const std::size_t missing = fonts.missing_fonts.size();
+  if (missing == 0) return;
+  const std::string command =
+      "ninepin-fonts --make" + run.settings.font_making_switches + " " + std::string(name) + " makes them";
+  report_warning(run, missing == 1 ? "1 font is missing: " + command
+                                   : format_text("%zu fonts are missing: ", missing) + command);
+}
+
 void print_pages(page_interpreter& interpreter) {
   run_context& run = interpreter.run;
   const postamble_state& post = interpreter.doc.postamble;
@@ -109,6 +124,8 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
   fonts.dot_shape = painted_dot_shape(device);
   for (std::size_t i = 1; i < words.size(); ++i)
     if (is_switch(words[i])) option(run, device, words[i]);
+  for (std::size_t i = 1; i < words.size(); ++i)
+    if (shapes_font_files(words[i])) run.settings.font_making_switches += " " + words[i];
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
   // Without -o every page prints: from the first to the last, whatever the file's length.
   if (run.settings.page_ranges.empty())
@@ -135,6 +152,7 @@ void dvifile(run_context& run, font_library& fonts, printing_sink& printer, std:
   readpost(run, doc, fonts);
   page_interpreter interpreter{run, fonts, doc, printer, {}};
   print_pages(interpreter);
+  report_missing_fonts(run, fonts, name);
   dviterm(run, doc, fonts);
 }
 

@@ -22,7 +22,7 @@ font_status status_of(font_library& fonts, const font_definition& def) {
   font_status status;
   status.name = def.name;
   walk_font_family(fonts, font, def.name, [&](const family_member& member) {
-    if (member.distance == 0 && !member.substituted) {
+    if (member.distance == 0 && !member.substituted && !member.virtual_font) {
       status.wanted_mag = member.wanted_mag;
       status.first_names = member.file_names;
     }

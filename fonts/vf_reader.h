@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fonts/font_table.h"
+#include "platform/stream.h"
 
 namespace ninepin {
 
@@ -44,6 +45,9 @@ struct virtual_font {
   // The packets of codes 0..255, the codes that DVI characters can name; packets of larger codes are passed
   // over.
   std::array<std::optional<vf_character>, char_codes> characters{};
+  // The bytes read as a file by the page interpreter, at the packet being carried out. One VF file never
+  // runs a packet inside one of its own, so one position is enough.
+  stream_ptr packets;
 };
 
 // The file read, or why it cannot be: `problem` names the first fault found. Every packet is checked to

@@ -355,7 +355,8 @@ struct font_run {
   std::string output;
 };
 
-// Runs t.dvi in a fresh directory whose fonts/ (the default font directory) holds the given files (place below it, fixture font).
+// Runs t.dvi in a fresh directory whose fonts/ (the default font directory) holds the given files (place
+// below it, fixture font).
 font_run run_with_fonts(const std::vector<std::pair<std::string, std::string>>& fonts_placed,
                         const std::vector<std::uint8_t>& dvi, std::vector<std::string> switches,
                         const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& made = {}) {
@@ -438,8 +439,8 @@ TEST(font_files_run, WholeFileTraceForEveryFileOpened) {
   EXPECT_EQ(run.result.status, 0);
   const auto size = fs::file_size(fixture_fonts / "121/cmr10.pk");
   const std::regex line(
-      "\nopenfont\\(\\): Font file [0-9]+ \\[fonts/121\\\\(f[1-7])\\.pk\\] buffer length 0x" +
-      hex(size) + "\told buffer at 0x[0-9a-f]+\tnew buffer at 0x[0-9a-f]+\n");
+      "\nopenfont\\(\\): Font file [0-9]+ \\[fonts/121\\\\(f[1-7])\\.pk\\] buffer length 0x" + hex(size) +
+      "\told buffer at 0x[0-9a-f]+\tnew buffer at 0x[0-9a-f]+\n");
   std::vector<std::string> traced;
   std::string rest = run.result.err;
   std::smatch m;
@@ -483,9 +484,8 @@ TEST(font_files_run, FilesOf64KiBAndMoreAreCopiedWhole) {
   EXPECT_EQ(plain.result.err, "");
   EXPECT_EQ(plain.output, reference.output);
   EXPECT_EQ(copied.output, reference.output);
-  const std::regex trace(
-      "\nopenfont\\(\\): Font file [0-9]+ \\[fonts/121\\\\cmr10\\.pk\\] buffer length 0x" +
-      hex(big.size()) + "\told buffer at 0x[0-9a-f]+\tnew buffer at 0x[0-9a-f]+\n");
+  const std::regex trace("\nopenfont\\(\\): Font file [0-9]+ \\[fonts/121\\\\cmr10\\.pk\\] buffer length 0x" +
+                         hex(big.size()) + "\told buffer at 0x[0-9a-f]+\tnew buffer at 0x[0-9a-f]+\n");
   EXPECT_TRUE(std::regex_match(copied.result.err, trace)) << copied.result.err;
 }
 
@@ -526,8 +526,9 @@ TEST(font_files_run, FontMissingWithFourOthersOpenPrintsNothingAndTheRunGoesOn) 
   font_run run = run_with_fonts(files, with_missing.finish(defs), {"-q"});
   font_run reference = run_with_fonts(files, without.finish(defs), {"-q"});
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.err,
-            "[Log file [t.err] created]\r\n" + warning_entry(missing_font("gone", 603, 4), "0"));
+  EXPECT_EQ(run.result.err, "[Log file [t.err] created]\r\n" +
+                                warning_entry(missing_font("gone", 603, 4), "0") +
+                                missing_fonts_entry(1, "t.dvi", "1"));
   EXPECT_EQ(run.output, reference.output);
   EXPECT_NE(run.output, blank_page);
 }
