@@ -35,14 +35,14 @@ void BM_PrintBusyPage(benchmark::State& state) {
   run_context run(console);
   run.settings.run_length_encoding = state.range(1) != 0;
   page_image image;
-  getbmap(run, image, device.rows, device.columns);
+  allocate_page_image(run, image, device.rows, device.columns);
   clear_bitmap(image);
   const auto width = static_cast<std::int16_t>(device.columns * 15 / 16);
   for (int r = 0; r < image.rows; r += 5)
     fill_rectangle(image, static_cast<std::int16_t>(r % 17), static_cast<std::int16_t>(r), width, 1);
   stream_ptr output = open_stream("/dev/null", "wb");
   stream_sink printer(*output, "/dev/null");
-  for (auto _ : state) prtbmap(run, device, image, printer);
+  for (auto _ : state) print_page_image(run, device, image, printer);
   state.SetLabel(std::string(device.switch_value));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * page_dots(device));
 }
@@ -63,7 +63,7 @@ void BM_PaintTextPage(benchmark::State& state) {
   font_entry font;
   stream_ptr file =
       memory_stream(fixture_bytes(letter_quality ? "fonts/250/cmr10.pk" : "fonts/121/cmr10.pk"));
-  if (readpk(fonts, font, *file) != 0) {
+  if (read_pk_directory(fonts, font, *file) != 0) {
     state.SkipWithError("the fixture font could not be read");
     return;
   }
@@ -71,7 +71,7 @@ void BM_PaintTextPage(benchmark::State& state) {
   fonts.files.font_file_owner = &font;
   font.font_stream = file.get();
   page_image image;
-  getbmap(run, image, device.rows, device.columns);
+  allocate_page_image(run, image, device.rows, device.columns);
   const int advance = static_cast<int>(7 * scale), line = static_cast<int>(16 * scale);
   std::int64_t characters = 0;
   for (auto _ : state) {
@@ -79,8 +79,8 @@ void BM_PaintTextPage(benchmark::State& state) {
     int code = '0';
     for (int y = line; y < image.rows - line; y += line)
       for (int x = 0; x < image.columns - 2 * advance; x += advance, ++characters) {
-        dispchar(image, fonts, font, static_cast<std::uint8_t>(code), static_cast<std::int16_t>(x),
-                 static_cast<std::int16_t>(y));
+        paint_character(image, fonts, font, static_cast<std::uint8_t>(code), static_cast<std::int16_t>(x),
+                        static_cast<std::int16_t>(y));
         code = code == 'z' ? '0' : code + 1;
       }
     benchmark::ClobberMemory();

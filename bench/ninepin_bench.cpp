@@ -61,21 +61,21 @@ void BM_PrintBusyPage(benchmark::State& state) {
   console_sink console;
   run_context run(console);
   page_image image;
-  getbmap(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  allocate_page_image(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   clear_bitmap(image);
   for (int r = 0; r < image.rows; r += 3)
     fill_rectangle(image, static_cast<std::int16_t>(r % 17), static_cast<std::int16_t>(r), 480, 1);
   run.settings.run_length_encoding = state.range(0) != 0;
   stream_ptr output = open_stream("/dev/null", "wb");
   stream_sink printer(*output, "/dev/null");
-  for (auto _ : state) prtbmap(run, epson_9pin_60x72, image, printer);
+  for (auto _ : state) print_page_image(run, epson_9pin_60x72, image, printer);
 }
 
 void BM_FillRules(benchmark::State& state) {
   console_sink console;
   run_context run(console);
   page_image image;
-  getbmap(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  allocate_page_image(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i)
       fill_rectangle(image, static_cast<std::int16_t>(i * 5 - 20), static_cast<std::int16_t>(i * 7), 300, 6);
@@ -97,7 +97,7 @@ struct loaded_font {
   loaded_font(const char* name, bool pk)
       : file(
             memory_stream(fixture_bytes(fs::path("fonts/121") / (std::string(name) + (pk ? ".pk" : ".gf"))))),
-        read_ok((pk ? readpk : readgf)(fonts, font, *file) == 0) {
+        read_ok((pk ? read_pk_directory : read_gf_directory)(fonts, font, *file) == 0) {
     // Open as the font library holds it, so that painting loads rasters from this file.
     fonts.files.font_file = file.get();
     fonts.files.font_file_owner = &font;
@@ -140,7 +140,8 @@ void decode_fonts(benchmark::State& state, bool pk, Filter takes) {
   std::int64_t rows = 0;
   const row_callback count_row = [&rows](std::uint8_t, std::int16_t) { ++rows; };
   for (auto _ : state)
-    for (auto& [f, c] : chosen) (pk ? charpk : chargf)(f->fonts, f->font, *f->file, c, &count_row);
+    for (auto& [f, c] : chosen)
+      (pk ? decode_pk_character : decode_gf_character)(f->fonts, f->font, *f->file, c, &count_row);
   state.counters["characters"] = static_cast<double>(chosen.size());
   state.SetItemsProcessed(rows);
 }
@@ -160,12 +161,13 @@ void BM_DecodeGf(benchmark::State& state) {
 void BM_PaintCharacters(benchmark::State& state) {
   loaded_font f("cmr10", true);
   page_image image;
-  getbmap(f.run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  allocate_page_image(f.run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   for (auto _ : state) {
     for (int c = 0; c < 128; ++c)
       for (int place = 0; place < 40; ++place)
-        dispchar(image, f.fonts, f.font, static_cast<std::uint8_t>(c),
-                 static_cast<std::int16_t>(13 + 11 * place), static_cast<std::int16_t>(40 + 18 * place));
+        paint_character(image, f.fonts, f.font, static_cast<std::uint8_t>(c),
+                        static_cast<std::int16_t>(13 + 11 * place),
+                        static_cast<std::int16_t>(40 + 18 * place));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 128 * 40);

@@ -10,7 +10,7 @@
 namespace ninepin {
 
 struct run_context {
-  explicit run_context(text_sink& console_sink, run_settings initial = init_defaults())
+  explicit run_context(text_sink& console_sink, run_settings initial = default_settings())
       : settings(std::move(initial)), console(console_sink) {}
 
   run_settings settings;

@@ -30,7 +30,7 @@ int upper(unsigned char c) {
 
 }  // namespace
 
-run_settings init_defaults() {
+run_settings default_settings() {
   run_settings settings;
   settings.help_command = "man ninepin";
   settings.input_directory = "d:\\tex\\inputs\\";
@@ -45,7 +45,7 @@ run_settings init_defaults() {
   return settings;
 }
 
-int compare_nocase(std::string_view a, std::string_view b) {
+int compare_ignoring_case(std::string_view a, std::string_view b) {
   // The shorter text counts as ending in a 0 character; a 0 inside a text does not end it.
   for (std::size_t i = 0; i < a.size() || i < b.size(); ++i) {
     int ca = i < a.size() ? upper(static_cast<unsigned char>(a[i])) : 0;
@@ -58,7 +58,8 @@ int compare_nocase(std::string_view a, std::string_view b) {
 std::int32_t string_position(std::string_view text, std::string_view pattern) {
   if (pattern.size() > text.size() || text.size() > static_cast<std::size_t>(INT32_MAX)) return -1;
   for (std::size_t at = 0; at + pattern.size() <= text.size(); ++at) {
-    if (compare_nocase(text.substr(at, pattern.size()), pattern) == 0) return static_cast<std::int32_t>(at);
+    if (compare_ignoring_case(text.substr(at, pattern.size()), pattern) == 0)
+      return static_cast<std::int32_t>(at);
   }
   return -1;
 }

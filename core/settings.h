@@ -26,7 +26,7 @@ struct page_range {
 inline constexpr int max_page_ranges = 257;
 
 // debug_flags bits.
-inline constexpr std::uint16_t debug_placement = 0x02;     // dispchar trace on standard output
+inline constexpr std::uint16_t debug_placement = 0x02;     // paint_character trace on standard output
 inline constexpr std::uint16_t debug_open_ok = 0x08;       // trace of opens that succeeded
 inline constexpr std::uint16_t debug_open_failed = 0x10;   // trace of opens that failed
 inline constexpr std::uint16_t debug_off_page = 0x20;      // characters off the page
@@ -60,7 +60,7 @@ struct run_settings {
 };
 
 // The built-in defaults with DVIHELP, TEXINPUTS, TEXFONTS and FONTLIST applied from the environment.
-run_settings init_defaults();
+run_settings default_settings();
 
 struct format_preferences {
   // A format with a smaller number is tried earlier; a negative number means that it is not used.
@@ -74,7 +74,7 @@ format_preferences number_font_formats(std::string_view formats);
 
 // 0 when a and b are equal ignoring the case of ASCII letters; else the difference of the first pair of
 // characters that differ, each taken in upper case.
-int compare_nocase(std::string_view a, std::string_view b);
+int compare_ignoring_case(std::string_view a, std::string_view b);
 
 // The first index at which pattern occurs in text, letters compared without regard to case; -1 if none.
 // Texts are held whole however long they are, so the index is wider than the 16 bits that short texts need.

@@ -34,7 +34,7 @@ bool is_digit(char c) {
 
 }  // namespace
 
-double inch(run_context& run, std::string_view dimension) {
+double parse_dimension(run_context& run, std::string_view dimension) {
   std::size_t i = 0;
   bool negative = false;
   if (i < dimension.size() && (dimension[i] == '-' || dimension[i] == '+')) negative = dimension[i++] == '-';
@@ -50,7 +50,7 @@ double inch(run_context& run, std::string_view dimension) {
   }
   std::string_view rest = dimension.substr(i);
   for (const unit& u : units) {
-    if (compare_nocase(rest, u.name) == 0) {
+    if (compare_ignoring_case(rest, u.name) == 0) {
       double inches = u.divisor != 1.0 ? value / u.divisor : value * u.multiplier;
       return negative ? -inches : inches;
     }

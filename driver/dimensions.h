@@ -8,6 +8,6 @@ namespace ninepin {
 struct run_context;
 
 // The length in inches; a string that does not end in one of the units ends the run.
-double inch(run_context& run, std::string_view dimension);
+double parse_dimension(run_context& run, std::string_view dimension);
 
 }  // namespace ninepin

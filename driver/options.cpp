@@ -79,7 +79,7 @@ void set_environment_setting(run_context& run, const device_description& device,
                                 {"TEXFONTS", &settings.font_directory},
                                 {"TEXINPUTS", &settings.input_directory}};
   for (const auto& candidate : names) {
-    if (compare_nocase(name, candidate.name) == 0) {
+    if (compare_ignoring_case(name, candidate.name) == 0) {
       *candidate.setting = value;
       return;
     }
@@ -92,7 +92,7 @@ void set_environment_setting(run_context& run, const device_description& device,
 
 const device_description* named_device(std::string_view value) {
   for (const device_description* device : epson_9pin_devices)
-    if (compare_nocase(value, device->switch_value) == 0) return device;
+    if (compare_ignoring_case(value, device->switch_value) == 0) return device;
   return nullptr;
 }
 
@@ -248,7 +248,7 @@ const device_description& select_device(run_context& run, const std::vector<std:
   return *chosen;
 }
 
-void option(run_context& run, const device_description& device, std::string_view argument) {
+void apply_switch(run_context& run, const device_description& device, std::string_view argument) {
   run_settings& settings = run.settings;
   if (argument.empty() || argument[0] != '-') return;
   char letter =
@@ -295,10 +295,10 @@ void option(run_context& run, const device_description& device, std::string_view
     case 'T':
       return;
     case 'X':
-      settings.x_offset_inches = inch(run, value);
+      settings.x_offset_inches = parse_dimension(run, value);
       return;
     case 'Y':
-      settings.y_offset_inches = inch(run, value);
+      settings.y_offset_inches = parse_dimension(run, value);
       return;
     default:
       break;

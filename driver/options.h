@@ -24,6 +24,6 @@ void print_usage(run_context& run, const device_description& device);
 const device_description& select_device(run_context& run, const std::vector<std::string>& words);
 // Applies one switch to the run's settings; a bad one gets the usage text and ends the run. -g is left to
 // select_device, which the other switches need first: magsteps count from the device's magnification.
-void option(run_context& run, const device_description& device, std::string_view argument);
+void apply_switch(run_context& run, const device_description& device, std::string_view argument);
 
 }  // namespace ninepin

@@ -83,7 +83,7 @@ void print_pages(page_interpreter& interpreter) {
   for (;;) {
     if (page_selected(ranges, page)) {
       if (!run.settings.quiet) run.console.error_text(format_text("[%d", page));
-      prtpage(interpreter, post.page_table[static_cast<std::size_t>(page - 1)]);
+      interpret_page(interpreter, post.page_table[static_cast<std::size_t>(page - 1)]);
       if (!run.settings.quiet) run.console.error_text("] ");
     }
     if (page == end) break;
@@ -123,7 +123,7 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
   const device_description& device = select_device(run, words);
   fonts.dot_shape = painted_dot_shape(device);
   for (std::size_t i = 1; i < words.size(); ++i)
-    if (is_switch(words[i])) option(run, device, words[i]);
+    if (is_switch(words[i])) apply_switch(run, device, words[i]);
   for (std::size_t i = 1; i < words.size(); ++i)
     if (shapes_font_files(words[i])) run.settings.font_making_switches += " " + words[i];
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
@@ -134,26 +134,26 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
     run.settings.preload_fonts = true;
   printing_sink printer(run, fonts, device);
   for (std::size_t i = 1; i < words.size(); ++i)
-    if (!is_switch(words[i])) dvifile(run, fonts, printer, words[i], io);
+    if (!is_switch(words[i])) translate_dvi_file(run, fonts, printer, words[i], io);
 }
 
 }  // namespace
 
-void dvifile(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,
-             const document_io& io) {
+void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,
+                        const document_io& io) {
   run.preferences = number_font_formats(run.settings.font_formats);
   const format_preferences& p = run.preferences;
   if (p.gf_preference < 0 && p.pk_preference < 0 && p.pxl_preference < 0)
     report_fatal(run, "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts");
   document doc;
   dvi_file_watch watch(run.messages);
-  dviinit(run, doc, fonts, name, io, printer.device());
+  open_document(run, doc, fonts, name, io, printer.device());
   printer.prepare(*doc.printer);
-  readpost(run, doc, fonts);
+  read_postamble(run, doc, fonts);
   page_interpreter interpreter{run, fonts, doc, printer, {}};
   print_pages(interpreter);
   report_missing_fonts(run, fonts, name);
-  dviterm(run, doc, fonts);
+  close_document(run, doc, fonts);
 }
 
 int translate(const std::vector<std::string>& words, const translation_io& io) {

@@ -14,7 +14,7 @@ class printing_sink;
 int run_ninepin(int argc, char** argv);
 
 // Translates one DVI file named on the command line.
-void dvifile(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,
-             const document_io& io);
+void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,
+                        const document_io& io);
 
 }  // namespace ninepin

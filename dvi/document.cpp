@@ -72,8 +72,8 @@ std::int16_t dots(double inches, double per_inch) {
 
 }  // namespace
 
-void dviinit(run_context& run, document& doc, font_library& fonts, std::string_view argument,
-             const document_io& io, const device_description& device) {
+void open_document(run_context& run, document& doc, font_library& fonts, std::string_view argument,
+                   const document_io& io, const device_description& device) {
   run.messages.tex_counters.fill(0);
   end_document_fonts(fonts);
   fonts.rasters.raster_words_used = 0;
@@ -116,11 +116,12 @@ void dviinit(run_context& run, document& doc, font_library& fonts, std::string_v
                                   dvi_format));
 }
 
-void dviterm(run_context& run, document& doc, font_library& fonts) {
+void close_document(run_context& run, document& doc, font_library& fonts) {
   if (doc.printer != nullptr && !doc.printer->close()) {
     if (doc.printer->device_full())
       report_fatal(run, "dviterm(): Output error -- disk storage probably full");
-    report_fatal(run, output_error("dviterm()", *doc.printer));
+    report_fatal(run, format_text("dviterm(): Output error on file [%s] -- %s", doc.printer->name().c_str(),
+                                  error_reason(doc.printer->error_code()).c_str()));
   }
   run.messages.dvi_file = nullptr;
   doc.printer = nullptr;

@@ -55,9 +55,9 @@ struct document {
 
 // Opens the DVI file named by the argument (or reads the given bytes under its name) and its output, and
 // checks its preamble.
-void dviinit(run_context& run, document& doc, font_library& fonts, std::string_view argument,
-             const document_io& io, const device_description& device);
+void open_document(run_context& run, document& doc, font_library& fonts, std::string_view argument,
+                   const document_io& io, const device_description& device);
 // Ends the DVI file: its output flushed and closed, its fonts released.
-void dviterm(run_context& run, document& doc, font_library& fonts);
+void close_document(run_context& run, document& doc, font_library& fonts);
 
 }  // namespace ninepin

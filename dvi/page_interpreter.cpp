@@ -113,7 +113,7 @@ void define_font_in_page(page_interpreter& interpreter, int command) {
   if (interpreter.run.settings.preload_fonts)
     skip_font_def(file(interpreter), k);
   else
-    interpreter.page.current_font = readfont(interpreter.fonts, file(interpreter), k);
+    interpreter.page.current_font = read_font_definition(interpreter.fonts, file(interpreter), k);
 }
 
 void set_or_put_rule(page_interpreter& interpreter, bool advance) {
@@ -139,7 +139,7 @@ void move_with_register(page_interpreter& interpreter, int command, int zero_for
   if (command == dvi_pre) report_fatal(run, "prtpage():  PRE occurs within file");
   if (command == dvi_post) {
     // The pages have run into the postamble: this file is closed and the run ends.
-    dviterm(run, interpreter.doc, interpreter.fonts);
+    close_document(run, interpreter.doc, interpreter.fonts);
     end_run(run.messages.exit_status);
   }
   if (command == dvi_post_post) report_fatal(run, "prtpage():  POST_POST with no preceding POST");
@@ -205,22 +205,24 @@ inline constexpr std::array<command_group, 256 - dvi_set1> command_groups = make
 page_step carry_out(page_interpreter& interpreter, int command) {
   // Characters, the commands met most, take a branch of their own ahead of the table's jump.
   if (command < dvi_set1) {
-    setchar(interpreter, static_cast<std::uint8_t>(command), true);
+    set_character(interpreter, static_cast<std::uint8_t>(command), true);
     return page_step::go_on;
   }
   page_state& page = interpreter.page;
   switch (command_groups[static_cast<std::size_t>(command - dvi_set1)]) {
     case command_group::set:
-      setchar(interpreter,
-              static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_set1) & 0xff), true);
+      set_character(interpreter,
+                    static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_set1) & 0xff),
+                    true);
       break;
     case command_group::set_rule:
     case command_group::put_rule:
       set_or_put_rule(interpreter, command == dvi_set_rule);
       break;
     case command_group::put:
-      setchar(interpreter,
-              static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_put1) & 0xff), false);
+      set_character(interpreter,
+                    static_cast<std::uint8_t>(unsigned_parameter(interpreter, command, dvi_put1) & 0xff),
+                    false);
       break;
     case command_group::nop:
       break;
@@ -254,10 +256,10 @@ page_step carry_out(page_interpreter& interpreter, int command) {
       move_with_register(interpreter, command, dvi_z0, page.z, move_down);
       break;
     case command_group::fnt_num:
-      setfntnm(interpreter, static_cast<std::uint32_t>(command - dvi_fnt_num_0));
+      select_font(interpreter, static_cast<std::uint32_t>(command - dvi_fnt_num_0));
       break;
     case command_group::fnt:
-      setfntnm(interpreter, unsigned_parameter(interpreter, command, dvi_fnt1));
+      select_font(interpreter, unsigned_parameter(interpreter, command, dvi_fnt1));
       break;
     case command_group::xxx:
       read_special(interpreter, command);
@@ -277,7 +279,7 @@ void carry_out_packet_command(page_interpreter& interpreter, int command) {
   carry_out(interpreter, command);
 }
 
-void prtpage(page_interpreter& interpreter, std::int32_t bop_offset) {
+void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset) {
   interpreter.commands = interpreter.doc.dvi_file.get();
   interpreter.packet = nullptr;
   interpreter.page.in_page = false;
@@ -287,7 +289,7 @@ void prtpage(page_interpreter& interpreter, std::int32_t bop_offset) {
   }
 }
 
-void setfntnm(page_interpreter& interpreter, std::uint32_t font_number) {
+void select_font(page_interpreter& interpreter, std::uint32_t font_number) {
   if (interpreter.packet != nullptr) {
     select_local_font(interpreter, font_number);
     return;

@@ -58,9 +58,9 @@ struct page_interpreter {
 };
 
 // Carries out the page whose BOP is at the given file offset and sends it to the sink at its EOP.
-void prtpage(page_interpreter& interpreter, std::int32_t bop_offset);
+void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset);
 // Selects the font of the given number: in a packet, the number its VF file gives the font.
-void setfntnm(page_interpreter& interpreter, std::uint32_t font_number);
+void select_font(page_interpreter& interpreter, std::uint32_t font_number);
 // Carries out one command of a packet (a VF file's packets hold no page commands).
 void carry_out_packet_command(page_interpreter& interpreter, int command);
 void special(run_context& run, const std::string& text);

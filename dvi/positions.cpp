@@ -96,7 +96,7 @@ void move_down(position_state& position, const font_entry* font, const page_geom
   }
 }
 
-void setchar(page_interpreter& interpreter, std::uint8_t code, bool advance) {
+void set_character(page_interpreter& interpreter, std::uint8_t code, bool advance) {
   run_context& run = interpreter.run;
   position_state& position = interpreter.page.position;
   font_entry* font = interpreter.page.current_font;

@@ -31,7 +31,7 @@ void move_right(position_state& position, const font_entry* font, const page_geo
 void move_down(position_state& position, const font_entry* font, const page_geometry& geometry,
                std::int32_t a);
 // Sets (advance) or puts character code of the selected font at the current position.
-void setchar(page_interpreter& interpreter, std::uint8_t code, bool advance);
+void set_character(page_interpreter& interpreter, std::uint8_t code, bool advance);
 // A rule a DVI units high and b wide at the current position; setting it moves right by b.
 void paint_rule(page_interpreter& interpreter, std::int32_t a, std::int32_t b, bool advance);
 

@@ -21,7 +21,7 @@ constexpr double pixels_per_tenth_micrometre = 0.00047480314960629923;
 
 }  // namespace
 
-void findpost(run_context& run, document& doc) {
+void find_postamble(run_context& run, document& doc) {
   stream& file = *doc.dvi_file;
   seek_stream(file, 0, seek_origin::end);
   long pos = stream_length(file) - 4;
@@ -37,8 +37,8 @@ void findpost(run_context& run, document& doc) {
   seek_stream(file, static_cast<long>(q), seek_origin::start);
 }
 
-void readpost(run_context& run, document& doc, font_library& fonts) {
-  findpost(run, doc);
+void read_postamble(run_context& run, document& doc, font_library& fonts) {
+  find_postamble(run, doc);
   stream& file = *doc.dvi_file;
   postamble_state& post = doc.postamble;
   if (read_unsigned(file, 1) != dvi_post) report_fatal(run, "readpost():  POST missing at head of postamble");
@@ -62,21 +62,21 @@ void readpost(run_context& run, document& doc, font_library& fonts) {
     run.console.error_text(format_text("[%d pages]\r\n", total_pages));
     run.console.error_text(format_text("[%d magnification]\r\n", run.settings.run_magnification));
   }
-  if (run.settings.preload_fonts) getfntdf(run, doc, fonts);
-  getpgtab(run, doc, last_bop);
+  if (run.settings.preload_fonts) read_postamble_fonts(run, doc, fonts);
+  build_page_table(run, doc, last_bop);
 }
 
-void getfntdf(run_context& run, document& doc, font_library& fonts) {
+void read_postamble_fonts(run_context& run, document& doc, font_library& fonts) {
   stream& file = *doc.dvi_file;
   int b = read_byte(file);
   while (b >= dvi_fnt_def1 && b <= dvi_fnt_def4) {
-    readfont(fonts, file, read_unsigned(file, b - dvi_fnt_def1 + 1));
+    read_font_definition(fonts, file, read_unsigned(file, b - dvi_fnt_def1 + 1));
     b = read_byte(file);
   }
   if (b != dvi_post_post) report_fatal(run, "getfntdf():  POST_POST missing after fontdefs");
 }
 
-void getpgtab(run_context& run, document& doc, std::int32_t last_bop) {
+void build_page_table(run_context& run, document& doc, std::int32_t last_bop) {
   stream& file = *doc.dvi_file;
   std::vector<std::int32_t>& table = doc.postamble.page_table;
   table.clear();

@@ -88,7 +88,7 @@ bool read_options(const std::vector<std::string>& words, run_context& run, tool_
       run.console.error_text(format_text("%s: %s is not a legal switch\n", words[0].c_str(), word.c_str()));
       return false;
     } else if (word.starts_with("-"))
-      option(run, device, word);
+      apply_switch(run, device, word);
     else
       options.dvi_files.push_back(word);
   }

@@ -103,7 +103,7 @@ void replay_failed_search(font_library& fonts, const std::vector<search_step>& s
   const bool traced = (fonts.run.settings.debug_flags & debug_open_failed) != 0;
   for (const search_step& step : steps) {
     if (step.substitution)
-      fontsub(fonts, step.name, step.mag);
+      find_substitute(fonts, step.name, step.mag);
     else if (traced)
       trace_open(fonts.run, nullptr, step.name, "rb");
   }
@@ -152,7 +152,7 @@ void close_font_files(font_library& fonts) {
   files.font_file_owner = nullptr;
 }
 
-void openfont(font_library& fonts, font_entry& font, std::string_view name) {
+void open_font_file(font_library& fonts, font_entry& font, std::string_view name) {
   font_files_state& files = fonts.files;
   if (files.font_file_owner == &font) return;
   int k = slot_of(files, font);

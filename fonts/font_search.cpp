@@ -19,7 +19,7 @@ constexpr int last_family_index = magnification_members - 1;
 // must not take all memory.
 constexpr std::size_t max_substitution_line = 65536;
 
-std::int32_t tmag(const magnification_family& family, int index) {
+std::int32_t family_magnification(const magnification_family& family, int index) {
   return legal_magnification(family, index + 1);
 }
 
@@ -252,7 +252,7 @@ std::vector<std::string> build_font_file_names(const format_preferences& prefere
   return names;
 }
 
-substitution_result fontsub(font_library& fonts, std::string_view name, std::int16_t mag) {
+substitution_result find_substitute(font_library& fonts, std::string_view name, std::int16_t mag) {
   substitution_state& substitution = fonts.substitution;
   record_step(fonts, {true, std::string(name), mag, false});
   if (!substitution.substitution_enabled) return {};
@@ -282,7 +282,7 @@ void walk_font_family(font_library& fonts, const font_entry& font, std::string_v
   const magnification_family& family = fonts.run.magnifications;
   const format_preferences& preferences = fonts.run.preferences;
   const int wanted_index = nearest_magstep(family, font.font_mag).index;
-  const std::int32_t wanted = tmag(family, wanted_index);
+  const std::int32_t wanted = family_magnification(family, wanted_index);
   const std::string directory = directory_text(fonts, font);
   const std::string font_name(name);
   for (int d = 0; d <= last_family_index; ++d) {
@@ -290,13 +290,13 @@ void walk_font_family(font_library& fonts, const font_entry& font, std::string_v
     for (int t = d == 0 ? 1 : 0; t < 2; ++t) {
       int i = wanted_index + offsets[t];
       if (i < 0 || i > last_family_index) continue;
-      auto m = static_cast<std::int16_t>(tmag(family, i));
+      auto m = static_cast<std::int16_t>(family_magnification(family, i));
       const family_member own{
           wanted, m,         d,
           false,  font_name, build_font_file_names(preferences, fonts.dot_shape, directory, font_name, m)};
       if (visit(own)) return;
       if (d == 0 && visit_virtual_font(fonts, font, own, visit)) return;
-      substitution_result sub = fontsub(fonts, font_name, m);
+      substitution_result sub = find_substitute(fonts, font_name, m);
       if (!sub.found) continue;
       auto m2 = sub.new_mag != 0 ? sub.new_mag : m;
       const family_member substitute{

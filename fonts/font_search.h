@@ -106,7 +106,7 @@ std::vector<std::string> build_font_file_names(const format_preferences& prefere
 std::optional<std::string> shape_refusal(const font_library& fonts, stream& file, const std::string& name);
 // The dot rows per inch of fonts at the given dots per inch across: in the proportion of the dots, rounded.
 int vertical_resolution(const font_dot_shape& shape, int across);
-substitution_result fontsub(font_library& fonts, std::string_view name, std::int16_t mag);
+substitution_result find_substitute(font_library& fonts, std::string_view name, std::int16_t mag);
 // The VF file of the font that kpsewhich names, asked once a run; none when TeX Live is not installed, knows
 // no such file, or the name is not one to hand to another program.
 std::optional<std::string> installed_vf_file(font_library& fonts, const std::string& name);

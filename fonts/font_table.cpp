@@ -80,14 +80,14 @@ std::int16_t read_recognised_format(font_library& fonts, font_entry& font, strea
   font.font_format = *format;
   switch (*format) {
     case font_file_format::pk:
-      font.decoder = charpk;
-      return readpk(fonts, font, file);
+      font.decoder = decode_pk_character;
+      return read_pk_directory(fonts, font, file);
     case font_file_format::gf:
-      font.decoder = chargf;
-      return readgf(fonts, font, file);
+      font.decoder = decode_gf_character;
+      return read_gf_directory(fonts, font, file);
     case font_file_format::pxl:
-      font.decoder = charpxl;
-      return readpxl(fonts, font, file);
+      font.decoder = read_pxl_character;
+      return read_pxl_directory(fonts, font, file);
     case font_file_format::vf:
       break;
   }
@@ -143,7 +143,7 @@ font_entry* new_font_entry(font_library& fonts) {
   return font;
 }
 
-font_entry* readfont(font_library& fonts, stream& file, std::uint32_t k) {
+font_entry* read_font_definition(font_library& fonts, stream& file, std::uint32_t k) {
   std::uint32_t c = read_unsigned(file, 4);
   std::uint32_t s = read_unsigned(file, 4);
   std::uint32_t d = read_unsigned(file, 4);
@@ -162,7 +162,7 @@ font_entry* readfont(font_library& fonts, stream& file, std::uint32_t k) {
   font->name_length = l;
   font->font_name.assign(name.begin(), name.end());
   font->font_space = static_cast<std::int32_t>(s / 6);
-  reldfont(fonts, *font);
+  load_font_file(fonts, *font);
   return font;
 }
 
@@ -176,14 +176,14 @@ std::int32_t wanted_font_magnification(const font_library& fonts, const font_ent
                            0.5);
 }
 
-std::int16_t reldfont(font_library& fonts, font_entry& font) {
+std::int16_t load_font_file(font_library& fonts, font_entry& font) {
   run_context& run = fonts.run;
   font.font_mag = wanted_font_magnification(fonts, font);
   font.file_design_size = 0;
   font.hppp = font.vppp = 0;
   font.min_m = font.max_m = font.min_n = font.max_n = 0;
   font.chars.clear();
-  if (fonts.files.font_file_owner != &font) openfont(fonts, font, font.font_name);
+  if (fonts.files.font_file_owner != &font) open_font_file(fonts, font, font.font_name);
   if (fonts.files.font_file == nullptr) return 0;
   if (read_recognised_format(fonts, font, *fonts.files.font_file) != 0)
     report_fatal(run, format_text("reldfont():  Font file [%s] is not a valid GF, PK, or PXL file",

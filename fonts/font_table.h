@@ -109,7 +109,7 @@ void release_fonts(font_library& fonts);
 
 // Creates the entry of font number k from the definition at the DVI file's position, loads the font and
 // gives the new entry, which the definition selects.
-font_entry* readfont(font_library& fonts, stream& dvi_file, std::uint32_t k);
+font_entry* read_font_definition(font_library& fonts, stream& dvi_file, std::uint32_t k);
 // A new, empty entry at the head of the font list.
 font_entry* new_font_entry(font_library& fonts);
 // The magnification number at which the font's file is wanted: the run's, the document's (fonts.scale) and
@@ -118,7 +118,7 @@ std::int32_t wanted_font_magnification(const font_library& fonts, const font_ent
 // The newest entry defined with font number k, or null.
 font_entry* find_font(const font_library& fonts, std::uint32_t k);
 // Works out the magnification at which the font's file is wanted, finds the file and reads its directory.
-std::int16_t reldfont(font_library& fonts, font_entry& font);
+std::int16_t load_font_file(font_library& fonts, font_entry& font);
 // The format that a font file's first bytes give (the PK or GF preamble, the PXL identifier word); none for a
 // file that is none of them. Reads the file from its start.
 std::optional<font_file_format> recognised_format(stream& file);

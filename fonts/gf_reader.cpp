@@ -123,7 +123,7 @@ step set_up_box(const gf_job& job, std::int64_t min_m, std::int64_t max_m, std::
   return step::go_on;
 }
 
-step boc(stream& s, const gf_job& job) {
+step begin_character(stream& s, const gf_job& job) {
   std::uint32_t code = read_unsigned(s, 4);
   std::int32_t back_pointer = read_signed(s, 4);
   if (code != job.code) {
@@ -141,7 +141,7 @@ step boc(stream& s, const gf_job& job) {
   return set_up_box(job, min_m, max_m, min_n, max_n);
 }
 
-step boc1(stream& s, const gf_job& job) {
+step begin_short_character(stream& s, const gf_job& job) {
   std::uint32_t code = read_unsigned(s, 1);
   if (code != job.code) {
     report_warning(job.fonts.run, "chargf():\tRequested character not found in GF font file");
@@ -194,8 +194,8 @@ step carry_out(stream& s, const gf_job& job, int b) {
     paint(job, read_unsigned(s, b - gf_paint1 + 1));
     return step::go_on;
   }
-  if (b == gf_boc) return boc(s, job);
-  if (b == gf_boc1) return boc1(s, job);
+  if (b == gf_boc) return begin_character(s, job);
+  if (b == gf_boc1) return begin_short_character(s, job);
   if (b == gf_eoc) return end_of_character(job);
   if (b == gf_skip0) return skip_rows(job, 0);
   if (b <= gf_skip3) return skip_rows(job, read_unsigned(s, b - gf_skip1 + 1));
@@ -208,7 +208,7 @@ step carry_out(stream& s, const gf_job& job, int b) {
   }
   if (b <= gf_no_op) {
     unread_byte(s, b);
-    skgfspec(job.fonts, job.font, s);
+    skip_gf_specials(job.fonts, job.font, s);
     return step::go_on;
   }
   report_warning(job.fonts.run,
@@ -266,14 +266,14 @@ const char* find_gf_postamble(stream& s) {
   return nullptr;
 }
 
-std::int16_t readgf(font_library& fonts, font_entry& font, stream& s) {
+std::int16_t read_gf_directory(font_library& fonts, font_entry& font, stream& s) {
   if (const char* problem = find_gf_postamble(s)) {
     report_warning(fonts.run, problem);
     return -1;
   }
   read_unsigned(s, 4);  // the last eoc's position, not needed
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
-  check_font_checksum(fonts.run, "readgf", font, read_unsigned(s, 4));
+  check_font_checksum(fonts.run, "readgf():", font, read_unsigned(s, 4));
   std::uint32_t hppp = read_unsigned(s, 4);
   font.hppp = static_cast<std::int32_t>(hppp);
   font.vppp = static_cast<std::int32_t>(read_unsigned(s, 4));
@@ -287,12 +287,12 @@ std::int16_t readgf(font_library& fonts, font_entry& font, stream& s) {
   // Each character's box is known before anything is painted; a failure costs only its warning.
   for (int code = 0; code < char_codes; ++code)
     if (font.chars[code].raster_position >= 0)
-      chargf(fonts, font, s, static_cast<std::uint8_t>(code), nullptr);
+      decode_gf_character(fonts, font, s, static_cast<std::uint8_t>(code), nullptr);
   return 0;
 }
 
-std::int16_t chargf(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
-                    const row_callback* callback) {
+std::int16_t decode_gf_character(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
+                                 const row_callback* callback) {
   char_entry& ch = font.chars.writable(c);
   if (ch.raster_position < 0) {
     report_warning(fonts.run, "chargf():  Requested character not found in GF font file");
@@ -303,7 +303,7 @@ std::int16_t chargf(font_library& fonts, font_entry& font, stream& s, std::uint8
     return -1;
   }
   fonts.gf_decoder = gf_decoder_state{};
-  skgfspec(fonts, font, s);
+  skip_gf_specials(fonts, font, s);
   int b = read_opcode(s);
   if (b != gf_boc && b != gf_boc1) {
     report_warning(fonts.run, "chargf():  GF font file not positioned at BOC or BOC1 command");
@@ -320,7 +320,7 @@ std::int16_t chargf(font_library& fonts, font_entry& font, stream& s, std::uint8
   }
 }
 
-void skgfspec(font_library& fonts, const font_entry& font, stream& s) {
+void skip_gf_specials(font_library& fonts, const font_entry& font, stream& s) {
   for (;;) {
     int b = read_opcode(s);
     if (b < gf_xxx1 || b == gf_post) {

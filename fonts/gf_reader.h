@@ -1,5 +1,5 @@
 // The GF font file reader: the directory pass that fills current_font's character entries, and the character
-// decoder that loadchar calls through the font's decoder.
+// decoder that load_character_raster calls through the font's decoder.
 #pragma once
 
 #include <cstdint>
@@ -31,13 +31,13 @@ struct gf_decoder_state {
 // warning that says what is wrong with the file.
 const char* find_gf_postamble(stream& file);
 // Reads the font's open GF file into its character entries; 0 when read, -1 after a warning.
-std::int16_t readgf(font_library& fonts, font_entry& font, stream& file);
+std::int16_t read_gf_directory(font_library& fonts, font_entry& font, stream& file);
 // Decodes character c of the font (see the decoder protocol in fonts/raster.h).
-std::int16_t chargf(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
-                    const row_callback* callback);
+std::int16_t decode_gf_character(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
+                                 const row_callback* callback);
 
 // Skips the specials at the font file's position; the next byte, the first that is no special, is left
 // unread.
-void skgfspec(font_library& fonts, const font_entry& font, stream& file);
+void skip_gf_specials(font_library& fonts, const font_entry& font, stream& file);
 
 }  // namespace ninepin

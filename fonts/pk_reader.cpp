@@ -198,13 +198,13 @@ const char* enter_pk_preamble(stream& s) {
   return nullptr;
 }
 
-std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
+std::int16_t read_pk_directory(font_library& fonts, font_entry& font, stream& s) {
   if (const char* problem = enter_pk_preamble(s)) {
     report_warning(fonts.run, problem);
     return -1;
   }
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
-  check_font_checksum(fonts.run, "readpk", font, read_unsigned(s, 4));
+  check_font_checksum(fonts.run, "readpk():", font, read_unsigned(s, 4));
   std::uint32_t hppp = read_unsigned(s, 4);
   font.hppp = static_cast<std::int32_t>(hppp);
   font.vppp = static_cast<std::int32_t>(read_unsigned(s, 4));
@@ -213,9 +213,9 @@ std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
       round_half_up_truncated(static_cast<double>(hppp) * magnification_per_pixel_per_point / scaled_unit);
 
   // Every packet ends beyond its flag byte, so the walk moves forward; a file that ends before post gives
-  // byte 255 at the next packet boundary, which skpkspec refuses.
+  // byte 255 at the next packet boundary, which skip_pk_specials refuses.
   for (;;) {
-    skpkspec(fonts, font, s);
+    skip_pk_specials(fonts, font, s);
     long flag_position = tell_stream(s);
     int flag = read_opcode(s);
     if (flag == pk_post) return 0;
@@ -234,7 +234,7 @@ std::int16_t readpk(font_library& fonts, font_entry& font, stream& s) {
   }
 }
 
-void skpkspec(font_library& fonts, const font_entry& font, stream& s) {
+void skip_pk_specials(font_library& fonts, const font_entry& font, stream& s) {
   for (;;) {
     int b = read_opcode(s);
     if (b < first_non_flag || b == pk_post) {
@@ -306,8 +306,8 @@ std::int32_t read_pk_packed_number(pk_decoder_state& pk_decoder, stream& file) {
   return count;
 }
 
-std::int16_t charpk(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
-                    const row_callback* callback) {
+std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
+                                 const row_callback* callback) {
   const char_entry& ch = font.chars[c];
   if (ch.wp <= 0 || ch.hp <= 0) return 0;
   if (ch.raster_position < 0) {

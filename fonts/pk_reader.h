@@ -1,5 +1,5 @@
 // The PK font file reader: the directory pass that fills current_font's character entries, and the character
-// decoder that loadchar calls through the font's decoder.
+// decoder that load_character_raster calls through the font's decoder.
 #pragma once
 
 #include <cstdint>
@@ -27,13 +27,13 @@ struct pk_decoder_state {
 // says what is wrong with the file.
 const char* enter_pk_preamble(stream& file);
 // Reads the font's open PK file into its character entries; 0 when read, -1 after a warning.
-std::int16_t readpk(font_library& fonts, font_entry& font, stream& file);
+std::int16_t read_pk_directory(font_library& fonts, font_entry& font, stream& file);
 // Decodes character c of the font (see the decoder protocol in fonts/raster.h).
-std::int16_t charpk(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
-                    const row_callback* callback);
+std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
+                                 const row_callback* callback);
 
 // Skips the specials at the font file's position; the next byte (a flag byte or post) is left unread.
-void skpkspec(font_library& fonts, const font_entry& font, stream& file);
+void skip_pk_specials(font_library& fonts, const font_entry& font, stream& file);
 // The next raster bit of the bitmap form: 0 or non-zero.
 int read_pk_bit(pk_decoder_state& decoder, stream& file);
 // The next nybble of the run-count form, 0..15, the high nybble of each byte first.

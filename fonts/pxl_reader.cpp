@@ -36,12 +36,12 @@ void read_directory_entry(stream& s, const font_entry& font, double pixels_per_d
 
 }  // namespace
 
-std::int16_t readpxl(font_library& fonts, font_entry& font, stream& s) {
+std::int16_t read_pxl_directory(font_library& fonts, font_entry& font, stream& s) {
   if (!seek_stream(s, -trailer_bytes, seek_origin::end)) {
     report_warning(fonts.run, "readpxl():  FSEEK() failed--PXL font file may be empty");
     return -1;
   }
-  check_font_checksum(fonts.run, "readpxl", font, read_unsigned(s, 4));
+  check_font_checksum(fonts.run, "readpxl():", font, read_unsigned(s, 4));
   font.file_mag = static_cast<std::int32_t>(read_unsigned(s, 4));
   font.file_design_size = static_cast<std::int32_t>(read_unsigned(s, 4));
   long directory = static_cast<long>(read_unsigned(s, 4)) * 4;
@@ -55,8 +55,8 @@ std::int16_t readpxl(font_library& fonts, font_entry& font, stream& s) {
   return 0;
 }
 
-std::int16_t charpxl(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
-                     const row_callback* callback) {
+std::int16_t read_pxl_character(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
+                                const row_callback* callback) {
   const char_entry& ch = font.chars[c];
   if (ch.wp <= 0 || ch.hp <= 0) return 0;
   if (ch.raster_position < 0) {

@@ -13,7 +13,7 @@ void clear_row_buffer(raster_state& rasters) {
   std::fill_n(rasters.row_buffer.begin(), words, 0u);
 }
 
-void loadchar(font_library& fonts, font_entry& font, std::uint8_t c) {
+void load_character_raster(font_library& fonts, font_entry& font, std::uint8_t c) {
   // A character without pixels stores nothing, and so leaves records shared with other definitions shared.
   if (font.chars[c].wp <= 0 || font.chars[c].hp <= 0) return;
   char_entry& ch = font.chars.writable(c);
@@ -28,7 +28,7 @@ void loadchar(font_library& fonts, font_entry& font, std::uint8_t c) {
   ch.raster_words = words;
   ch.use_count = 0;
   fonts.rasters.raster_words_used += words;
-  if (fonts.files.font_file_owner != &font) openfont(fonts, font, font.font_name);
+  if (fonts.files.font_file_owner != &font) open_font_file(fonts, font, font.font_name);
   if (fonts.files.font_file == nullptr || font.decoder == nullptr) return;
   const row_callback store = raster_row_store{fonts.rasters, font};
   font.decoder(fonts, font, *fonts.files.font_file, c, &store);

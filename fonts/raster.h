@@ -1,12 +1,13 @@
 // Character rasters: loaded the first time a character is painted, through the font's decoder and the row
 // buffer that all decoders share.
 //
-// Decoder protocol. A decoder (charpk, chargf, charpxl) gets a font, its open file, a character code and a
-// row callback or null. It positions the file at the character's raster_position; a character that the file
-// does not hold, or a failed positioning, gives a warning and -1. With a callback it sets row_words, then for
-// r = 0 (top) to hp - 1, once each and in order, assembles row r in words 0..row_words - 1 of row_buffer and
-// calls the callback with (c, r). The GF and PK decoders clear those words (clear_row_buffer) before each
-// row; PXL overwrites them. A decoder never writes past row_buffer, whatever its file says.
+// Decoder protocol. A decoder (decode_pk_character, decode_gf_character, read_pxl_character) gets a font, its
+// open file, a character code and a row callback or null. It positions the file at the character's
+// raster_position; a character that the file does not hold, or a failed positioning, gives a warning and -1.
+// With a callback it sets row_words, then for r = 0 (top) to hp - 1, once each and in order, assembles row r
+// in words 0..row_words - 1 of row_buffer and calls the callback with (c, r). The GF and PK decoders clear
+// those words (clear_row_buffer) before each row; PXL overwrites them. A decoder never writes past
+// row_buffer, whatever its file says.
 #pragma once
 
 #include <array>
@@ -30,7 +31,7 @@ inline int raster_row_words(std::int16_t wp) {
   return (static_cast<std::uint16_t>(wp) + 31) / 32;
 }
 
-// The row callback of loadchar: each row handed over goes into the character's raster.
+// The row callback of load_character_raster: each row handed over goes into the character's raster.
 struct raster_row_store {
   const raster_state& rasters;
   font_entry& font;
@@ -38,7 +39,7 @@ struct raster_row_store {
 };
 
 // Allocates the raster of character c of the font and decodes it from the font's file.
-void loadchar(font_library& fonts, font_entry& font, std::uint8_t c);
+void load_character_raster(font_library& fonts, font_entry& font, std::uint8_t c);
 // Stores the row buffer as row r of the raster of character c.
 void store_raster_row(const raster_state& rasters, font_entry& font, std::uint8_t c, std::int16_t r);
 void clear_row_buffer(raster_state& rasters);

@@ -56,7 +56,7 @@ font_entry* load_local_font(font_library& fonts, const vf_font_definition& def, 
   font->font_name = def.name;
   font->font_space = static_cast<std::int32_t>(scaled / 6);
   known = font;
-  reldfont(fonts, *font);
+  load_font_file(fonts, *font);
   return font;
 }
 
@@ -73,7 +73,7 @@ std::int16_t read_vf_font(font_library& fonts, font_entry& font, stream& file) {
   std::shared_ptr<virtual_font> vf = held_virtual_font(fonts, font, file);
   give_up_font_file(fonts, font);
   if (vf == nullptr) return -1;
-  check_font_checksum(fonts.run, "read_vf_font", font, vf->checksum);
+  check_font_checksum(fonts.run, "read_vf_font():", font, vf->checksum);
   font.virtual_file = vf;
   font.local_fonts.assign(vf->fonts.size(), nullptr);
   set_widths(font, *vf);

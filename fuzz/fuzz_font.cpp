@@ -27,11 +27,11 @@ struct reader {
 
 constexpr reader font_reader =
 #if defined(NINEPIN_FUZZ_PK)
-    {readpk, charpk};
+    {read_pk_directory, decode_pk_character};
 #elif defined(NINEPIN_FUZZ_GF)
-    {readgf, chargf};
+    {read_gf_directory, decode_gf_character};
 #else
-    {readpxl, charpxl};
+    {read_pxl_directory, read_pxl_character};
 #endif
 
 }  // namespace
@@ -39,7 +39,7 @@ constexpr reader font_reader =
 // Every input is read in a run of its own: nothing that one input leaves behind reaches the next.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   console_sink console;
-  run_settings settings = init_defaults();
+  run_settings settings = default_settings();
   settings.quiet = true;
   run_context run(console, std::move(settings));
   font_library fonts(run);

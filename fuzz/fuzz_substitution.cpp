@@ -32,13 +32,13 @@ bool is_one_word(const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   captured_text console;
-  run_context run(console, init_defaults());
+  run_context run(console, default_settings());
   font_library fonts(run);
   fonts.substitution.substitution_file = memory_stream(std::vector<std::uint8_t>(data, data + size));
   fonts.substitution.substitution_path = "fuzz.sub";
   for (std::string_view name : asked_names)
     for (std::int16_t mag : asked_mags) {
-      const substitution_result sub = fontsub(fonts, name, mag);
+      const substitution_result sub = find_substitute(fonts, name, mag);
       if (sub.found && !is_one_word(sub.new_name)) __builtin_trap();
     }
   return 0;

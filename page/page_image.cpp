@@ -105,7 +105,7 @@ void trace_placement(run_context& run, const char_entry& ch, int xcp, int ycp, i
 
 }  // namespace
 
-void getbmap(run_context& run, page_image& image, std::int16_t rows, std::int16_t columns) {
+void allocate_page_image(run_context& run, page_image& image, std::int16_t rows, std::int16_t columns) {
   if (image.page_bitmap) return;
   const int row_words = columns / 32;
   image.page_bitmap.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(rows) * row_words]());
@@ -147,11 +147,11 @@ void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int1
   }
 }
 
-void dispchar(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,
-              std::int16_t ycp) {
+void paint_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
+                     std::int16_t xcp, std::int16_t ycp) {
   // Read first without taking the records as the font's own: a character without a raster leaves a shared
   // directory shared.
-  if (!font.chars[code].raster) loadchar(fonts, font, code);
+  if (!font.chars[code].raster) load_character_raster(fonts, font, code);
   if (!font.chars[code].raster) return;
   char_entry& ch = font.chars.writable(code);
   // Only a raster whose shape fits the block allocated for it is painted.

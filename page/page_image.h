@@ -20,8 +20,8 @@ struct page_image {
       page_bitmap;  // rows x row_words words, row 0 first; allocated once per run
   // The bitmap rows that may hold ink, kept for clear_bitmap and the band writer: every row below
   // lowest_ink or above highest_ink is blank, rows between may be blank too; empty (lowest_ink >
-  // highest_ink) while the image is blank. dispchar and fill_rectangle widen it by the rows they reach,
-  // clear_bitmap empties it. Whoever sets pixels through row() itself widens it with note_ink.
+  // highest_ink) while the image is blank. paint_character and fill_rectangle widen it by the rows they
+  // reach, clear_bitmap empties it. Whoever sets pixels through row() itself widens it with note_ink.
   static constexpr int no_ink_low = std::numeric_limits<int>::max(), no_ink_high = -1;  // the empty range
   int lowest_ink = no_ink_low;                                                          // bitmap row
   int highest_ink = no_ink_high;                                                        // bitmap row
@@ -43,15 +43,15 @@ struct page_image {
 };
 
 // Allocates the bitmap at the given size, once: an image already allocated is kept.
-void getbmap(run_context& run, page_image& image, std::int16_t rows, std::int16_t columns);
+void allocate_page_image(run_context& run, page_image& image, std::int16_t rows, std::int16_t columns);
 // Clears the rows that may hold ink (the others are blank already) and empties the record of them.
 void clear_bitmap(page_image& image);
 // Sets the pixels of columns x..x + w - 1 and rows y..y + h - 1 (y the bottom row) that lie in the bitmap.
 void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h);
 // Paints character code of the font with its reference point at bitmap column xcp, bitmap row ycp, loading
 // its raster first when it has none.
-void dispchar(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,
-              std::int16_t ycp);
+void paint_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
+                     std::int16_t xcp, std::int16_t ycp);
 
 // Whether pixel (column x, bitmap row r) is set; false outside the bitmap.
 bool bitmap_pixel(const page_image& image, int x, int r);

@@ -220,18 +220,14 @@ void write_band(const device_description& device, bool run_length_encoding, cons
 
 }  // namespace
 
-std::string output_error(std::string_view routine, const byte_sink& output) {
-  return format_text("%.*s: Output error on file [%s] -- %s", static_cast<int>(routine.size()),
-                     routine.data(), output.name().c_str(), error_reason(output.error_code()).c_str());
-}
-
 void column_bytes(const std::array<std::uint8_t, pins_per_pass>& row_bytes, std::uint8_t* columns) {
   std::uint64_t x = 0;
   for (std::uint8_t byte : row_bytes) x = (x << 8) | byte;
   store_columns(transposed(x), columns);
 }
 
-void prtbmap(run_context& run, const device_description& device, const page_image& image, byte_sink& output) {
+void print_page_image(run_context& run, const device_description& device, const page_image& image,
+                      byte_sink& output) {
   const auto as_bytes = [](std::string_view text) {
     return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   };
@@ -246,11 +242,12 @@ void prtbmap(run_context& run, const device_description& device, const page_imag
   output.write(as_bytes(device.page_end));
   if (output.flush()) return;
   if (output.device_full()) report_fatal(run, "prtbmap(): Output error -- disk storage probably full");
-  report_fatal(run, output_error("prtbmap()", output));
+  report_fatal(run, format_text("prtbmap(): Output error on file [%s] -- %s", output.name().c_str(),
+                                error_reason(output.error_code()).c_str()));
 }
 
 void printing_sink::prepare(byte_sink& output) {
-  getbmap(run_, image_, device_.rows, device_.columns);
+  allocate_page_image(run_, image_, device_.rows, device_.columns);
   output_ = &output;
   if (run_.settings.run_length_encoding && !run_.settings.quiet)
     run_.console.error_text("[Run-length encoding of output file]\r\n");
@@ -266,7 +263,7 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
   // painted even when the escapement after it reaches past the edge.
   auto right = static_cast<std::uint16_t>(hh - ch.xoffp + ch.wp);
   if (!(right <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows)) return false;
-  dispchar(image_, fonts_, font, code, hh, wrap16(image_.rows - vv));
+  paint_character(image_, fonts_, font, code, hh, wrap16(image_.rows - vv));
   return true;
 }
 
@@ -275,7 +272,7 @@ void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, s
 }
 
 void printing_sink::end_page() {
-  prtbmap(run_, device_, image_, *output_);
+  print_page_image(run_, device_, image_, *output_);
 }
 
 }  // namespace ninepin

@@ -25,11 +25,9 @@ using band_line = std::vector<std::uint8_t>;
 // bottom one.
 void column_bytes(const std::array<std::uint8_t, pins_per_pass>& row_bytes, std::uint8_t* columns);
 
-// The fatal message of a failed write that is not a full device: the routine, the file and the system's
-// reason.
-std::string output_error(std::string_view routine, const byte_sink& output);
 // Writes the page image as one page of the device; any failure to write it ends the run.
-void prtbmap(run_context& run, const device_description& device, const page_image& image, byte_sink& output);
+void print_page_image(run_context& run, const device_description& device, const page_image& image,
+                      byte_sink& output);
 
 // Paints each page into a page image of the device's size and prints it at its end.
 class printing_sink final : public page_sink {

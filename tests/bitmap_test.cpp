@@ -23,7 +23,8 @@ class bitmap_test : public ::testing::Test {
     return xs;
   }
   void paint(std::uint8_t code, int xcp, int ycp) {
-    dispchar(image, page.fonts, font, code, static_cast<std::int16_t>(xcp), static_cast<std::int16_t>(ycp));
+    paint_character(image, page.fonts, font, code, static_cast<std::int16_t>(xcp),
+                    static_cast<std::int16_t>(ycp));
   }
   void fill_rectangle(std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h) {
     ninepin::fill_rectangle(image, x, y, w, h);
@@ -210,11 +211,11 @@ TEST_F(bitmap_test, PlacementTraceGoesToStandardOutput) {
 }
 
 // The printing sink prepares its image for every DVI file of the run; the image is allocated at the first
-// only, as getbmap allocates an image once.
+// only, as allocate_page_image allocates an image once.
 TEST_F(bitmap_test, ImageIsAllocatedOncePerRun) {
   const std::uint32_t* first = image.page_bitmap.get();
   ASSERT_NE(first, nullptr);
-  getbmap(page.run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  allocate_page_image(page.run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   EXPECT_EQ(image.page_bitmap.get(), first);
 
   memory_sink printout;

@@ -1,6 +1,6 @@
 // The command line: the switch table with its accepted and refused letters, the -e, -m, -o, -x and -y values
 // and their messages, the usage text, the banner, the environment variables and FONTLIST. The switches are
-// read both directly through option() and end to end through the built program.
+// read both directly through apply_switch() and end to end through the built program.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,7 +21,7 @@ namespace {
 
 using namespace ninepin::testing;
 
-// --- option() on its own: the settings that each switch leaves ---
+// --- apply_switch() on its own: the settings that each switch leaves ---
 
 // What a run's switches left: the status of the run if one ended it, else -1; standard error; the settings.
 struct switches_read {
@@ -30,13 +30,13 @@ struct switches_read {
   run_settings settings;
 };
 
-// Hands each switch to option() of a fresh run as the run sequence does.
+// Hands each switch to apply_switch() of a fresh run as the run sequence does.
 switches_read read_switches(const std::vector<std::string>& switches) {
   fresh_run state;
   switches_read result;
   ::testing::internal::CaptureStderr();
   try {
-    for (const std::string& s : switches) option(state.run, epson_9pin_60x72, s);
+    for (const std::string& s : switches) apply_switch(state.run, epson_9pin_60x72, s);
   } catch (const run_end& e) {
     result.status = e.status;
   }

@@ -141,13 +141,13 @@ TEST_F(magnification_family_test, EveryNumberUpToBeyondTheLastGoesToANeighbour) 
 
 // --- dimension strings ---
 
-struct inch_case {
+struct dimension_case {
   const char* text;
   double inches;
 };
 
 TEST(dimensions, NineUnitsInAnyCase) {
-  const inch_case cases[] = {
+  const dimension_case cases[] = {
       {"1in", 1.0},
       {"2.54cm", 1.0},
       {"72.27pt", 1.0},
@@ -181,7 +181,8 @@ TEST(dimensions, NineUnitsInAnyCase) {
       {"1.01in", 1.01},
   };
   fresh_run state;
-  for (const inch_case& c : cases) EXPECT_DOUBLE_EQ(inch(state.run, c.text), c.inches) << c.text;
+  for (const dimension_case& c : cases)
+    EXPECT_DOUBLE_EQ(parse_dimension(state.run, c.text), c.inches) << c.text;
 }
 
 std::string dimension_message(const std::string& text) {
@@ -198,7 +199,7 @@ TEST(dimensions, AnythingButOneOfTheUnitsEndsTheRun) {
     ::testing::internal::CaptureStderr();
     int status = -1;
     try {
-      inch(state.run, text);
+      parse_dimension(state.run, text);
     } catch (const run_end& e) {
       status = e.status;
     }
@@ -216,7 +217,7 @@ struct compare_case {
   int result;
 };
 
-TEST(compare_nocase, DifferenceOfTheFirstPairInUpperCase) {
+TEST(compare_ignoring_case, DifferenceOfTheFirstPairInUpperCase) {
   const compare_case cases[] = {
       {"DVIHELP", "dvihelp", 0},
       {"texFonts", "TEXFONTS", 0},
@@ -236,14 +237,15 @@ TEST(compare_nocase, DifferenceOfTheFirstPairInUpperCase) {
       {"1in", "1IN", 0},
       {"\xe9", "\xc9", 0xe9 - 0xc9},  // letters beyond ASCII keep their case
   };
-  for (const compare_case& c : cases) EXPECT_EQ(compare_nocase(c.a, c.b), c.result) << c.a << " / " << c.b;
+  for (const compare_case& c : cases)
+    EXPECT_EQ(compare_ignoring_case(c.a, c.b), c.result) << c.a << " / " << c.b;
 }
 
-TEST(compare_nocase, AZeroCharacterInsideATextDoesNotEndIt) {
+TEST(compare_ignoring_case, AZeroCharacterInsideATextDoesNotEndIt) {
   using namespace std::string_view_literals;
-  EXPECT_EQ(compare_nocase("a\0x"sv, "A\0y"sv), 'X' - 'Y');
-  EXPECT_EQ(compare_nocase("a\0x"sv, "A\0X"sv), 0);
-  EXPECT_EQ(compare_nocase("ab\0"sv, "AB"sv), 0);
+  EXPECT_EQ(compare_ignoring_case("a\0x"sv, "A\0y"sv), 'X' - 'Y');
+  EXPECT_EQ(compare_ignoring_case("a\0x"sv, "A\0X"sv), 0);
+  EXPECT_EQ(compare_ignoring_case("ab\0"sv, "AB"sv), 0);
   EXPECT_EQ(string_position("pk\0gf"sv, "GF"), 3);
 }
 
@@ -587,7 +589,7 @@ TEST(streams, AFullDeviceIsToldApart) {
 // --- start-up tables and defaults ---
 
 // The tables are made once, when the program is compiled, so every run starts with the same masks.
-TEST(init_defaults, FillsTheFourBitTables) {
+TEST(default_settings, FillsTheFourBitTables) {
   for (int n = 0; n < 32; ++n) {
     EXPECT_EQ(bits.fill_masks[static_cast<std::size_t>(n)], 0xffffffffu >> n) << n;
     EXPECT_EQ(bits.single_bit_masks[static_cast<std::size_t>(n)], 0x80000000u >> n) << n;
@@ -626,7 +628,7 @@ class environment_guard {
 
 // The font cache of the user: XDG_CACHE_HOME first, then HOME, then a folder of the working directory; an
 // empty variable counts as unset, and TEXFONTS overrides them all.
-TEST(init_defaults, FontDirectoryIsTheUsersOwnCache) {
+TEST(default_settings, FontDirectoryIsTheUsersOwnCache) {
   struct cache_case {
     const char* xdg_cache_home;
     const char* home;
@@ -649,7 +651,7 @@ TEST(init_defaults, FontDirectoryIsTheUsersOwnCache) {
   }
 }
 
-TEST(init_defaults, BuiltInDefaultsWithoutEnvironment) {
+TEST(default_settings, BuiltInDefaultsWithoutEnvironment) {
   environment_guard none({});
   // What an earlier run in the same process was left with must not reach the next one.
   fresh_run earlier;
@@ -679,23 +681,23 @@ TEST(init_defaults, BuiltInDefaultsWithoutEnvironment) {
   EXPECT_EQ(state.run.messages.exit_status, 0);
 }
 
-TEST(init_defaults, EnvironmentValuesReplaceTheDefaultsWhole) {
+TEST(default_settings, EnvironmentValuesReplaceTheDefaultsWhole) {
   const std::string long_directory = std::string(300, 'd') + "\\";  // far beyond a directory's 63 characters
   const std::string long_help = "help " + std::string(1000, 'h');
   environment_guard env({{"DVIHELP", long_help.c_str()},
                          {"TEXINPUTS", "c:\\in\\"},
                          {"TEXFONTS", long_directory.c_str()},
                          {"FONTLIST", "gf"}});
-  const run_settings settings = init_defaults();
+  const run_settings settings = default_settings();
   EXPECT_EQ(settings.help_command, long_help);
   EXPECT_EQ(settings.input_directory, "c:\\in\\");
   EXPECT_EQ(settings.font_directory, long_directory);
   EXPECT_EQ(settings.font_formats, "gf");
 }
 
-TEST(init_defaults, AnEmptyVariableEmptiesItsSetting) {
+TEST(default_settings, AnEmptyVariableEmptiesItsSetting) {
   environment_guard env({{"TEXFONTS", ""}, {"FONTLIST", ""}});
-  const run_settings settings = init_defaults();
+  const run_settings settings = default_settings();
   EXPECT_EQ(settings.font_directory, "");
   EXPECT_EQ(settings.font_formats, "");
   EXPECT_EQ(settings.input_directory, "d:\\tex\\inputs\\");

@@ -662,7 +662,7 @@ struct offset_case {
   std::int16_t x_dots, y_dots;
 };
 
-TEST(dviinit, TurnsTheOffsetsIntoPrinterDotsTruncated) {
+TEST(open_document, TurnsTheOffsetsIntoPrinterDotsTruncated) {
   const offset_case cases[] = {
       {1.0, 1.0, 60, 72},
       {-0.5, 1.01, -30, 72},  // 72.72 dots down
@@ -684,13 +684,13 @@ TEST(dviinit, TurnsTheOffsetsIntoPrinterDotsTruncated) {
     fresh.run.settings.x_offset_inches = c.x_inches;
     fresh.run.settings.y_offset_inches = c.y_inches;
     document doc;
-    dviinit(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{}, epson_9pin_60x72);
+    open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{}, epson_9pin_60x72);
     EXPECT_EQ(doc.geometry.x_offset_pixels, c.x_dots) << c.x_inches;
     EXPECT_EQ(doc.geometry.y_offset_pixels, c.y_dots) << c.y_inches;
   }
 }
 
-TEST(dviinit, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
+TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   temp_dir dir;
   write_file(dir / "d" / "t.dvi", blank_pages(1));
   fresh_run fresh;
@@ -700,7 +700,7 @@ TEST(dviinit, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   const std::string stem = (dir.path() / "d" / "t").string();
   {
     document doc;
-    dviinit(run, doc, fresh.fonts, stem, document_io{}, epson_9pin_60x72);
+    open_document(run, doc, fresh.fonts, stem, document_io{}, epson_9pin_60x72);
     EXPECT_EQ(run.messages.tex_counters, (std::array<std::int32_t, 10>{}));
     EXPECT_EQ(doc.dvi_directory, (dir.path() / "d").string() + "/");
     EXPECT_EQ(doc.dvi_base_name, "t");
@@ -711,21 +711,21 @@ TEST(dviinit, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   // a later file of the run, a document of its own, keeps the first one's substitution file
   write_file(dir / "u.dvi", blank_pages(1));
   document later;
-  dviinit(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{}, epson_9pin_60x72);
+  open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{}, epson_9pin_60x72);
   EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
   EXPECT_EQ(later.dvi_extension, ".dvi");
 }
 
-// --- the end of a file: dviterm ---
+// --- the end of a file: close_document ---
 
-// The printout goes into an open stream as dviinit sets it up.
+// The printout goes into an open stream as open_document sets it up.
 void print_into(document& doc, stream_ptr output) {
   doc.output_file = std::move(output);
   doc.output_sink.emplace(*doc.output_file, "full.e72");
   doc.printer = &*doc.output_sink;
 }
 
-TEST(dviterm, AFailedFlushOfTheOutputEndsTheRun) {
+TEST(close_document, AFailedFlushOfTheOutputEndsTheRun) {
   stream_ptr full = open_stream("/dev/full", "wb");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
   fresh_run fresh;
@@ -739,7 +739,7 @@ TEST(dviterm, AFailedFlushOfTheOutputEndsTheRun) {
     print_into(doc, std::move(full));
     write_text(*doc.output_file, "a page that never reaches the disk");
     try {
-      dviterm(fresh.run, doc, fresh.fonts);
+      close_document(fresh.run, doc, fresh.fonts);
     } catch (const run_end& e) {
       status = e.status;
     }
@@ -754,7 +754,7 @@ TEST(dviterm, AFailedFlushOfTheOutputEndsTheRun) {
   EXPECT_FALSE(handle_open);
 }
 
-TEST(dviterm, ClosesTheFilesAndSaysOk) {
+TEST(close_document, ClosesTheFilesAndSaysOk) {
   temp_dir dir;
   fresh_run fresh;
   document doc;
@@ -763,7 +763,7 @@ TEST(dviterm, ClosesTheFilesAndSaysOk) {
   ASSERT_NE(doc.output_file, nullptr);
   write_text(*doc.output_file, "bytes");
   ::testing::internal::CaptureStderr();
-  dviterm(fresh.run, doc, fresh.fonts);
+  close_document(fresh.run, doc, fresh.fonts);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), " [OK]\r\n");
   EXPECT_EQ(doc.dvi_file, nullptr);
   EXPECT_EQ(doc.output_file, nullptr);
@@ -771,7 +771,7 @@ TEST(dviterm, ClosesTheFilesAndSaysOk) {
 
   fresh.run.settings.quiet = true;
   ::testing::internal::CaptureStderr();
-  dviterm(fresh.run, doc, fresh.fonts);
+  close_document(fresh.run, doc, fresh.fonts);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

@@ -26,7 +26,8 @@ using namespace ninepin::testing;
 const fs::path fixture_fonts = fixtures_dir / "fonts";
 
 // ---------------------------------------------------------------------------------------------------------------
-// The slot table at unit level: font entries made by hand, each selected in turn and handed to openfont.
+// The slot table at unit level: font entries made by hand, each selected in turn and handed to
+// open_font_file.
 
 class slot_table_test : public ::testing::Test {
  protected:
@@ -58,11 +59,12 @@ class slot_table_test : public ::testing::Test {
     ADD_FAILURE() << "no font " << name;
     return *fonts.font_list;
   }
-  // Selects the font and asks for its file, as reldfont and loadchar do; gives what reached stderr.
+  // Selects the font and asks for its file, as load_font_file and load_character_raster do; gives what
+  // reached stderr.
   std::string select(const std::string& name) {
     selected = &find(name);
     ::testing::internal::CaptureStderr();
-    openfont(fonts, *selected, selected->font_name);
+    open_font_file(fonts, *selected, selected->font_name);
     return ::testing::internal::GetCapturedStderr();
   }
   std::string open_trace(const std::string& name) {
@@ -105,7 +107,7 @@ class slot_table_test : public ::testing::Test {
   run_settings& settings = fresh.run.settings;
   run_context& run = fresh.run;
   font_library& fonts = fresh.fonts;
-  font_entry* selected = nullptr;  // the font that select() last handed to openfont
+  font_entry* selected = nullptr;  // the font that select() last handed to open_font_file
 };
 
 std::string missing_warning(const std::string& name, int open) {
@@ -337,7 +339,7 @@ TEST_F(slot_table_test, NoMemoryForTheCopyReadsThroughTheStream) {
         limit.rlim_cur = limit.rlim_max =
             pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
         setrlimit(RLIMIT_AS, &limit);
-        openfont(fonts, huge, "huge");
+        open_font_file(fonts, huge, "huge");
         stream* s = fonts.files.font_file;
         bool through_stream = s != nullptr && !s->in_memory && tell_stream(*s) == 0 && read_byte(*s) == 0xf7;
         std::fflush(stderr);

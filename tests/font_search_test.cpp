@@ -214,9 +214,9 @@ TEST_F(family_walk_test, StopsAtTheFirstFileThatOpens) {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// The substitution file, at unit level: fontsub over one file named by -f.
+// The substitution file, at unit level: find_substitute over one file named by -f.
 
-struct fontsub_case {
+struct substitution_case {
   const char* name;
   std::string file;  // the substitution file's text
   std::string font;
@@ -227,7 +227,7 @@ struct fontsub_case {
   std::vector<std::string> warnings;  // bad lines, "line number: text"
 };
 
-class fontsub_test : public ::testing::TestWithParam<fontsub_case> {
+class substitution_test : public ::testing::TestWithParam<substitution_case> {
  protected:
   temp_dir dir;
   fresh_run fresh;
@@ -235,12 +235,12 @@ class fontsub_test : public ::testing::TestWithParam<fontsub_case> {
   font_library& fonts = fresh.fonts;
 };
 
-TEST_P(fontsub_test, ReadsTheLinesInOrder) {
-  const fontsub_case& c = GetParam();
+TEST_P(substitution_test, ReadsTheLinesInOrder) {
+  const substitution_case& c = GetParam();
   write_file(dir / "fonts.sub", c.file);
   settings.substitution_file_name = (dir / "fonts.sub").string();
   ::testing::internal::CaptureStderr();
-  substitution_result result = fontsub(fonts, c.font, c.mag);
+  substitution_result result = find_substitute(fonts, c.font, c.mag);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(result.found, c.found);
   EXPECT_EQ(result.new_name, c.new_name);
@@ -260,131 +260,135 @@ const std::string long_blanks(300, ' ');
 const std::string long_garbage(300, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
-    lines, fontsub_test,
+    lines, substitution_test,
     ::testing::Values(
-        fontsub_case{"ByName", "cmr10 -> amr10\n", "cmr10", 603, true, "amr10", 0, {}},
-        fontsub_case{"ByNameAtAnyMagnification", "cmr10 -> amr10\n", "cmr10", 1500, true, "amr10", 0, {}},
-        fontsub_case{"ByMagnification", "cmr10 603 -> cmr10 723\n", "cmr10", 603, true, "cmr10", 723, {}},
-        fontsub_case{
+        substitution_case{"ByName", "cmr10 -> amr10\n", "cmr10", 603, true, "amr10", 0, {}},
+        substitution_case{
+            "ByNameAtAnyMagnification", "cmr10 -> amr10\n", "cmr10", 1500, true, "amr10", 0, {}},
+        substitution_case{
+            "ByMagnification", "cmr10 603 -> cmr10 723\n", "cmr10", 603, true, "cmr10", 723, {}},
+        substitution_case{
             "MagnificationMustEqualTheTry", "cmr10 603 -> cmr10 723\n", "cmr10", 600, false, "", 0, {}},
-        fontsub_case{"NewMagnificationZero", "cmr10 603 -> amr10 0\n", "cmr10", 603, true, "amr10", 0, {}},
-        fontsub_case{"CaseBlindOldName", "CMR10 -> amr10\n", "cmr10", 603, true, "amr10", 0, {}},
-        fontsub_case{
+        substitution_case{
+            "NewMagnificationZero", "cmr10 603 -> amr10 0\n", "cmr10", 603, true, "amr10", 0, {}},
+        substitution_case{"CaseBlindOldName", "CMR10 -> amr10\n", "cmr10", 603, true, "amr10", 0, {}},
+        substitution_case{
             "CaseBlindWithMagnification", "CmR10 603 -> AMR10 660\n", "cMr10", 603, true, "AMR10", 660, {}},
-        fontsub_case{"DotsCountAsSpaces", "cmr10.603 -> cmr10.723\n", "cmr10", 603, true, "cmr10", 723, {}},
-        fontsub_case{"OtherFontIgnored",
-                     "cmbx10 -> amr10\ncmr10 603 -> bmr10 0\n",
-                     "cmr10",
-                     603,
-                     true,
-                     "bmr10",
-                     0,
-                     {}},
-        fontsub_case{
+        substitution_case{
+            "DotsCountAsSpaces", "cmr10.603 -> cmr10.723\n", "cmr10", 603, true, "cmr10", 723, {}},
+        substitution_case{"OtherFontIgnored",
+                          "cmbx10 -> amr10\ncmr10 603 -> bmr10 0\n",
+                          "cmr10",
+                          603,
+                          true,
+                          "bmr10",
+                          0,
+                          {}},
+        substitution_case{
             "FirstMatchWins", "cmr10 -> amr10\ncmr10 -> bmr10\n", "cmr10", 603, true, "amr10", 0, {}},
-        fontsub_case{"CommentsAndBlankLinesAreQuiet",
-                     "% substitutions\n\n   \n\t\ncmr10 -> amr10 % for the test\n",
-                     "cmr10",
-                     603,
-                     true,
-                     "amr10",
-                     0,
-                     {}},
-        fontsub_case{"WindowsLineEnds",
-                     "% head\r\n\r\ncmr10 ->\r\ncmr10 -> amr10\r\n",
-                     "cmr10",
-                     603,
-                     true,
-                     "amr10",
-                     0,
-                     {"3: cmr10 ->"}},
-        fontsub_case{
+        substitution_case{"CommentsAndBlankLinesAreQuiet",
+                          "% substitutions\n\n   \n\t\ncmr10 -> amr10 % for the test\n",
+                          "cmr10",
+                          603,
+                          true,
+                          "amr10",
+                          0,
+                          {}},
+        substitution_case{"WindowsLineEnds",
+                          "% head\r\n\r\ncmr10 ->\r\ncmr10 -> amr10\r\n",
+                          "cmr10",
+                          603,
+                          true,
+                          "amr10",
+                          0,
+                          {"3: cmr10 ->"}},
+        substitution_case{
             "LastLineWithoutLineEnd", "cmbx10 -> x\ncmr10 -> amr10", "cmr10", 603, true, "amr10", 0, {}},
-        fontsub_case{"ArrowWithoutNewName",
-                     "% c\ncmr10 ->\ncmr10 -> amr10\n",
-                     "cmr10",
-                     603,
-                     true,
-                     "amr10",
-                     0,
-                     {"2: cmr10 ->"}},
-        fontsub_case{"BadLinesAllReportedWhenNothingMatches",
-                     "cmr10\ncmr10->amr10\ncmr10 603 -> amr10\n",
-                     "cmr10",
-                     603,
-                     false,
-                     "",
-                     0,
-                     {"1: cmr10", "2: cmr10->amr10", "3: cmr10 603 -> amr10"}},
-        fontsub_case{"BadLineShownCutAndWithSpacesForDots",
-                     "cmr10.603 -> % nothing\n",
-                     "cmr10",
-                     603,
-                     false,
-                     "",
-                     0,
-                     {"1: cmr10 603 -> "}},
-        fontsub_case{"BadLinesAfterTheMatchAreNotRead",
-                     "cmr10 -> amr10\nnonsense\n",
-                     "cmr10",
-                     603,
-                     true,
-                     "amr10",
-                     0,
-                     {}},
-        fontsub_case{
+        substitution_case{"ArrowWithoutNewName",
+                          "% c\ncmr10 ->\ncmr10 -> amr10\n",
+                          "cmr10",
+                          603,
+                          true,
+                          "amr10",
+                          0,
+                          {"2: cmr10 ->"}},
+        substitution_case{"BadLinesAllReportedWhenNothingMatches",
+                          "cmr10\ncmr10->amr10\ncmr10 603 -> amr10\n",
+                          "cmr10",
+                          603,
+                          false,
+                          "",
+                          0,
+                          {"1: cmr10", "2: cmr10->amr10", "3: cmr10 603 -> amr10"}},
+        substitution_case{"BadLineShownCutAndWithSpacesForDots",
+                          "cmr10.603 -> % nothing\n",
+                          "cmr10",
+                          603,
+                          false,
+                          "",
+                          0,
+                          {"1: cmr10 603 -> "}},
+        substitution_case{"BadLinesAfterTheMatchAreNotRead",
+                          "cmr10 -> amr10\nnonsense\n",
+                          "cmr10",
+                          603,
+                          true,
+                          "amr10",
+                          0,
+                          {}},
+        substitution_case{
             "LongNamesHeldWhole", "cmr10 -> " + long_name + "\n", "cmr10", 603, true, long_name, 0, {}},
-        fontsub_case{
+        substitution_case{
             "LongOldNameHeldWhole", long_name + " 603 -> cmr10 0\n", long_name, 603, true, "cmr10", 0, {}},
-        fontsub_case{
+        substitution_case{
             "LongLineIsOneLine", "cmr10" + long_blanks + "-> amr10\n", "cmr10", 603, true, "amr10", 0, {}},
-        fontsub_case{"LongBadLineCountsOnce",
-                     long_garbage + "\ncmr10 ->\n",
-                     "cmr10",
-                     603,
-                     false,
-                     "",
-                     0,
-                     {"1: " + long_garbage, "2: cmr10 ->"}},
-        fontsub_case{"EmptyFile", "", "cmr10", 603, false, "", 0, {}},
+        substitution_case{"LongBadLineCountsOnce",
+                          long_garbage + "\ncmr10 ->\n",
+                          "cmr10",
+                          603,
+                          false,
+                          "",
+                          0,
+                          {"1: " + long_garbage, "2: cmr10 ->"}},
+        substitution_case{"EmptyFile", "", "cmr10", 603, false, "", 0, {}},
         // Past 65536 characters the rest of a line is read and dropped: memory stays bounded, and the line
         // is still one line.
-        fontsub_case{"HugeLineKeepsItsStartAndCountsOnce",
-                     "cmr10 -> amr10" + std::string(70000, ' ') + "tail\ncmr10\n",
-                     "cmr10",
-                     603,
-                     true,
-                     "amr10",
-                     0,
-                     {}},
-        fontsub_case{"HugeBadLineIsShownCut",
-                     std::string(70000, 'x') + "\ncmr10 ->\n",
-                     "cmr10",
-                     603,
-                     false,
-                     "",
-                     0,
-                     {"1: " + std::string(65536, 'x'), "2: cmr10 ->"}},
+        substitution_case{"HugeLineKeepsItsStartAndCountsOnce",
+                          "cmr10 -> amr10" + std::string(70000, ' ') + "tail\ncmr10\n",
+                          "cmr10",
+                          603,
+                          true,
+                          "amr10",
+                          0,
+                          {}},
+        substitution_case{"HugeBadLineIsShownCut",
+                          std::string(70000, 'x') + "\ncmr10 ->\n",
+                          "cmr10",
+                          603,
+                          false,
+                          "",
+                          0,
+                          {"1: " + std::string(65536, 'x'), "2: cmr10 ->"}},
         // A line is a text: it ends at a NUL, so what follows one is never seen.
-        fontsub_case{"NulEndsTheLine",
-                     std::string("   \0xyz\ncmr10 -> amr10\0junk\n", 28),
-                     "cmr10",
-                     603,
-                     true,
-                     "amr10",
-                     0,
-                     {}}),
+        substitution_case{"NulEndsTheLine",
+                          std::string("   \0xyz\ncmr10 -> amr10\0junk\n", 28),
+                          "cmr10",
+                          603,
+                          true,
+                          "amr10",
+                          0,
+                          {}}),
     case_name{});
 
 // The file is read once; a reading after others, for other fonts, and a reading repeated answer as the first
 // reading would and give the same bad-line warnings again.
-TEST_P(fontsub_test, AnswersAlikeAfterEarlierReadings) {
-  const fontsub_case& c = GetParam();
+TEST_P(substitution_test, AnswersAlikeAfterEarlierReadings) {
+  const substitution_case& c = GetParam();
   write_file(dir / "fonts.sub", c.file);
   settings.substitution_file_name = (dir / "fonts.sub").string();
   ::testing::internal::CaptureStderr();
-  fontsub(fonts, "zz-named-nowhere", 1);
-  fontsub(fonts, c.font, static_cast<std::int16_t>(c.mag + 1));
+  find_substitute(fonts, "zz-named-nowhere", 1);
+  find_substitute(fonts, c.font, static_cast<std::int16_t>(c.mag + 1));
   ::testing::internal::GetCapturedStderr();
   std::string expected;
   for (const std::string& w : c.warnings) {
@@ -394,7 +398,7 @@ TEST_P(fontsub_test, AnswersAlikeAfterEarlierReadings) {
   }
   for (int reading = 0; reading < 2; ++reading) {
     ::testing::internal::CaptureStderr();
-    substitution_result result = fontsub(fonts, c.font, c.mag);
+    substitution_result result = find_substitute(fonts, c.font, c.mag);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected) << reading;
     EXPECT_EQ(result.found, c.found) << reading;
     EXPECT_EQ(result.new_name, c.new_name) << reading;
@@ -402,7 +406,7 @@ TEST_P(fontsub_test, AnswersAlikeAfterEarlierReadings) {
   }
 }
 
-TEST(fontsub, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
+TEST(find_substitute, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
   temp_dir dir;
   fresh_run fresh;
   run_settings& settings = fresh.run.settings;
@@ -411,13 +415,13 @@ TEST(fontsub, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
   const std::string bad = "\r\nfontsub():  Bad font substitution at line 1 in file [" +
                           settings.substitution_file_name + "]: [junk]\r\n";
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(fontsub(fresh.fonts, "cmr10", 603).found);
-  EXPECT_TRUE(fontsub(fresh.fonts, "cmr10", 600).found);
+  EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
+  EXPECT_TRUE(find_substitute(fresh.fonts, "cmr10", 600).found);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), bad + bad);
   EXPECT_NE(fresh.fonts.substitution.substitution_file, nullptr);
 }
 
-TEST(fontsub, NoFileAnywhereSwitchesSubstitutionOffSilently) {
+TEST(find_substitute, NoFileAnywhereSwitchesSubstitutionOffSilently) {
   temp_dir dir;
   fresh_run fresh;
   run_settings& settings = fresh.run.settings;
@@ -425,9 +429,9 @@ TEST(fontsub, NoFileAnywhereSwitchesSubstitutionOffSilently) {
   settings.input_directory = (dir / "").string();
   settings.debug_flags = debug_open_failed;
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(fontsub(fresh.fonts, "cmr10", 603).found);
+  EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
   EXPECT_FALSE(fresh.fonts.substitution.substitution_enabled);
-  EXPECT_FALSE(fontsub(fresh.fonts, "cmr10", 603).found);
+  EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "%Open [" + settings.substitution_file_name + "] mode [r]--[FAILED]\r\n" +
                 "%Open [texfonts.sub] mode [r]--[FAILED]\r\n" + "%Open [" + settings.input_directory +

@@ -39,8 +39,8 @@ std::string definition(std::uint32_t c, std::uint32_t s, std::uint32_t d, const 
 
 constexpr std::uint32_t ten_point = 655360;
 
-// Unit level: readfont reads from a DVI stream over a file of definitions; fonts are looked for in a
-// temporary font directory, PK only, without a substitution file.
+// Unit level: read_font_definition reads from a DVI stream over a file of definitions; fonts are looked for
+// in a temporary font directory, PK only, without a substitution file.
 class font_table_test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,12 +62,12 @@ class font_table_test : public ::testing::Test {
   void fixture_font(const std::string& place, const std::string& fixture) {
     font_file(place, read_file(fixture_fonts / fixture));
   }
-  // readfont with what it writes to standard error; the entry it gives is `defined`.
+  // read_font_definition with what it writes to standard error; the entry it gives is `defined`.
   std::string define(std::uint32_t k) {
     defined = nullptr;
     ::testing::internal::CaptureStderr();
     try {
-      defined = readfont(fonts, *dvi_file, k);
+      defined = read_font_definition(fonts, *dvi_file, k);
     } catch (const run_end& end) {
       ADD_FAILURE() << "the run ended, status " << end.status << ":\n"
                     << ::testing::internal::GetCapturedStderr();
@@ -133,13 +133,13 @@ TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
   printing_sink sink(run, fonts, epson_9pin_60x72);
   page_interpreter interpreter{run, fonts, doc, sink, {}};
   interpreter.page.current_font = first;
-  setfntnm(interpreter, 3);
+  select_font(interpreter, 3);
   EXPECT_EQ(interpreter.page.current_font, second);
   release_fonts(fonts);
   EXPECT_EQ(fonts.font_list, nullptr);
   // Released, the number names no font any more: selecting it ends the run.
   ::testing::internal::CaptureStderr();
-  EXPECT_THROW(setfntnm(interpreter, 3), fatal_error);
+  EXPECT_THROW(select_font(interpreter, 3), fatal_error);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), fatal_text("setfntnm():  font 3 undefined"));
 }
 
@@ -210,7 +210,7 @@ TEST_F(font_table_test, LoadingResetsTheCharactersEvenWithoutAFile) {
   font->chars.writable(200).pixel_width = 3;
   fonts.font_list = font;
   ::testing::internal::CaptureStderr();
-  reldfont(fonts, *font);
+  load_font_file(fonts, *font);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), missing("cmr10", 603));
   EXPECT_EQ(font->decoder, nullptr);
   EXPECT_EQ(font->hppp, 0);
@@ -245,7 +245,7 @@ TEST_F(font_table_test, SharedRecordsAreCopiedOnlyWhenARasterIsStored) {
   EXPECT_GT(width, 0);
   EXPECT_FALSE(second->chars['A'].raster);
   EXPECT_EQ(second->chars.shared(), first->chars.shared());
-  loadchar(fonts, *second, 'A');
+  load_character_raster(fonts, *second, 'A');
   EXPECT_NE(second->chars.shared(), first->chars.shared());
   EXPECT_TRUE(second->chars['A'].raster);
   EXPECT_EQ(second->chars['A'].wp, width);
@@ -274,12 +274,12 @@ TEST_P(font_format_test, IsKnownByTheFirstBytesWhateverTheFileIsCalled) {
   EXPECT_GT(defined->chars['A'].wp, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(files, font_format_test,
-                         ::testing::Values(format_case{"Pk", "121/cmr10.pk", font_file_format::pk, charpk},
-                                           format_case{"Gf", "121/cmr10.gf", font_file_format::gf, chargf},
-                                           format_case{"Pxl", "603/cmr10.pxl", font_file_format::pxl,
-                                                       charpxl}),
-                         case_name{});
+INSTANTIATE_TEST_SUITE_P(
+    files, font_format_test,
+    ::testing::Values(format_case{"Pk", "121/cmr10.pk", font_file_format::pk, decode_pk_character},
+                      format_case{"Gf", "121/cmr10.gf", font_file_format::gf, decode_gf_character},
+                      format_case{"Pxl", "603/cmr10.pxl", font_file_format::pxl, read_pxl_character}),
+    case_name{});
 
 // ---------------------------------------------------------------------------------------------------------------
 // End to end, with the default font directory fonts/ as a folder of the working directory.
@@ -362,7 +362,7 @@ TEST_P(rejected_by_reader_test, ReaderWarnsThenTheRunEnds) {
   tree_run run = run_in_tree({{cmr10_place, GetParam().bytes}}, one_character());
   EXPECT_EQ(run.result.status, 1);
   const std::string& err = run.result.err;
-  std::size_t warning = err.find("\r\n" + GetParam().reader + "():  ");
+  std::size_t warning = err.find("\r\n" + GetParam().reader + "  ");
   EXPECT_NE(warning, std::string::npos) << err;
   const std::string tail = fatal_entry(not_valid, "0") + "\r\n";
   ASSERT_GE(err.size(), tail.size());
@@ -372,9 +372,9 @@ TEST_P(rejected_by_reader_test, ReaderWarnsThenTheRunEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     starts, rejected_by_reader_test,
-    ::testing::Values(reader_case{"PkCharacterCodeTooBig", pk_with_character_300(), "readpk"},
-                      reader_case{"GfStartCutShort", "\xf7\x83", "readgf"},
-                      reader_case{"PxlIdAlone", std::string("\x00\x00\x03\xe9", 4), "readpxl"}),
+    ::testing::Values(reader_case{"PkCharacterCodeTooBig", pk_with_character_300(), "readpk():"},
+                      reader_case{"GfStartCutShort", "\xf7\x83", "readgf():"},
+                      reader_case{"PxlIdAlone", std::string("\x00\x00\x03\xe9", 4), "readpxl():"}),
     case_name{});
 
 // The newer of two definitions of one font number is the one its characters come from.

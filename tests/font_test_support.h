@@ -201,7 +201,7 @@ inline std::string warning_text(const std::string& message) {
 
 enum class backing { file, memory };
 
-// The directory pass of a font file reader (readpk, readgf, readpxl).
+// The directory pass of a font file reader (read_pk_directory, read_gf_directory, read_pxl_directory).
 using directory_reader = std::int16_t (*)(font_library& fonts, font_entry& font, stream& file);
 
 // A font as the loading of a DVI file leaves it before the reader runs: a reset entry whose file is open as

@@ -91,7 +91,7 @@ std::vector<std::uint8_t> one_character_file(std::uint32_t checksum = 0, std::si
   return w.finish(checksum, trailer_bytes);
 }
 
-TEST(readgf, ReadsPostambleAndLocators) {
+TEST(read_gf_directory, ReadsPostambleAndLocators) {
   gf_writer w;
   std::size_t at_a = w.character(65, {-1, 4, -2, 6}, cmds({0, 6}));
   std::size_t at_b = w.character(66, {0, 2, 0, 0}, cmds({0, 3}));
@@ -99,7 +99,7 @@ TEST(readgf, ReadsPostambleAndLocators) {
   w.locator_bytes({244, 244});                     // no_op among the locators
   w.char_loc0(66, 12, 0x123456, at_b);
   font_setup setup(w.finish());
-  ASSERT_EQ(setup.read(readgf), 0);
+  ASSERT_EQ(setup.read(read_gf_directory), 0);
   const font_entry& f = setup.font();
   EXPECT_EQ(f.file_design_size, 10 << 20);
   EXPECT_EQ(f.hppp, static_cast<std::int32_t>(hppp_120_6));
@@ -153,7 +153,7 @@ class gf_file_test : public ::testing::TestWithParam<gf_file_case> {};
 TEST_P(gf_file_test, FindsThePostambleOrSaysWhy) {
   font_setup setup(GetParam().make());
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(readgf); });
+  std::string err = stderr_of([&] { result = setup.read(read_gf_directory); });
   if (GetParam().message.empty()) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(err, "");
@@ -177,7 +177,8 @@ std::vector<std::uint8_t> changed_from_end(std::size_t back, std::uint8_t value)
 
 // A postamble whose first locator byte is the file's last byte, so that its code reads past the end. The
 // postamble overlaps the trailer: post_post, q, the id byte and the two bytes after it are the last 8 of its
-// 36 bytes of parameters, and the third byte after the id, which readgf does not look at, is a char_loc.
+// 36 bytes of parameters, and the third byte after the id, which read_gf_directory does not look at, is a
+// char_loc.
 std::vector<std::uint8_t> locator_at_the_end() {
   byte_string b;
   b.raw({247, 131, 0});
@@ -235,7 +236,7 @@ class gf_checksum_test : public ::testing::TestWithParam<checksum_case> {};
 TEST_P(gf_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
   font_setup setup(one_character_file(GetParam().file), backing::file, GetParam().dvi, 655360, "cmr10.gf");
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(readgf); });
+  std::string err = stderr_of([&] { result = setup.read(read_gf_directory); });
   EXPECT_EQ(result, 0);
   if (GetParam().warns) {
     EXPECT_EQ(err,
@@ -276,9 +277,9 @@ TEST_P(gf_command_test, HandsOverTheRows) {
   w.character(7, t.box, t.commands);
   font_setup setup(w.finish());
   std::string err = stderr_of([&] {
-    ASSERT_EQ(setup.read(readgf), 0);
+    ASSERT_EQ(setup.read(read_gf_directory), 0);
     setup.rasters().row_buffer.fill(0);
-    EXPECT_EQ(setup.decode_recorded(chargf, 7), 0);
+    EXPECT_EQ(setup.decode_recorded(decode_gf_character, 7), 0);
   });
   EXPECT_EQ(err, "");
   const char_entry& ch = setup.ch(7);
@@ -364,18 +365,18 @@ INSTANTIATE_TEST_SUITE_P(
     case_name());
 
 // The widest and tallest box within the limits: 2001 x 2001, every pixel black.
-TEST(chargf, LargestBoxWithinTheLimits) {
+TEST(decode_gf_character, LargestBoxWithinTheLimits) {
   gf_writer w;
   std::vector<std::uint8_t> commands = {0, 65, 0x07, 0xd1};  // black, paint2 2001
   for (int r = 1; r < 2001; ++r) commands.insert(commands.end(), {74, 65, 0x07, 0xd1});
   w.character(7, {-500, 1500, -500, 1500}, commands);
   font_setup setup(w.finish());
-  ASSERT_EQ(setup.read(readgf), 0);
+  ASSERT_EQ(setup.read(read_gf_directory), 0);
   ASSERT_EQ(setup.ch(7).wp, 2001);
   ASSERT_EQ(setup.ch(7).hp, 2001);
   EXPECT_EQ(setup.ch(7).xoffp, 500);
   EXPECT_EQ(setup.ch(7).yoffp, 1500);
-  auto rows = setup.decode(chargf, 7);
+  auto rows = setup.decode(decode_gf_character, 7);
   ASSERT_EQ(rows.size(), 2001u);
   std::vector<std::uint32_t> full(62, 0xffffffffu);
   full.push_back(0xffff8000u);  // 2001 = 62 x 32 + 17
@@ -402,12 +403,12 @@ TEST_P(gf_box_limit_test, IsRefused) {
   w.character(7, GetParam().box, cmds({0, 1}));
   font_setup setup(w.finish());
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(readgf); });
+  std::string err = stderr_of([&] { result = setup.read(read_gf_directory); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(err, warning_text("chargf():  GF font file character box too large for me"));
   EXPECT_EQ(setup.ch(7).wp, 0);
   EXPECT_EQ(setup.ch(7).hp, 0);
-  err = stderr_of([&] { result = setup.decode_recorded(chargf, 7); });
+  err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("chargf():  GF font file character box too large for me"));
   EXPECT_TRUE(setup.handed_rows().empty());
@@ -423,15 +424,15 @@ INSTANTIATE_TEST_SUITE_P(limits, gf_box_limit_test,
 
 // max_m < min_m passes the limits and gives an empty character, as does a box whose edges lie far apart the
 // other way round.
-TEST(chargf, InvertedBoxGivesAnEmptyCharacter) {
+TEST(decode_gf_character, InvertedBoxGivesAnEmptyCharacter) {
   gf_writer w;
   w.character(7, {5, 2, 0, 3}, cmds({0, 4}));
   w.character(8, {1400, -2000000000, 0, 0}, cmds({0, 4}));
   font_setup setup(w.finish());
   std::string err = stderr_of([&] {
-    ASSERT_EQ(setup.read(readgf), 0);
-    EXPECT_EQ(setup.decode_recorded(chargf, 7), 0);
-    EXPECT_EQ(setup.decode_recorded(chargf, 8), 0);
+    ASSERT_EQ(setup.read(read_gf_directory), 0);
+    EXPECT_EQ(setup.decode_recorded(decode_gf_character, 7), 0);
+    EXPECT_EQ(setup.decode_recorded(decode_gf_character, 8), 0);
   });
   EXPECT_EQ(err, "");
   EXPECT_LE(setup.ch(7).wp, 0);
@@ -440,22 +441,23 @@ TEST(chargf, InvertedBoxGivesAnEmptyCharacter) {
   EXPECT_TRUE(setup.handed_rows().empty());
 }
 
-TEST(chargf, Boc1Box) {
+TEST(decode_gf_character, Boc1Box) {
   gf_writer w;
   std::size_t at = w.boc1(7, 4, 6, 1, 1);  // min_m 2, max_m 6, min_n 0, max_n 1
   w.raw(cmds({0, 5, 70, 1, 1})).eoc();
   w.char_loc0(7, 7, 0, at);
   font_setup setup(w.finish());
-  ASSERT_EQ(setup.read(readgf), 0);
+  ASSERT_EQ(setup.read(read_gf_directory), 0);
   EXPECT_EQ(setup.ch(7).wp, 5);
   EXPECT_EQ(setup.ch(7).hp, 2);
   EXPECT_EQ(setup.ch(7).xoffp, -2);
   EXPECT_EQ(setup.ch(7).yoffp, 1);
-  EXPECT_EQ(pictures_of(setup.decode(chargf, 7), 5), (std::vector<std::string>{"*****", ".*..."}));
+  EXPECT_EQ(pictures_of(setup.decode(decode_gf_character, 7), 5),
+            (std::vector<std::string>{"*****", ".*..."}));
 }
 
 // Specials before the boc are skipped; the locator may point at them.
-TEST(chargf, SpecialsBeforeTheBoc) {
+TEST(decode_gf_character, SpecialsBeforeTheBoc) {
   gf_writer w;
   std::size_t at = w.position();
   w.raw(cmds({239, 3, 'a', 'b', 'c', 243, 0, 0, 0, 9, 244}));
@@ -463,8 +465,8 @@ TEST(chargf, SpecialsBeforeTheBoc) {
   w.raw(cmds({1, 2})).eoc();
   w.char_loc0(7, 4, 0, at);
   font_setup setup(w.finish());
-  ASSERT_EQ(setup.read(readgf), 0);
-  EXPECT_EQ(pictures_of(setup.decode(chargf, 7), 4), (std::vector<std::string>{".**."}));
+  ASSERT_EQ(setup.read(read_gf_directory), 0);
+  EXPECT_EQ(pictures_of(setup.decode(decode_gf_character, 7), 4), (std::vector<std::string>{".**."}));
 }
 
 // The back chain: the locator of c points at the last boc of c modulo 256.
@@ -491,20 +493,20 @@ class gf_back_chain_test : public ::testing::Test {
   void expect_found(const std::vector<std::uint8_t>& bytes) {
     font_setup setup(bytes);
     std::string err = stderr_of([&] {
-      ASSERT_EQ(setup.read(readgf), 0);
-      EXPECT_EQ(pictures_of(setup.decode(chargf, 7), 4), (std::vector<std::string>{".**."}));
+      ASSERT_EQ(setup.read(read_gf_directory), 0);
+      EXPECT_EQ(pictures_of(setup.decode(decode_gf_character, 7), 4), (std::vector<std::string>{".**."}));
     });
     EXPECT_EQ(err, "");
     EXPECT_EQ(setup.ch(7).wp, 4);
   }
   void expect_not_found(const std::vector<std::uint8_t>& bytes) {
     font_setup setup(bytes);
-    std::string err = stderr_of([&] { ASSERT_EQ(setup.read(readgf), 0); });
+    std::string err = stderr_of([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
     const std::string warning =
         warning_text("chargf():\tRequested character not found in back chain in GF font file");
     EXPECT_EQ(err, warning);
     std::int16_t result = 0;
-    err = stderr_of([&] { result = setup.decode_recorded(chargf, 7); });
+    err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, warning);
     EXPECT_TRUE(setup.handed_rows().empty());
@@ -527,56 +529,56 @@ TEST_F(gf_back_chain_test, GivesUpAfterTwoHundredFiftySevenOtherBocs) {
   expect_not_found(chain(257));
 }
 
-TEST(chargf, Boc1OfAnotherCode) {
+TEST(decode_gf_character, Boc1OfAnotherCode) {
   gf_writer w;
   std::size_t at = w.boc1(8, 1, 1, 0, 0);
   w.raw(cmds({0, 2})).eoc();
   w.char_loc0(7, 2, 0, at);
   font_setup setup(w.finish());
   const std::string warning = warning_text("chargf():\tRequested character not found in GF font file");
-  std::string err = stderr_of([&] { ASSERT_EQ(setup.read(readgf), 0); });
+  std::string err = stderr_of([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
   EXPECT_EQ(err, warning);
   std::int16_t result = 0;
-  err = stderr_of([&] { result = setup.decode_recorded(chargf, 7); });
+  err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning);
 }
 
-TEST(chargf, NotPositionedAtABoc) {
+TEST(decode_gf_character, NotPositionedAtABoc) {
   gf_writer w;
   std::size_t at = w.position();
   w.raw(cmds({0, 2})).eoc();
   w.char_loc0(7, 2, 0, at);
   font_setup setup(w.finish());
   const std::string warning = warning_text("chargf():  GF font file not positioned at BOC or BOC1 command");
-  std::string err = stderr_of([&] { ASSERT_EQ(setup.read(readgf), 0); });
+  std::string err = stderr_of([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
   EXPECT_EQ(err, warning);
   std::int16_t result = 0;
-  err = stderr_of([&] { result = setup.decode_recorded(chargf, 7); });
+  err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning);
 }
 
-TEST(chargf, CharacterNotInTheFile) {
+TEST(decode_gf_character, CharacterNotInTheFile) {
   font_setup setup(one_character_file());
-  ASSERT_EQ(setup.read(readgf), 0);
+  ASSERT_EQ(setup.read(read_gf_directory), 0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(chargf, 9); });
+  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 9); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("chargf():  Requested character not found in GF font file"));
 }
 
 // Without a callback the commands are walked to eoc and the row buffer is not touched.
-TEST(chargf, WithoutCallbackLeavesTheRowBufferAlone) {
+TEST(decode_gf_character, WithoutCallbackLeavesTheRowBufferAlone) {
   font_setup setup(one_character_file());
-  ASSERT_EQ(setup.read(readgf), 0);
+  ASSERT_EQ(setup.read(read_gf_directory), 0);
   setup.rasters().row_buffer.fill(0x5a5a5a5au);
-  EXPECT_EQ(setup.decode_without_callback(chargf, 7), 0);
+  EXPECT_EQ(setup.decode_without_callback(decode_gf_character, 7), 0);
   for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
 }
 
 // A byte that is no command where a command is due: warned about with its value and the position after it,
-// or, right after a special, refused by skgfspec as a bad file.
+// or, right after a special, refused by skip_gf_specials as a bad file.
 struct stray_byte_case {
   const char* name;
   std::vector<std::uint8_t> commands;  // after boc (at byte 7 of the file), before eoc
@@ -601,7 +603,7 @@ TEST_P(gf_stray_byte_test, IsReported) {
   std::size_t p = message.find("%p");
   if (p != std::string::npos) message.replace(p, 2, std::to_string(stray_end));
   call_result result;
-  std::string err = stderr_of([&] { result = call_guarded([&] { return setup.read(readgf); }); });
+  std::string err = stderr_of([&] { result = call_guarded([&] { return setup.read(read_gf_directory); }); });
   if (GetParam().fatal) {
     EXPECT_TRUE(result.ended_run);
     EXPECT_EQ(result.value, 1);
@@ -611,7 +613,7 @@ TEST_P(gf_stray_byte_test, IsReported) {
     EXPECT_EQ(result.value, 0);
     EXPECT_EQ(err, warning_text(message));
     std::int16_t decoded = 0;
-    err = stderr_of([&] { decoded = setup.decode_recorded(chargf, 7); });
+    err = stderr_of([&] { decoded = setup.decode_recorded(decode_gf_character, 7); });
     EXPECT_EQ(decoded, -1);
     EXPECT_EQ(err, warning_text(message));
   }
@@ -664,12 +666,12 @@ TEST_P(gf_oracle_font_test, GlyphsMatchGftypeImages) {
   ASSERT_FALSE(images.empty());
   font_setup setup(font_fixture(f.gf), 0, design_size_of(f.name));
   ASSERT_TRUE(setup.opened());
-  ASSERT_EQ(setup.read(readgf), 0);
+  ASSERT_EQ(setup.read(read_gf_directory), 0);
   int compared = 0;
   for (const auto& [code, image] : images) {
     const char_entry& ch = setup.ch(code);
     SCOPED_TRACE("character " + std::to_string(code));
-    auto rows = setup.decode(chargf, code);
+    auto rows = setup.decode(decode_gf_character, code);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(ch.hp));
     for (int r = 0; r < ch.hp; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)].r, r);
     EXPECT_EQ(pixels_of(ch, rows), image.black);
@@ -729,9 +731,12 @@ TEST_P(font_formats_test, AgreeOnEveryCharacter) {
   const real_font& f = GetParam();
   std::uint32_t size = design_size_of(f.name);
   double pixels_per_dvi_unit = pixels_per_dvi_unit_at(f.dpi);
-  decoded_font gf = decode_font(font_fixture(f.gf), size, pixels_per_dvi_unit, readgf, chargf);
-  decoded_font pk = decode_font(font_fixture(f.pk), size, pixels_per_dvi_unit, readpk, charpk);
-  decoded_font pxl = decode_font(font_fixture(f.pxl), size, pixels_per_dvi_unit, readpxl, charpxl);
+  decoded_font gf =
+      decode_font(font_fixture(f.gf), size, pixels_per_dvi_unit, read_gf_directory, decode_gf_character);
+  decoded_font pk =
+      decode_font(font_fixture(f.pk), size, pixels_per_dvi_unit, read_pk_directory, decode_pk_character);
+  decoded_font pxl =
+      decode_font(font_fixture(f.pxl), size, pixels_per_dvi_unit, read_pxl_directory, read_pxl_character);
   EXPECT_EQ(gf.file_design_size, pk.file_design_size);
   EXPECT_EQ(gf.file_design_size, pxl.file_design_size);
   EXPECT_EQ(gf.hppp, pk.hppp);
@@ -769,18 +774,18 @@ TEST_P(font_formats_test, AgreeOnEveryCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(fixtures, font_formats_test, ::testing::ValuesIn(real_fonts), font_name());
 
-// Cut at every length: the postamble is gone, and readgf says so cleanly.
+// Cut at every length: the postamble is gone, and read_gf_directory says so cleanly.
 TEST(gf_damaged_font, EveryTruncationEndsCleanly) {
-  sweep_truncations("121/cmr10.gf", readgf, chargf);
+  sweep_truncations("121/cmr10.gf", read_gf_directory, decode_gf_character);
 }
 
 // The file read whole and then cut: the characters run into the end of the file.
 TEST(gf_damaged_font, CharactersCutShortEndCleanly) {
-  sweep_cuts_after_reading("121/cmr10.gf", readgf, chargf);
+  sweep_cuts_after_reading("121/cmr10.gf", read_gf_directory, decode_gf_character);
 }
 
 TEST(gf_damaged_font, EveryFlippedByteEndsCleanly) {
-  sweep_flipped_bytes("121/cmr10.gf", {0xff, 0x01}, readgf, chargf);
+  sweep_flipped_bytes("121/cmr10.gf", {0xff, 0x01}, read_gf_directory, decode_gf_character);
 }
 
 }  // namespace

@@ -23,16 +23,16 @@ namespace ninepin::testing {
 // A fresh run with a blank page image of the device's size and no font.
 struct image_run : fresh_run {
   explicit image_run(const device_description& d = epson_9pin_60x72) : device(d) {
-    getbmap(run, image, d.rows, d.columns);
+    allocate_page_image(run, image, d.rows, d.columns);
     clear_bitmap(image);
   }
   void set_pixel(int column, int bitmap_row) {
     image.row(bitmap_row)[column / 32] |= 0x80000000u >> (column % 32);
   }
-  // The page as prtbmap prints it, with the run's settings.
+  // The page as print_page_image prints it, with the run's settings.
   std::string printed() {
     memory_sink printout;
-    prtbmap(run, device, image, printout);
+    print_page_image(run, device, image, printout);
     return std::string(printout.bytes().begin(), printout.bytes().end());
   }
 

@@ -91,10 +91,10 @@ std::vector<std::uint8_t> one_packet_file(const pk_glyph& g) {
   return w.finish();
 }
 
-TEST(readpk, ReadsThePreambleIntoTheFont) {
+TEST(read_pk_directory, ReadsThePreambleIntoTheFont) {
   font_setup setup(pk_writer(0, "a comment of some length").finish());
   setup.font().min_m = setup.font().max_m = setup.font().min_n = setup.font().max_n = 7;
-  EXPECT_EQ(setup.read(readpk), 0);
+  EXPECT_EQ(setup.read(read_pk_directory), 0);
   EXPECT_EQ(setup.font().file_design_size, 10 << 20);
   EXPECT_EQ(setup.font().hppp, static_cast<std::int32_t>(hppp_120_6));
   EXPECT_EQ(setup.font().vppp, static_cast<std::int32_t>(hppp_120_6));
@@ -107,7 +107,7 @@ TEST(readpk, ReadsThePreambleIntoTheFont) {
 }
 
 // The three header forms fill the same fields; the packet after each is found where its length says.
-TEST(readpk, HeaderFormsFillTheCharacterEntry) {
+TEST(read_pk_directory, HeaderFormsFillTheCharacterEntry) {
   pk_writer w;
   pk_glyph a;
   a.code = 65, a.tfm = 0x0a0000, a.dm = 12, a.w = 5, a.h = 3, a.hoff = -1, a.voff = 2, a.raster = {1, 2, 3};
@@ -123,7 +123,7 @@ TEST(readpk, HeaderFormsFillTheCharacterEntry) {
   std::size_t at_c = w.long_packet(c, 67);
   std::size_t at_d = w.short_packet(d);
   font_setup setup(w.finish());
-  ASSERT_EQ(setup.read(readpk), 0);
+  ASSERT_EQ(setup.read(read_pk_directory), 0);
 
   const char_entry& ea = setup.ch(65);
   EXPECT_EQ(ea.raster_position, static_cast<std::int32_t>(at_a));
@@ -163,7 +163,7 @@ TEST(readpk, HeaderFormsFillTheCharacterEntry) {
 }
 
 // Flag byte with f & 7 = 5: the packet length is 65536 + pl[2], so the next packet lies past 64 KiB of body.
-TEST(readpk, ExtendedLengthOfFormFiveAddsSixtyFourKibibytes) {
+TEST(read_pk_directory, ExtendedLengthOfFormFiveAddsSixtyFourKibibytes) {
   pk_writer w;
   pk_glyph big;
   big.code = 1, big.w = 4, big.h = 1, big.black_first = true, big.raster = nybbles({4});
@@ -175,14 +175,14 @@ TEST(readpk, ExtendedLengthOfFormFiveAddsSixtyFourKibibytes) {
   std::vector<std::uint8_t> bytes = w.finish();
   ASSERT_EQ(bytes[at_big] & 7, 5);
   font_setup setup(bytes);
-  ASSERT_EQ(setup.read(readpk), 0);
+  ASSERT_EQ(setup.read(read_pk_directory), 0);
   EXPECT_EQ(setup.ch(2).raster_position, static_cast<std::int32_t>(at_next));
   EXPECT_EQ(setup.ch(2).wp, 3);
-  EXPECT_EQ(pictures_of(setup.decode(charpk, 1), 4), (std::vector<std::string>{"****"}));
-  EXPECT_EQ(pictures_of(setup.decode(charpk, 2), 3), (std::vector<std::string>{".*."}));
+  EXPECT_EQ(pictures_of(setup.decode(decode_pk_character, 1), 4), (std::vector<std::string>{"****"}));
+  EXPECT_EQ(pictures_of(setup.decode(decode_pk_character, 2), 3), (std::vector<std::string>{".*."}));
 }
 
-TEST(readpk, LaterPacketOfTheSameCodeCounts) {
+TEST(read_pk_directory, LaterPacketOfTheSameCodeCounts) {
   pk_writer w;
   pk_glyph first;
   first.code = 9, first.w = 3, first.h = 1, first.raster = nybbles({3});
@@ -191,9 +191,9 @@ TEST(readpk, LaterPacketOfTheSameCodeCounts) {
   w.short_packet(first);
   std::size_t at_second = w.short_packet(second);
   font_setup setup(w.finish());
-  ASSERT_EQ(setup.read(readpk), 0);
+  ASSERT_EQ(setup.read(read_pk_directory), 0);
   EXPECT_EQ(setup.ch(9).raster_position, static_cast<std::int32_t>(at_second));
-  EXPECT_EQ(pictures_of(setup.decode(charpk, 9), 2), (std::vector<std::string>{"**"}));
+  EXPECT_EQ(pictures_of(setup.decode(decode_pk_character, 9), 2), (std::vector<std::string>{"**"}));
 }
 
 struct checksum_case {
@@ -212,7 +212,7 @@ class pk_checksum_test : public ::testing::TestWithParam<checksum_case> {};
 TEST_P(pk_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
   font_setup setup(pk_writer(GetParam().file).finish(), backing::file, GetParam().dvi, 655360, "cmr10.pk");
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(readpk); });
+  std::string err = stderr_of([&] { result = setup.read(read_pk_directory); });
   EXPECT_EQ(result, 0);
   if (GetParam().warns) {
     EXPECT_EQ(err,
@@ -248,7 +248,7 @@ class pk_bad_file_test : public ::testing::TestWithParam<pk_bad_file_case> {};
 TEST_P(pk_bad_file_test, GivesItsMessage) {
   font_setup setup(GetParam().make(), backing::file, 0, 655360, "bad.pk");
   call_result result;
-  std::string err = stderr_of([&] { result = call_guarded([&] { return setup.read(readpk); }); });
+  std::string err = stderr_of([&] { result = call_guarded([&] { return setup.read(read_pk_directory); }); });
   if (GetParam().fatal) {
     EXPECT_TRUE(result.ended_run);
     EXPECT_EQ(result.value, 1);
@@ -350,12 +350,12 @@ TEST_P(pk_special_test, IsSkipped) {
   font_setup setup(w.finish());
   std::string err;
   std::int16_t result = 1;
-  err = stderr_of([&] { result = setup.read(readpk); });
+  err = stderr_of([&] { result = setup.read(read_pk_directory); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(err, "");
   EXPECT_EQ(setup.ch(1).raster_position, static_cast<std::int32_t>(at_a));
   EXPECT_EQ(setup.ch(2).raster_position, static_cast<std::int32_t>(at_b));
-  EXPECT_EQ(pictures_of(setup.decode(charpk, 2), 3), (std::vector<std::string>{".**"}));
+  EXPECT_EQ(pictures_of(setup.decode(decode_pk_character, 2), 3), (std::vector<std::string>{".**"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(specials, pk_special_test,
@@ -398,13 +398,13 @@ class pk_raster_test : public ::testing::TestWithParam<raster_case> {};
 TEST_P(pk_raster_test, HandsOverTheRows) {
   const raster_case& t = GetParam();
   font_setup setup(one_packet_file(t.glyph));
-  ASSERT_EQ(setup.read(readpk), 0);
+  ASSERT_EQ(setup.read(read_pk_directory), 0);
   setup.rasters().row_buffer.fill(0);
   std::vector<handed_row> rows;
   std::int16_t result = 1;
   std::string err = stderr_of([&] {
     setup.handed_rows().clear();
-    result = setup.decode_recorded(charpk, 42);
+    result = setup.decode_recorded(decode_pk_character, 42);
     rows = setup.handed_rows();
   });
   EXPECT_EQ(result, t.result);
@@ -542,15 +542,15 @@ INSTANTIATE_TEST_SUITE_P(
     case_name());
 
 // A character one pixel wider than the row buffer is refused before any of it is read.
-TEST(charpk, RefusesCharactersWiderThanTheRowBuffer) {
+TEST(decode_pk_character, RefusesCharactersWiderThanTheRowBuffer) {
   pk_writer w;
   pk_glyph g = glyph(13, true, 2017, 1, nybbles({0, 0, 7, 14, 3}));
   w.extended_packet(g);
   font_setup setup(w.finish(), backing::file, 0, 655360, "wide.pk");
-  ASSERT_EQ(setup.read(readpk), 0);
+  ASSERT_EQ(setup.read(read_pk_directory), 0);
   ASSERT_EQ(setup.ch(42).wp, 2017);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(charpk, 42); });
+  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_pk_character, 42); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(
       err,
@@ -558,43 +558,43 @@ TEST(charpk, RefusesCharactersWiderThanTheRowBuffer) {
   EXPECT_TRUE(setup.handed_rows().empty());
 }
 
-TEST(charpk, CharacterWithoutPixelsReadsNothing) {
+TEST(decode_pk_character, CharacterWithoutPixelsReadsNothing) {
   pk_glyph g = glyph(13, true, 0, 5, nybbles({1}));
   font_setup setup(one_packet_file(g));
-  ASSERT_EQ(setup.read(readpk), 0);
+  ASSERT_EQ(setup.read(read_pk_directory), 0);
   long before = tell_stream(setup.file());
-  EXPECT_EQ(setup.decode_recorded(charpk, 42), 0);
+  EXPECT_EQ(setup.decode_recorded(decode_pk_character, 42), 0);
   EXPECT_EQ(tell_stream(setup.file()), before);
   EXPECT_TRUE(setup.handed_rows().empty());
   // A code the file lacks has wp = hp = 0 and behaves the same.
-  EXPECT_EQ(setup.decode_recorded(charpk, 43), 0);
+  EXPECT_EQ(setup.decode_recorded(decode_pk_character, 43), 0);
   EXPECT_TRUE(setup.handed_rows().empty());
 }
 
-TEST(charpk, CharacterNotInTheFileIsWarnedAbout) {
+TEST(decode_pk_character, CharacterNotInTheFileIsWarnedAbout) {
   font_setup setup(one_packet_file(glyph(13, true, 4, 1, nybbles({4}))));
-  ASSERT_EQ(setup.read(readpk), 0);
+  ASSERT_EQ(setup.read(read_pk_directory), 0);
   setup.ch(100).wp = 3;
   setup.ch(100).hp = 3;
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(charpk, 100); });
+  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_pk_character, 100); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("charpk():  Requested character not found in PK font file"));
   EXPECT_TRUE(setup.handed_rows().empty());
 }
 
 // Without a callback the raster is walked and nothing is written to the row buffer.
-TEST(charpk, WithoutCallbackLeavesTheRowBufferAlone) {
+TEST(decode_pk_character, WithoutCallbackLeavesTheRowBufferAlone) {
   pk_writer w;
   w.short_packet(glyph(13, true, 5, 3, nybbles({2, 6, 4, 3})));
   pk_glyph bitmap = glyph(14, true, 5, 1, bit_string("10101"));
   bitmap.code = 43;
   w.short_packet(bitmap);
   font_setup setup(w.finish());
-  ASSERT_EQ(setup.read(readpk), 0);
+  ASSERT_EQ(setup.read(read_pk_directory), 0);
   setup.rasters().row_buffer.fill(0x5a5a5a5au);
-  EXPECT_EQ(setup.decode_without_callback(charpk, 42), 0);
-  EXPECT_EQ(setup.decode_without_callback(charpk, 43), 0);
+  EXPECT_EQ(setup.decode_without_callback(decode_pk_character, 42), 0);
+  EXPECT_EQ(setup.decode_without_callback(decode_pk_character, 43), 0);
   for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
 }
 
@@ -631,7 +631,7 @@ TEST_P(pk_end_of_file_test, DecodingEnds) {
   char_entry& ch = setup.ch(42);
   ch.wp = 20, ch.hp = 31, ch.raster_position = 0;
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(charpk, 42); });
+  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_pk_character, 42); });
   EXPECT_EQ(result, GetParam().result);
   EXPECT_EQ(err, GetParam().warning.empty() ? "" : warning_text(GetParam().warning));
   EXPECT_LE(setup.handed_rows().size(), 31u);
@@ -660,13 +660,13 @@ TEST_P(pk_oracle_font_test, GlyphsMatchGftypeImages) {
   ASSERT_FALSE(images.empty());
   font_setup setup(font_fixture(f.pk), 0, design_size_of(f.name));
   ASSERT_TRUE(setup.opened());
-  ASSERT_EQ(setup.read(readpk), 0);
+  ASSERT_EQ(setup.read(read_pk_directory), 0);
   int compared = 0;
   for (const auto& [code, image] : images) {
     const char_entry& ch = setup.ch(code);
     SCOPED_TRACE("character " + std::to_string(code));
     ASSERT_GE(ch.raster_position, 0);
-    auto rows = setup.decode(charpk, code);
+    auto rows = setup.decode(decode_pk_character, code);
     if (ch.wp > 0 && ch.hp > 0) {
       ASSERT_EQ(row_numbers_of(rows).size(), static_cast<std::size_t>(ch.hp));
       for (int r = 0; r < ch.hp; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)].r, r);
@@ -690,12 +690,12 @@ TEST_P(pk_real_font_test, EveryCharacterDecodesCleanly) {
   font_setup setup(font_fixture(f.pk), 0, design_size_of(f.name));
   ASSERT_TRUE(setup.opened());
   std::string err = stderr_of([&] {
-    ASSERT_EQ(setup.read(readpk), 0);
+    ASSERT_EQ(setup.read(read_pk_directory), 0);
     int decoded = 0;
     for (int code = 0; code < 256; ++code) {
       const char_entry& ch = setup.ch(code);
       if (ch.wp <= 0 || ch.hp <= 0) continue;
-      auto rows = setup.decode(charpk, code);
+      auto rows = setup.decode(decode_pk_character, code);
       ASSERT_EQ(rows.size(), static_cast<std::size_t>(ch.hp)) << "character " << code;
       ++decoded;
     }
@@ -710,16 +710,16 @@ INSTANTIATE_TEST_SUITE_P(fixtures, pk_real_font_test, ::testing::ValuesIn(real_f
 
 // Cut at every length, from both kinds of stream: every call returns or ends the run, and the protocol holds.
 TEST(pk_damaged_font, EveryTruncationEndsCleanly) {
-  sweep_truncations("121/cmr10.pk", readpk, charpk);
+  sweep_truncations("121/cmr10.pk", read_pk_directory, decode_pk_character);
 }
 
 // Read whole, then cut: the rasters run into the end of the file.
 TEST(pk_damaged_font, CharactersCutShortEndCleanly) {
-  sweep_cuts_after_reading("121/cmr10.pk", readpk, charpk);
+  sweep_cuts_after_reading("121/cmr10.pk", read_pk_directory, decode_pk_character);
 }
 
 TEST(pk_damaged_font, EveryFlippedByteEndsCleanly) {
-  sweep_flipped_bytes("121/cmr10.pk", {0xff, 0x10, 0x01}, readpk, charpk);
+  sweep_flipped_bytes("121/cmr10.pk", {0xff, 0x10, 0x01}, read_pk_directory, decode_pk_character);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class positions_test : public ::testing::Test {
     font.font_space = 200;
     font.font_name = "cmr10";
   }
-  void select_font() { page.interpreter.page.current_font = &font; }
+  void use_the_test_font() { page.interpreter.page.current_font = &font; }
 
   // The routines under test, on this page's position, selected font and geometry.
   void move_right(std::int32_t a) {
@@ -29,7 +29,9 @@ class positions_test : public ::testing::Test {
   std::int16_t ceil_pixels(std::int32_t x) {
     return ninepin::ceil_pixels(geometry.pixels_per_dvi_unit_across, x);
   }
-  void setchar(std::uint8_t code, bool advance) { ninepin::setchar(page.interpreter, code, advance); }
+  void set_character(std::uint8_t code, bool advance) {
+    ninepin::set_character(page.interpreter, code, advance);
+  }
   void paint_rule(std::int32_t a, std::int32_t b, bool advance) {
     ninepin::paint_rule(page.interpreter, a, b, advance);
   }
@@ -51,7 +53,7 @@ TEST(rounding, ToPixelsAddsOneHalfAndTruncatesTowardZero) {
 }
 
 TEST_F(positions_test, SmallMovesAreRoundedOneByOneWithinTwoPixelsOfTheExactPosition) {
-  select_font();
+  use_the_test_font();
   for (int i = 0; i < 20; ++i) move_right(150);
   EXPECT_EQ(position.h, 3000);
   EXPECT_EQ(position.hh, 32);
@@ -60,13 +62,13 @@ TEST_F(positions_test, SmallMovesAreRoundedOneByOneWithinTwoPixelsOfTheExactPosi
 TEST_F(positions_test, DriftIsMeasuredWithoutTheOffset) {
   geometry.x_offset_pixels = 60;
   position.hh = 60;
-  select_font();
+  use_the_test_font();
   for (int i = 0; i < 20; ++i) move_right(150);
   EXPECT_EQ(position.hh - geometry.x_offset_pixels, 32);
 }
 
 TEST_F(positions_test, SmallNegativeMoveRoundsTowardZero) {
-  select_font();
+  use_the_test_font();
   position.hh = 10;
   position.h = 1000;
   move_right(-150);
@@ -74,7 +76,7 @@ TEST_F(positions_test, SmallNegativeMoveRoundsTowardZero) {
 }
 
 TEST_F(positions_test, MoveOfFontSpaceOrMoreSetsThePixelPositionFromTheExactOne) {
-  select_font();
+  use_the_test_font();
   position.hh = 50;  // far from h = 0
   move_right(200);
   EXPECT_EQ(position.hh, 2);
@@ -90,7 +92,7 @@ TEST_F(positions_test, WithoutAFontEveryMoveIsLarge) {
 }
 
 TEST_F(positions_test, VerticalThresholdIsFiveFontSpaces) {
-  select_font();
+  use_the_test_font();
   position.vv = 40;
   move_down(999);  // small: 40 + to_pixels(9.99) = 50, limited to within 2 of 10
   EXPECT_EQ(position.vv, 12);
@@ -127,13 +129,13 @@ class page_limits_test : public positions_test, public ::testing::WithParamInter
 
 TEST_P(page_limits_test, CharacterIsPlacedOnlyInsideThePage) {
   const auto& c = GetParam();
-  select_font();
+  use_the_test_font();
   draw_character(font, 'x', {std::string(static_cast<std::size_t>(c.raster_width), 'X')},
                  static_cast<std::int16_t>(c.xoffp), 0);
   font.chars.writable('x').pixel_width = static_cast<std::int16_t>(c.pixel_width);
   position.hh = static_cast<std::int16_t>(c.hh);
   position.vv = static_cast<std::int16_t>(c.vv);
-  setchar('x', false);
+  set_character('x', false);
   EXPECT_EQ(font.chars['x'].use_count, c.painted ? 1 : 0);
 }
 
@@ -156,46 +158,46 @@ INSTANTIATE_TEST_SUITE_P(
     testing::case_name());
 
 TEST_F(positions_test, SetAdvancesEvenOffThePageAndPutNeverMoves) {
-  select_font();
+  use_the_test_font();
   draw_character(font, 'x', {"X"}, 0, 0);
   font.chars.writable('x').tfm_width = 1000;
   font.chars.writable('x').pixel_width = 10;
   position.vv = 900;  // off the page
-  setchar('x', true);
+  set_character('x', true);
   EXPECT_EQ(position.h, 1000);
   EXPECT_EQ(position.hh, 10);
   position.vv = 100;
-  setchar('x', false);
+  set_character('x', false);
   EXPECT_EQ(position.h, 1000);
   EXPECT_EQ(position.hh, 10);
   EXPECT_EQ(font.chars['x'].use_count, 1);
 }
 
 TEST_F(positions_test, OffPageNoticeWithDebugBit) {
-  select_font();
+  use_the_test_font();
   settings.debug_flags = debug_off_page;
   position.vv = 900;
   ::testing::internal::CaptureStderr();
-  setchar('A', true);
-  setchar(200, true);
+  set_character('A', true);
+  set_character(200, true);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "setchar(): Char A [10# 65 8#101 16#41] off page.\r\n"
             "setchar(): Char ? [10#200 8#310 16#c8] off page.\r\n");
   settings.quiet = true;
   ::testing::internal::CaptureStderr();
-  setchar('A', true);
+  set_character('A', true);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(positions_test, SetCharTraceShowsEveryCharacterEvenWhenQuiet) {
-  select_font();
+  use_the_test_font();
   settings.debug_flags = debug_set_char;
   settings.quiet = true;
   position.hh = 61;
   position.vv = 73;
   ::testing::internal::CaptureStderr();
-  setchar('g', false);
-  setchar(7, false);
+  set_character('g', false);
+  set_character(7, false);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "setchar('g'<103>) (hh,vv) = (61,73) font name <cmr10>\r\n"
             "setchar('\\007'<7>) (hh,vv) = (61,73) font name <cmr10>\r\n");
@@ -232,8 +234,8 @@ TEST_F(positions_test, EmptyRulePaintsNothingButStillAdvances) {
 
 TEST_F(positions_test, CharacterWithoutAFontIsIgnoredWithOneWarningPerPage) {
   ::testing::internal::CaptureStderr();
-  setchar('A', true);
-  setchar('B', true);
+  set_character('A', true);
+  set_character('B', true);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "\r\nsetchar():  Characters set with no font selected are ignored on this page\r\n");
   EXPECT_EQ(position.h, 0);

@@ -172,8 +172,8 @@ TEST_F(printer_test, FullDeviceEndsTheRun) {
   set_pixel(0, 791);
   ::testing::internal::CaptureStderr();
   try {
-    prtbmap(page.run, epson_9pin_60x72, page.image, output);
-    ADD_FAILURE() << "prtbmap returned";
+    print_page_image(page.run, epson_9pin_60x72, page.image, output);
+    ADD_FAILURE() << "print_page_image returned";
   } catch (const run_end& e) {
     EXPECT_EQ(e.status, 1);
   }

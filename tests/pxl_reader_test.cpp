@@ -58,14 +58,14 @@ pxl_glyph pxl_char(int code, std::uint32_t wp, std::uint32_t hp, std::vector<std
   return g;
 }
 
-TEST(readpxl, ReadsTrailerAndDirectory) {
+TEST(read_pxl_directory, ReadsTrailerAndDirectory) {
   pxl_glyph a = pxl_char(65, 5, 2, {0xf8000000u, 0x50000000u});
   a.xoff = -2, a.yoff = 7, a.tfm = 0x080000;
   pxl_glyph b = pxl_char(127, 3, 1, {0xe0000000u});
   b.xoff = 1, b.yoff = -1, b.tfm = 0x100000;
   font_setup setup(pxl_file({a, b}, 0, 128, 1500, 0x00a00000));
   setup.fonts().scale.pixels_per_dvi_unit = pixels_per_dvi_unit_at(120.6);
-  ASSERT_EQ(setup.read(readpxl), 0);
+  ASSERT_EQ(setup.read(read_pxl_directory), 0);
   EXPECT_EQ(setup.font().file_mag, 1500);
   EXPECT_EQ(setup.font().file_design_size, 0x00a00000);
   EXPECT_EQ(setup.font().hppp, 0);
@@ -88,20 +88,21 @@ TEST(readpxl, ReadsTrailerAndDirectory) {
   EXPECT_EQ(eb.yoffp, -1);
   EXPECT_EQ(setup.ch(66).wp, 0);
   EXPECT_EQ(setup.ch(66).raster_position, 0);  // an empty entry, never read
-  EXPECT_EQ(pictures_of(setup.decode(charpxl, 65), 5), (std::vector<std::string>{"*****", ".*.*."}));
+  EXPECT_EQ(pictures_of(setup.decode(read_pxl_character, 65), 5),
+            (std::vector<std::string>{"*****", ".*.*."}));
 }
 
 // The scaled size is taken as signed: a width comes out negative for a size with the top bit set.
-TEST(readpxl, ScaledSizeIsSigned) {
+TEST(read_pxl_directory, ScaledSizeIsSigned) {
   pxl_glyph a = pxl_char(1, 1, 1, {0x80000000u});
   a.tfm = 0x100000;
   font_setup setup(pxl_file({a}), backing::file, 0, 0xffff0000u);
-  ASSERT_EQ(setup.read(readpxl), 0);
+  ASSERT_EQ(setup.read(read_pxl_directory), 0);
   EXPECT_EQ(setup.ch(1).tfm_width, -65536);
 }
 
 // A character 40 pixels wide takes two words per row; the padding of the second word stays white.
-TEST(charpxl, FortyPixelsWideIsTwoWordsPerRow) {
+TEST(read_pxl_character, FortyPixelsWideIsTwoWordsPerRow) {
   std::string row0 = std::string(33, '*') + "......*";
   std::string row1 = "*" + std::string(38, '.') + "*";
   std::vector<std::uint32_t> words;
@@ -109,9 +110,9 @@ TEST(charpxl, FortyPixelsWideIsTwoWordsPerRow) {
     for (std::uint32_t w : row_words_of(row)) words.push_back(w);
   ASSERT_EQ(words.size(), 4u);
   font_setup setup(pxl_file({pxl_char(40, 40, 2, words)}));
-  ASSERT_EQ(setup.read(readpxl), 0);
+  ASSERT_EQ(setup.read(read_pxl_directory), 0);
   setup.rasters().row_buffer.fill(0xdeadbeefu);
-  auto rows = setup.decode(charpxl, 40);
+  auto rows = setup.decode(read_pxl_character, 40);
   EXPECT_EQ(setup.rasters().row_words, 2);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(pictures_of(rows, 40), (std::vector<std::string>{row0, row1}));
@@ -122,7 +123,7 @@ TEST(charpxl, FortyPixelsWideIsTwoWordsPerRow) {
 }
 
 // Only 128 entries are read, whatever follows them.
-TEST(readpxl, CodesFrom128OnAreLeftAlone) {
+TEST(read_pxl_directory, CodesFrom128OnAreLeftAlone) {
   std::vector<pxl_glyph> glyphs;
   for (int code = 0; code < 256; ++code) {
     pxl_glyph g = pxl_char(code, 1, 1, {0x80000000u});
@@ -130,7 +131,7 @@ TEST(readpxl, CodesFrom128OnAreLeftAlone) {
     glyphs.push_back(g);
   }
   font_setup setup(pxl_file(glyphs, 0, 256));
-  ASSERT_EQ(setup.read(readpxl), 0);
+  ASSERT_EQ(setup.read(read_pxl_directory), 0);
   EXPECT_EQ(setup.ch(127).wp, 1);
   EXPECT_EQ(setup.ch(127).tfm_width, 655360);
   for (int code = 128; code < 256; ++code) {
@@ -158,7 +159,7 @@ class pxl_checksum_test : public ::testing::TestWithParam<checksum_case> {};
 TEST_P(pxl_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
   font_setup setup(pxl_file({}, GetParam().file), backing::file, GetParam().dvi, 655360, "cmr10.pxl");
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(readpxl); });
+  std::string err = stderr_of([&] { result = setup.read(read_pxl_directory); });
   EXPECT_EQ(result, 0);
   if (GetParam().warns) {
     EXPECT_EQ(err,
@@ -179,40 +180,40 @@ INSTANTIATE_TEST_SUITE_P(checksums, pxl_checksum_test,
                          case_name());
 
 // A file shorter than its trailer: the position 20 bytes before its end cannot be taken.
-TEST(readpxl, FileShorterThanTheTrailer) {
+TEST(read_pxl_directory, FileShorterThanTheTrailer) {
   for (std::size_t length = 0; length < 20; ++length) {
     font_setup setup(std::vector<std::uint8_t>(length, 0));
     std::int16_t result = 0;
-    std::string err = stderr_of([&] { result = setup.read(readpxl); });
+    std::string err = stderr_of([&] { result = setup.read(read_pxl_directory); });
     EXPECT_EQ(result, -1) << length;
     EXPECT_EQ(err, warning_text("readpxl():  FSEEK() failed--PXL font file may be empty")) << length;
   }
   // Twenty bytes are a trailer: it is read, and the directory it points to reads as it stands.
   font_setup setup(std::vector<std::uint8_t>(20, 0));
-  EXPECT_EQ(setup.read(readpxl), 0);
+  EXPECT_EQ(setup.read(read_pxl_directory), 0);
 }
 
 // A word address of 2^29 or more gives a negative byte position: the character counts as missing.
-TEST(charpxl, NegativeRasterPositionIsNotInTheFile) {
+TEST(read_pxl_character, NegativeRasterPositionIsNotInTheFile) {
   pxl_glyph g = pxl_char(3, 4, 1, {0xf0000000u});
   g.address = 0x20000000;
   font_setup setup(pxl_file({g}));
-  ASSERT_EQ(setup.read(readpxl), 0);
+  ASSERT_EQ(setup.read(read_pxl_directory), 0);
   EXPECT_LT(setup.ch(3).raster_position, 0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(charpxl, 3); });
+  std::string err = stderr_of([&] { result = setup.decode_recorded(read_pxl_character, 3); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("charpxl():  Requested character not found in PXL font file"));
   EXPECT_TRUE(setup.handed_rows().empty());
 }
 
-TEST(charpxl, RefusesCharactersWiderThanTheRowBuffer) {
+TEST(read_pxl_character, RefusesCharactersWiderThanTheRowBuffer) {
   font_setup setup(pxl_file({pxl_char(9, 2017, 1, std::vector<std::uint32_t>(64, 0xffffffffu))}),
                    backing::file, 0, 655360, "wide.pxl");
-  ASSERT_EQ(setup.read(readpxl), 0);
+  ASSERT_EQ(setup.read(read_pxl_directory), 0);
   setup.rasters().row_buffer.fill(0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(charpxl, 9); });
+  std::string err = stderr_of([&] { result = setup.decode_recorded(read_pxl_character, 9); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err,
             warning_text(
@@ -221,37 +222,37 @@ TEST(charpxl, RefusesCharactersWiderThanTheRowBuffer) {
   for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0u);
 }
 
-TEST(charpxl, WidestCharacterFillsTheRowBuffer) {
+TEST(read_pxl_character, WidestCharacterFillsTheRowBuffer) {
   std::vector<std::uint32_t> words(63, 0xffffffffu);
   font_setup setup(pxl_file({pxl_char(9, 2016, 1, words)}));
-  ASSERT_EQ(setup.read(readpxl), 0);
-  auto rows = setup.decode(charpxl, 9);
+  ASSERT_EQ(setup.read(read_pxl_directory), 0);
+  auto rows = setup.decode(read_pxl_character, 9);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].words, words);
 }
 
 // An entry of width or height 0 is not read at all, whatever its raster address says.
-TEST(charpxl, CharacterWithoutPixelsReadsNothing) {
+TEST(read_pxl_character, CharacterWithoutPixelsReadsNothing) {
   pxl_glyph g = pxl_char(5, 0, 3, {});
   g.address = 0x20000000;
   font_setup setup(pxl_file({g, pxl_char(6, 3, 0, {})}));
-  ASSERT_EQ(setup.read(readpxl), 0);
+  ASSERT_EQ(setup.read(read_pxl_directory), 0);
   long before = tell_stream(setup.file());
   std::string err = stderr_of([&] {
-    EXPECT_EQ(setup.decode_recorded(charpxl, 5), 0);
-    EXPECT_EQ(setup.decode_recorded(charpxl, 6), 0);
-    EXPECT_EQ(setup.decode_recorded(charpxl, 200), 0);
+    EXPECT_EQ(setup.decode_recorded(read_pxl_character, 5), 0);
+    EXPECT_EQ(setup.decode_recorded(read_pxl_character, 6), 0);
+    EXPECT_EQ(setup.decode_recorded(read_pxl_character, 200), 0);
   });
   EXPECT_EQ(err, "");
   EXPECT_EQ(tell_stream(setup.file()), before);
   EXPECT_TRUE(setup.handed_rows().empty());
 }
 
-TEST(charpxl, WithoutCallbackLeavesTheRowBufferAlone) {
+TEST(read_pxl_character, WithoutCallbackLeavesTheRowBufferAlone) {
   font_setup setup(pxl_file({pxl_char(1, 3, 2, {0xe0000000u, 0xa0000000u})}));
-  ASSERT_EQ(setup.read(readpxl), 0);
+  ASSERT_EQ(setup.read(read_pxl_directory), 0);
   setup.rasters().row_buffer.fill(0x5a5a5a5au);
-  EXPECT_EQ(setup.decode_without_callback(charpxl, 1), 0);
+  EXPECT_EQ(setup.decode_without_callback(read_pxl_character, 1), 0);
   for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
 }
 
@@ -266,12 +267,12 @@ TEST_P(pxl_oracle_font_test, GlyphsMatchGftypeImages) {
   font_setup setup(font_fixture(f.pxl), 0, design_size_of(f.name));
   ASSERT_TRUE(setup.opened());
   setup.fonts().scale.pixels_per_dvi_unit = pixels_per_dvi_unit_at(f.dpi);
-  ASSERT_EQ(setup.read(readpxl), 0);
+  ASSERT_EQ(setup.read(read_pxl_directory), 0);
   int compared = 0;
   for (const auto& [code, image] : images) {
     const char_entry& ch = setup.ch(code);
     SCOPED_TRACE("character " + std::to_string(code));
-    auto rows = setup.decode(charpxl, code);
+    auto rows = setup.decode(read_pxl_character, code);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(ch.hp));
     for (int r = 0; r < ch.hp; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)].r, r);
     EXPECT_EQ(pixels_of(ch, rows), image.black);
@@ -289,16 +290,17 @@ INSTANTIATE_TEST_SUITE_P(fixtures, pxl_oracle_font_test, ::testing::ValuesIn(fon
 
 // A damaged file may set the padding bits of its rows; they are copied as they stand.
 TEST(pxl_damaged_font, EveryTruncationEndsCleanly) {
-  sweep_truncations("603/cmr10.pxl", readpxl, charpxl, row_padding::as_stored);
+  sweep_truncations("603/cmr10.pxl", read_pxl_directory, read_pxl_character, row_padding::as_stored);
 }
 
 // Read whole, then cut: the rows run into the end of the file and read as all ones.
 TEST(pxl_damaged_font, CharactersCutShortEndCleanly) {
-  sweep_cuts_after_reading("603/cmr10.pxl", readpxl, charpxl, row_padding::as_stored);
+  sweep_cuts_after_reading("603/cmr10.pxl", read_pxl_directory, read_pxl_character, row_padding::as_stored);
 }
 
 TEST(pxl_damaged_font, EveryFlippedByteEndsCleanly) {
-  sweep_flipped_bytes("603/cmr10.pxl", {0xff, 0x80, 0x01}, readpxl, charpxl, row_padding::as_stored);
+  sweep_flipped_bytes("603/cmr10.pxl", {0xff, 0x80, 0x01}, read_pxl_directory, read_pxl_character,
+                      row_padding::as_stored);
 }
 
 }  // namespace

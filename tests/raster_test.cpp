@@ -1,5 +1,5 @@
-// Character rasters: their layout, loadchar's allocation and bookkeeping, the row callback, and the rasters
-// that real fonts of three formats deliver through it.
+// Character rasters: their layout, load_character_raster's allocation and bookkeeping, the row callback, and
+// the rasters that real fonts of three formats deliver through it.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -104,7 +104,7 @@ class raster_test : public ::testing::Test {
     return *f;
   }
   // Opens the font's file as a selection of the font does.
-  void select(font_entry& f) { openfont(fonts, f, f.font_name); }
+  void select(font_entry& f) { open_font_file(fonts, f, f.font_name); }
   char_entry& shape(std::uint8_t c, std::int16_t wp, std::int16_t hp) {
     char_entry& ch = font->chars.writable(c);
     ch.wp = wp;
@@ -130,7 +130,7 @@ TEST_F(raster_test, FivePixelsWideThreeHighTakesOneWordPerRow) {
   const std::uint32_t rows[3] = {0xf8000000u, 0x50000000u, 0x88000000u};
   script.pattern = [&](std::uint8_t, int row, int) { return rows[row]; };
   char_entry& ch = shape('a', 5, 3);
-  loadchar(fonts, *font, 'a');
+  load_character_raster(fonts, *font, 'a');
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xf8000000u, 0x50000000u, 0x88000000u}));
   EXPECT_EQ(rasters.raster_words_used, 3);
   EXPECT_EQ(rasters.row_words, 1);
@@ -144,7 +144,7 @@ TEST_F(raster_test, ThirtyThreePixelsWideTakesTwoWordsPerRow) {
     return word == 0 ? 0xffffffffu - row : 0x80000000u;
   };
   char_entry& ch = shape('b', 33, 2);
-  loadchar(fonts, *font, 'b');
+  load_character_raster(fonts, *font, 'b');
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xffffffffu, 0x80000000u, 0xfffffffeu, 0x80000000u}));
   EXPECT_EQ(rasters.raster_words_used, 4);
   EXPECT_EQ(rasters.row_words, 2);
@@ -162,7 +162,7 @@ TEST_F(raster_test, WordsUsedAddUpOverCharacters) {
   int total = 0;
   for (const size_case& s : sizes) {
     char_entry& ch = shape(s.c, s.wp, s.hp);
-    loadchar(fonts, *font, s.c);
+    load_character_raster(fonts, *font, s.c);
     total += s.words;
     EXPECT_EQ(rasters.raster_words_used, total) << int(s.c);
     EXPECT_EQ(static_cast<bool>(ch.raster), s.words > 0) << int(s.c);
@@ -180,7 +180,7 @@ TEST_F(raster_test, RowsThatTheDecoderDoesNotDeliverStayWhite) {
     return -1;
   };
   char_entry& ch = shape('c', 2, 3);
-  loadchar(fonts, *font, 'c');
+  load_character_raster(fonts, *font, 'c');
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xc0000000u, 0, 0}));
 }
 
@@ -189,7 +189,7 @@ TEST_F(raster_test, RasterOfMoreThan16383WordsIsHeldWhole) {
     return word == 0 ? static_cast<std::uint32_t>(row) : ~0u;
   };
   char_entry& ch = shape('d', 64, 9000);
-  loadchar(fonts, *font, 'd');
+  load_character_raster(fonts, *font, 'd');
   EXPECT_EQ(rasters.raster_words_used, 18000);
   std::vector<std::uint32_t> words = words_of(ch);
   ASSERT_EQ(words.size(), 18000u);
@@ -201,13 +201,13 @@ TEST_F(raster_test, RasterOfMoreThan16383WordsIsHeldWhole) {
 
 TEST_F(raster_test, PaintingTwiceLoadsOnce) {
   page_image image;
-  getbmap(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
+  allocate_page_image(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   clear_bitmap(image);
   char_entry& ch = shape('e', 5, 3);
   ch.yoffp = 2;
-  dispchar(image, fonts, *font, 'e', 100, 400);
+  paint_character(image, fonts, *font, 'e', 100, 400);
   const std::uint32_t* raster = ch.raster.get();
-  dispchar(image, fonts, *font, 'e', 100, 400);
+  paint_character(image, fonts, *font, 'e', 100, 400);
   EXPECT_EQ(script.calls, 1);
   EXPECT_EQ(ch.raster.get(), raster);
   EXPECT_EQ(ch.use_count, 2);
@@ -224,7 +224,7 @@ TEST_F(raster_test, WithoutAFontFileTheRasterIsAllocatedWhite) {
   font = &gone;
   char_entry& ch = shape('f', 40, 2);
   ::testing::internal::CaptureStderr();
-  loadchar(fonts, *font, 'f');
+  load_character_raster(fonts, *font, 'f');
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(words_of(ch), std::vector<std::uint32_t>(4, 0));
   EXPECT_EQ(rasters.raster_words_used, 4);
@@ -235,7 +235,7 @@ TEST_F(raster_test, FileOfTheFontIsMadeCurrentBeforeDecoding) {
   font_entry& other = add_font("f2");
   select(other);  // f2 now owns font_file
   char_entry& ch = shape('g', 8, 1);
-  loadchar(fonts, *font, 'g');
+  load_character_raster(fonts, *font, 'g');
   ASSERT_TRUE(ch.raster);
   EXPECT_EQ(fonts.files.font_file_owner, font);
   ASSERT_NE(script.file_seen, nullptr);
@@ -250,7 +250,7 @@ TEST_F(raster_test, FileClosedToMakeRoomIsReopenedForItsCharacters) {
   for (const char* name : {"f2", "f3", "f4", "f5", "f6"}) select(add_font(name));
   ASSERT_EQ(font->font_stream, nullptr);  // f1 was closed for f6
   shape('h', 3, 1);
-  loadchar(fonts, *font, 'h');
+  load_character_raster(fonts, *font, 'h');
   ASSERT_NE(script.file_seen, nullptr);
   EXPECT_EQ(script.file_seen, font->font_stream);
   seek_stream(*script.file_seen, 0, seek_origin::start);
@@ -261,7 +261,7 @@ TEST_F(raster_test, FileClosedToMakeRoomIsReopenedForItsCharacters) {
 TEST_F(raster_test, RowsOutsideTheRasterAreDropped) {
   script.extra_rows = {2, 3, 32767, -1, -32768};
   char_entry& ch = shape('i', 32, 2);
-  loadchar(fonts, *font, 'i');
+  load_character_raster(fonts, *font, 'i');
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0x80000001u, 0x40000001u}));
   // A raster with room after its last row shows that nothing is stored there.
   const std::uint32_t guard = 0x5a5a5a5au;
@@ -365,10 +365,10 @@ TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
         shape('a', 5, 3);
         shape('b', 40, 5);
         shape('z', largest, largest);
-        loadchar(fonts, *font, 'a');
-        loadchar(fonts, *font, 'b');
+        load_character_raster(fonts, *font, 'a');
+        load_character_raster(fonts, *font, 'b');
         limit_address_space_to_current_plus(32u << 20);
-        loadchar(fonts, *font, 'z');
+        load_character_raster(fonts, *font, 'z');
       }),
       ::testing::ExitedWithCode(1),
       "\r\nninepin: FATAL--loadchar\\(\\):  Could not allocate 33553408 words of raster space--used 13 "
@@ -386,28 +386,29 @@ TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
   write_file(dir / "b.dvi", read_file(dir / "a.dvi"));
   EXPECT_EXIT(as_a_run([&] {
                 document a;
-                dviinit(run, a, fonts, (dir / "a.dvi").string(), document_io{}, epson_9pin_60x72);
+                open_document(run, a, fonts, (dir / "a.dvi").string(), document_io{}, epson_9pin_60x72);
                 font = &add_font("fa");
                 select(*font);
                 shape('a', 64, 50);  // 100 words
-                loadchar(fonts, *font, 'a');
-                dviterm(run, a, fonts);
+                load_character_raster(fonts, *font, 'a');
+                close_document(run, a, fonts);
                 document b;
-                dviinit(run, b, fonts, (dir / "b.dvi").string(), document_io{}, epson_9pin_60x72);
+                open_document(run, b, fonts, (dir / "b.dvi").string(), document_io{}, epson_9pin_60x72);
                 font = &add_font("fb");
                 select(*font);
                 shape('a', 5, 7);
                 shape('z', largest, largest);
-                loadchar(fonts, *font, 'a');
+                load_character_raster(fonts, *font, 'a');
                 limit_address_space_to_current_plus(32u << 20);
-                loadchar(fonts, *font, 'z');
+                load_character_raster(fonts, *font, 'z');
               }),
               ::testing::ExitedWithCode(1),
               "loadchar\\(\\):  Could not allocate 33553408 words of raster space--used 7 words so far\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Real fonts: cmr10 at 250 dots per inch in PK, GF and PXL, each character loaded through loadchar.
+// Real fonts: cmr10 at 250 dots per inch in PK, GF and PXL, each character loaded through
+// load_character_raster.
 
 class real_raster_test : public ::testing::Test {
  protected:
@@ -426,7 +427,7 @@ class real_raster_test : public ::testing::Test {
     font_entry* font = nullptr;
     ::testing::internal::CaptureStderr();
     try {
-      font = readfont(fonts, *dvi_file, 0);
+      font = read_font_definition(fonts, *dvi_file, 0);
     } catch (const run_end& end) {
       ADD_FAILURE() << "the run ended, status " << end.status << ":\n"
                     << ::testing::internal::GetCapturedStderr();
@@ -464,7 +465,7 @@ TEST_F(real_raster_test, ThreeFormatsGiveTheSameInkWithNothingBeyondTheWidth) {
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     for (font_entry* f : {&pk, &gf, &pxl}) {
-      loadchar(fonts, *f, c);
+      load_character_raster(fonts, *f, c);
       const char_entry& ch = f->chars[c];
       if (!ch.raster) continue;
       const int n = raster_row_words(ch.wp);

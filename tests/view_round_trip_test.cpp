@@ -37,9 +37,9 @@ TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
   printing_sink printer(run, fonts, epson_9pin_60x72);
   for (const std::string& word :
        {std::string("-q"), std::string("-l"), "-eTEXFONTS=" + doc.fonts.string() + "/"})
-    option(run, epson_9pin_60x72, word);
+    apply_switch(run, epson_9pin_60x72, word);
   run.settings.page_ranges = {page_range{1, 32767, 1}};
-  dvifile(run, fonts, printer, (dir / "doc").string(), document_io{});
+  translate_dvi_file(run, fonts, printer, (dir / "doc").string(), document_io{});
   EXPECT_EQ(console.error, "");
   const page_image& image = printer.image();
   const int bitmap_rows = image.rows, bitmap_columns = image.columns;

@@ -98,8 +98,8 @@ TEST_P(listing_test, NamesTheFilesThatNinepinOpens) {
   run_context run(console);
   run.settings.log_enabled = false;
   const device_description& device = select_device(run, words);
-  option(run, device, texfonts);
-  for (const std::string& s : c.switches) option(run, device, s);
+  apply_switch(run, device, texfonts);
+  for (const std::string& s : c.switches) apply_switch(run, device, s);
   run.settings.substitution_file_name = (place.dir / "text.sub").string();
   const auto document = read_dvi_fonts(file_bytes(dvi), !run.settings.preload_fonts);
   ASSERT_TRUE(document);
