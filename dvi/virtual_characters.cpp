@@ -1,7 +1,5 @@
 #include "dvi/virtual_characters.h"
 
-#include <cstdlib>
-
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "dvi/dvi_commands.h"
@@ -64,16 +62,6 @@ std::optional<lone_set> lone_set_command(const font_entry& font, const vf_charac
   return found;
 }
 
-// The widths of a font file made from outlines (ps2pk's PK files, from the AFM file's thousandths) differ
-// from its TFM file's, which the VF file's widths come from, by a few hundred-thousandths of the size; a
-// width that a VF file means to change differs by a thousandth or more. Within 1/4096 of the size they are
-// the same.
-bool same_width(std::int32_t real, std::int32_t virtual_width, std::uint32_t scaled_size) {
-  constexpr std::uint32_t rounding_fraction = 4096;
-  const std::int64_t tolerance = scaled_size / rounding_fraction;
-  return std::llabs(static_cast<std::int64_t>(real) - virtual_width) <= tolerance;
-}
-
 // dvicopy copies a packet that sets one character as wide as the virtual one as that character alone, which
 // then moves the pixel position by its own pixel width; every other packet it copies between push and pop,
 // followed by an invisible rule as wide as the virtual character. Carried out as the copy has them, packets
@@ -82,7 +70,7 @@ bool set_as_lone_character(font_library& fonts, font_entry& font, const vf_chara
   const std::optional<lone_set> lone = lone_set_command(font, ch);
   if (!lone) return false;
   const font_entry* local = local_font(fonts, font, lone->font_index);
-  return same_width(local->chars[lone->code].tfm_width, font.chars[code].tfm_width, local->scaled_size);
+  return local->chars[lone->code].tfm_width == font.chars[code].tfm_width;
 }
 
 // A packet starts in the VF file's first font, unless it selects one before anything else.
