@@ -25,13 +25,8 @@ std::optional<std::size_t> definition_index(const font_entry& font, std::uint32_
   return std::nullopt;
 }
 
-struct lone_set {
-  std::size_t font_index = 0;  // among the VF file's definitions
-  std::uint8_t code = 0;
-};
-
 // A packet of one set command, after one font selection or none; nothing for any other packet.
-std::optional<lone_set> lone_set_command(const font_entry& font, const vf_character& ch) {
+std::optional<vf_packet_form> lone_set_command(const font_entry& font, const vf_character& ch) {
   const std::vector<std::uint8_t>& bytes = font.virtual_file->bytes;
   std::size_t at = ch.packet_start;
   const std::size_t end = ch.packet_start + ch.packet_length;
@@ -40,15 +35,14 @@ std::optional<lone_set> lone_set_command(const font_entry& font, const vf_charac
     for (int i = 0; i < n; ++i) v = (v << 8) | bytes[at++];
     return v;
   };
-  lone_set found;
+  vf_packet_form found{vf_packet_form::lone_character};
   if (at < end && selects_font(bytes[at])) {
     const int command = bytes[at++];
-    const std::uint32_t number = command <= dvi_fnt_num_63
-                                     ? static_cast<std::uint32_t>(command - dvi_fnt_num_0)
-                                     : read_number(command - dvi_fnt1 + 1);
+    const std::uint32_t number = command <= dvi_fnt_num_63 ? static_cast<std::uint32_t>(command - dvi_fnt_num_0)
+                                                           : read_number(command - dvi_fnt1 + 1);
     const std::optional<std::size_t> index = definition_index(font, number);
     if (!index) return std::nullopt;
-    found.font_index = *index;
+    found.font_index = static_cast<std::uint16_t>(*index);
   }
   if (at >= end || found.font_index >= font.local_fonts.size()) return std::nullopt;
   const int command = bytes[at++];
@@ -65,12 +59,17 @@ std::optional<lone_set> lone_set_command(const font_entry& font, const vf_charac
 // dvicopy copies a packet that sets one character as wide as the virtual one as that character alone, which
 // then moves the pixel position by its own pixel width; every other packet it copies between push and pop,
 // followed by an invisible rule as wide as the virtual character. Carried out as the copy has them, packets
-// print as the copy prints.
-bool set_as_lone_character(font_library& fonts, font_entry& font, const vf_character& ch, std::uint8_t code) {
-  const std::optional<lone_set> lone = lone_set_command(font, ch);
-  if (!lone) return false;
-  const font_entry* local = local_font(fonts, font, lone->font_index);
-  return local->chars[lone->code].tfm_width == font.chars[code].tfm_width;
+// print as the copy prints. What a packet is, is found the first time its character is set.
+const vf_packet_form& form_of_packet(font_library& fonts, font_entry& font, const vf_character& ch,
+                                  std::uint8_t code) {
+  vf_packet_form& form = font.packet_forms[code];
+  if (form.kind != vf_packet_form::unknown) return form;
+  form.kind = vf_packet_form::carried_out;
+  if (const std::optional<vf_packet_form> lone = lone_set_command(font, ch)) {
+    const font_entry* local = local_font(fonts, font, lone->font_index);
+    if (local->chars[lone->code].tfm_width == font.chars[code].tfm_width) form = *lone;
+  }
+  return form;
 }
 
 // A packet starts in the VF file's first font, unless it selects one before anything else.
@@ -101,6 +100,19 @@ void carry_out_packet(page_interpreter& interpreter, font_entry& font, const vf_
   page.current_font = outer_font;
   interpreter.packet = outer;
   interpreter.commands = outer_commands;
+}
+
+// The packet's one character, set without reading the packet again.
+void set_lone_character(page_interpreter& interpreter, font_entry& font, const vf_packet_form& form) {
+  page_state& page = interpreter.page;
+  packet_frame* outer = interpreter.packet;
+  packet_frame frame{&font, outer, page.depth, outer != nullptr ? outer->nesting + 1 : 1};
+  font_entry* outer_font = page.current_font;
+  page.current_font = local_font(interpreter.fonts, font, form.font_index);
+  interpreter.packet = &frame;
+  set_character(interpreter, form.code, true);
+  interpreter.packet = outer;
+  page.current_font = outer_font;
 }
 
 bool made_of_itself(const page_interpreter& interpreter, const font_entry& font) {
@@ -134,9 +146,12 @@ bool refused(page_interpreter& interpreter, const font_entry& font, std::uint8_t
 void set_virtual_character(page_interpreter& interpreter, font_entry& font, std::uint8_t code, bool advance) {
   const std::optional<vf_character>& ch = font.virtual_file->characters[code];
   if (!ch || refused(interpreter, font, code)) return;
-  if (advance && set_as_lone_character(interpreter.fonts, font, *ch, code)) {
-    carry_out_packet(interpreter, font, *ch);
-    return;
+  if (advance) {
+    const vf_packet_form& form = form_of_packet(interpreter.fonts, font, *ch, code);
+    if (form.kind == vf_packet_form::lone_character) {
+      set_lone_character(interpreter, font, form);
+      return;
+    }
   }
   page_state& page = interpreter.page;
   const position_state position = page.position;

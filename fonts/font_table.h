@@ -78,6 +78,13 @@ class char_table {
 
 enum class font_file_format : std::uint8_t { gf = 0, pk = 1, pxl = 2, vf = 3 };
 
+// What a virtual character's packet was found to be the first time the character was set, for the next times.
+struct vf_packet_form {
+  enum : std::uint8_t { unknown, carried_out, lone_character } kind = unknown;
+  std::uint8_t code = 0;        // lone_character: the character it sets
+  std::uint16_t font_index = 0;  // lone_character: of its font among the VF file's definitions
+};
+
 struct font_entry {
   font_entry* next = nullptr;         // the next older entry of font_list
   decoder_routine decoder = nullptr;  // null while no file is known
@@ -102,6 +109,7 @@ struct font_entry {
   bool found_virtual = false;                  // the file opened is a VF file: its characters are DVI packets
   std::shared_ptr<virtual_font> virtual_file;  // the VF file whose packets make the characters, held
   std::vector<font_entry*> local_fonts;  // the fonts of the VF file's definitions, in order; null until used
+  std::vector<vf_packet_form> packet_forms;  // by character code, in a virtual font
 };
 
 // Frees every raster and every entry of the library's font list.

@@ -13,8 +13,12 @@ namespace {
 
 constexpr std::uint32_t fix_word_per_dvi_unit = 16;  // design sizes: 2^-20 point in a VF file, 2^-16 in DVI
 
+// Read in one piece where the stream allows it (a file, or the copy of one that -a made), else byte by byte.
 std::vector<std::uint8_t> whole_file(stream& file) {
   std::vector<std::uint8_t> bytes;
+  if (file.in_memory) return file.copy;
+  if (read_whole_file(file, bytes)) return bytes;
+  bytes.clear();
   seek_stream(file, 0, seek_origin::start);
   for (int c = read_byte(file); c != end_of_file; c = read_byte(file))
     bytes.push_back(static_cast<std::uint8_t>(c));
@@ -76,6 +80,7 @@ std::int16_t read_vf_font(font_library& fonts, font_entry& font, stream& file) {
   check_font_checksum(fonts.run, "read_vf_font():", font, vf->checksum);
   font.virtual_file = vf;
   font.local_fonts.assign(vf->fonts.size(), nullptr);
+  font.packet_forms.assign(char_codes, vf_packet_form{});
   set_widths(font, *vf);
   return 0;
 }
