@@ -19,8 +19,6 @@ namespace {
 constexpr std::int32_t mag_per_dpi = 5;  // a magnification number is five times the resolution
 constexpr std::int32_t tenths_per_step = 10 / mag_per_dpi;
 
-constexpr std::uint32_t fix_word_per_dvi_unit = 16;  // design sizes: 2^-20 point in a VF file, 2^-16 in DVI
-
 std::optional<std::vector<std::uint8_t>> file_bytes(const std::string& name) {
   std::ifstream in(system_file_name(name), std::ios::binary);
   if (!in) return std::nullopt;
@@ -45,14 +43,9 @@ void list_virtual_font(font_library& fonts, font_status& status, std::vector<std
   }
   chain.push_back(status.found_name);
   for (const vf_font_definition& local : reading.font->fonts) {
-    const font_definition def{
-        local.number,
-        local.checksum,
-        static_cast<std::uint32_t>(scaled_fix_word(static_cast<std::int32_t>(local.scaled_size),
-                                                   static_cast<std::int32_t>(status.definition.scaled_size))),
-        local.design_size / fix_word_per_dvi_unit,
-        local.area_length,
-        local.name};
+    const local_font_sizes sizes = sizes_of_local_font(local, status.definition.scaled_size);
+    const font_definition def{local.number,      local.checksum,    sizes.scaled_size,
+                              sizes.design_size, local.area_length, local.name};
     status.made_of.push_back(status_of(fonts, def, chain));
   }
   chain.pop_back();

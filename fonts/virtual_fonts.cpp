@@ -45,9 +45,7 @@ std::string definition_key(const vf_font_definition& def, std::uint32_t scaled, 
 }
 
 font_entry* load_local_font(font_library& fonts, const vf_font_definition& def, const font_entry& owner) {
-  const auto scaled = static_cast<std::uint32_t>(scaled_fix_word(
-      static_cast<std::int32_t>(def.scaled_size), static_cast<std::int32_t>(owner.scaled_size)));
-  const std::uint32_t design = def.design_size / fix_word_per_dvi_unit;
+  const auto [scaled, design] = sizes_of_local_font(def, owner.scaled_size);
   font_entry*& known = fonts.local_fonts_by_definition[definition_key(def, scaled, design)];
   if (known != nullptr) return known;
   font_entry* font = new_font_entry(fonts);
@@ -72,6 +70,12 @@ void set_widths(font_entry& font, const virtual_font& vf) {
 }
 
 }  // namespace
+
+local_font_sizes sizes_of_local_font(const vf_font_definition& def, std::uint32_t virtual_scaled_size) {
+  return {static_cast<std::uint32_t>(scaled_fix_word(static_cast<std::int32_t>(def.scaled_size),
+                                                     static_cast<std::int32_t>(virtual_scaled_size))),
+          def.design_size / fix_word_per_dvi_unit};
+}
 
 std::int16_t read_vf_font(font_library& fonts, font_entry& font, stream& file) {
   std::shared_ptr<virtual_font> vf = held_virtual_font(fonts, font, file);
