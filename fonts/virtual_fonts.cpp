@@ -13,14 +13,20 @@ namespace {
 
 constexpr std::uint32_t fix_word_per_dvi_unit = 16;  // design sizes: 2^-20 point in a VF file, 2^-16 in DVI
 
-// Read in one piece where the stream allows it (a file, or the copy of one that -a made), else byte by byte.
+// VF files are a few kilobytes; what is longer than this is read no further (and is then no VF file).
+constexpr long largest_vf_file = 1L << 24;
+
+// Read in one piece where the stream allows it (a file, or the copy of one that -a made), else byte by byte;
+// a "file" whose length is not that of a file (a directory, a device) is read byte by byte, up to the limit.
 std::vector<std::uint8_t> whole_file(stream& file) {
   std::vector<std::uint8_t> bytes;
   if (file.in_memory) return file.copy;
-  if (read_whole_file(file, bytes)) return bytes;
+  const long length = stream_length(file);
+  if (length >= 0 && length <= largest_vf_file && read_whole_file(file, bytes)) return bytes;
   bytes.clear();
   seek_stream(file, 0, seek_origin::start);
-  for (int c = read_byte(file); c != end_of_file; c = read_byte(file))
+  for (int c = read_byte(file); c != end_of_file && static_cast<long>(bytes.size()) <= largest_vf_file;
+       c = read_byte(file))
     bytes.push_back(static_cast<std::uint8_t>(c));
   return bytes;
 }

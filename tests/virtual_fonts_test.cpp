@@ -278,3 +278,30 @@ TEST(virtual_fonts, ALoneCharacterPrintsAsTheRealOne) {
 
 }  // namespace
 }  // namespace ninepin
+
+namespace ninepin {
+namespace {
+
+using namespace ninepin::testing;
+
+// A directory where the VF file is looked for opens, but holds no VF file: it is refused as one that does not
+// start as a VF file does, not read as if it were endless (its length as a file is meaningless).
+TEST(bad_vf, ADirectoryNamedAsTheVfFileIsRefused) {
+  temp_dir dir;
+  fs::create_directories(dir.path() / "fonts" / "vf" / "folder.vf");
+  dvi_builder b;
+  b.bop({1}).fnt_num(0).set_char('A').eop();
+  write_file(dir.path() / "t.dvi", b.finish({font_def{0, 0, 655360, 655360, "", "folder"}}));
+  run_result r = run_ninepin(dir.path(), {"-q", "-l", "-eTEXFONTS=fonts/", "t"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            warning_entry("read_vf_font():  VF file [fonts/vf\\folder.vf] cannot be read: the file does "
+                          "not start with the VF preamble",
+                          "0") +
+                fatal_entry("reldfont():  Font file [fonts/vf\\folder.vf] is not a valid GF, PK, or PXL file",
+                            "0") +
+                "\r\n");
+}
+
+}  // namespace
+}  // namespace ninepin
