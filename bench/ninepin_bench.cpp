@@ -223,14 +223,14 @@ void BM_ReadNumbers(benchmark::State& state) {
 
 // The transpose of 8 row bytes into 8 column bytes, over changing rows.
 void BM_ColumnBytes(benchmark::State& state) {
-  std::array<std::uint8_t, pins_per_pass> rows{0x81, 0x42, 0x24, 0x18, 0x3c, 0x7e, 0xff, 0x01};
-  std::array<std::uint8_t, pins_per_pass> columns{};
+  std::array<std::uint8_t, pins_per_column_byte> rows{0x81, 0x42, 0x24, 0x18, 0x3c, 0x7e, 0xff, 0x01};
+  std::array<std::uint8_t, pins_per_column_byte> columns{};
   for (auto _ : state) {
     column_bytes(rows, columns.data());
     benchmark::DoNotOptimize(columns);
     rows[columns[0] & 7] ^= 0x5a;
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pins_per_pass);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pins_per_column_byte);
 }
 
 // A whole page from memory: the DVI file text.dvi given as bytes, the printout kept in memory; the fonts are

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#ifndef NINEPIN_VERSION
-#error "the build names the version (NINEPIN_VERSION)"
+#ifndef NINEPIN_VERSION_TEXT
+#error "the build names the version (NINEPIN_VERSION_TEXT)"
 #endif
 
 namespace ninepin {
 
 // The version the banner shows: the build's number, and how far it has come.
-inline constexpr const char* version_text = NINEPIN_VERSION " [experimental]";
+inline constexpr const char* version_text = NINEPIN_VERSION_TEXT;
 
 // One selection of the -o switch. Page numbers are positions in the file; negative ones count from its end.
 struct page_range {

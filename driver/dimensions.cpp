@@ -34,7 +34,7 @@ bool is_digit(char c) {
 
 }  // namespace
 
-double parse_dimension(run_context& run, std::string_view dimension) {
+std::optional<double> parse_dimension(std::string_view dimension) {
   std::size_t i = 0;
   bool negative = false;
   if (i < dimension.size() && (dimension[i] == '-' || dimension[i] == '+')) negative = dimension[i++] == '-';
@@ -55,10 +55,7 @@ double parse_dimension(run_context& run, std::string_view dimension) {
       return negative ? -inches : inches;
     }
   }
-  std::string whole(dimension);
-  report_fatal(run, format_text("inch():  Unrecognized dimension string [%s];\nexpected one of bp, cc, cm, "
-                                "dd, in, mm, pc, pt or sp\n",
-                                whole.c_str()));
+  return std::nullopt;
 }
 
 }  // namespace ninepin

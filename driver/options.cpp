@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/messages.h"
@@ -57,17 +58,16 @@ std::int32_t clamp_to_int32(double x) {
   return static_cast<std::int32_t>(x);
 }
 
-[[noreturn]] void refuse(run_context& run, const device_description& device, const std::string& message) {
-  print_usage(run, device);
-  report_fatal(run, message);
+[[noreturn]] void refuse(std::string reason) {
+  throw switch_refusal{"option():  ", std::move(reason)};
 }
 
-void set_environment_setting(run_context& run, const device_description& device, std::string_view argument) {
+void set_environment_setting(run_context& run, std::string_view argument) {
   run_settings& settings = run.settings;
   std::size_t equals = argument.rfind('=');
   std::string whole(argument);
   if (equals == std::string_view::npos)
-    refuse(run, device, format_text("option():  Bad switch [%s]--expected -eENVNAME=value", whole.c_str()));
+    refuse(format_text("Bad switch [%s]--expected -eENVNAME=value", whole.c_str()));
   std::string_view name = argument.substr(2, equals - 2);
   std::string value(argument.substr(equals + 1));
   struct setting_name {
@@ -85,9 +85,7 @@ void set_environment_setting(run_context& run, const device_description& device,
     }
   }
   std::string cut(argument.substr(0, equals));
-  refuse(run, device,
-         format_text("option():  Bad switch [%s]--expected one of: DVIHELP FONTLIST TEXFONTS TEXINPUTS",
-                     cut.c_str()));
+  refuse(format_text("Bad switch [%s]--expected one of: DVIHELP FONTLIST TEXFONTS TEXINPUTS", cut.c_str()));
 }
 
 const device_description* named_device(std::string_view value) {
@@ -96,13 +94,12 @@ const device_description* named_device(std::string_view value) {
   return nullptr;
 }
 
-[[noreturn]] void refuse_device(run_context& run, std::string_view argument) {
+[[noreturn]] void refuse_device(std::string_view argument) {
   std::string expected;
   for (const device_description* device : epson_9pin_devices)
     expected += " -g" + std::string(device->switch_value);
   std::string whole(argument);
-  refuse(run, epson_9pin_60x72,
-         format_text("option():  Bad switch [%s]--expected one of:%s", whole.c_str(), expected.c_str()));
+  refuse(format_text("Bad switch [%s]--expected one of:%s", whole.c_str(), expected.c_str()));
 }
 
 void set_magnification(run_context& run, const device_description& device, std::string_view value) {
@@ -132,6 +129,18 @@ void set_magnification(run_context& run, const device_description& device, std::
   report_warning(run, format_text("  Magnification reset to nearest legal value %d in family ..%d..%d..%d..",
                                   legal, legal_magnification(family, i), legal_magnification(family, i + 1),
                                   legal_magnification(family, i + 2)));
+}
+
+// The offset of -x or -y. A dimension that cannot be read is refused without the usage text.
+double offset_inches(std::string_view value) {
+  if (const std::optional<double> inches = parse_dimension(value)) return *inches;
+  std::string whole(value);
+  throw switch_refusal{
+      "inch():  ",
+      format_text("Unrecognized dimension string [%s];\nexpected one of bp, cc, cm, dd, in, mm, "
+                  "pc, pt or sp\n",
+                  whole.c_str()),
+      false};
 }
 
 bool is_page_number_character(char c) {
@@ -175,14 +184,13 @@ int scan_page_range(std::string_view text, long long (&numbers)[3]) {
   return fields;
 }
 
-void add_page_range(run_context& run, const device_description& device, std::string_view argument) {
+void add_page_range(run_context& run, std::string_view argument) {
   run_settings& settings = run.settings;
   std::string whole(argument);
   std::string_view value = argument.substr(2);
   if (static_cast<int>(settings.page_ranges.size()) >= max_page_ranges) {
-    refuse(run, device,
-           format_text("option():  %s is one page range too many: at most %d -o switches are allowed",
-                       whole.c_str(), max_page_ranges));
+    refuse(format_text("%s is one page range too many: at most %d -o switches are allowed", whole.c_str(),
+                       max_page_ranges));
   }
   long long numbers[3] = {0, 0, 0};
   int fields = scan_page_range(value, numbers);
@@ -197,13 +205,13 @@ void add_page_range(run_context& run, const device_description& device, std::str
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (!is_page_number_character(value[i])) {
         std::string rest(value.substr(i));
-        refuse(run, device, format_text("option():  %s is not a legal page number switch", rest.c_str()));
+        refuse(format_text("%s is not a legal page number switch", rest.c_str()));
       }
     }
     last = first;
     step = 1;
   } else {
-    refuse(run, device, format_text("option():  %s is not a legal page number switch", whole.c_str()));
+    refuse(format_text("%s is not a legal page number switch", whole.c_str()));
   }
   settings.page_ranges.push_back(page_range{static_cast<std::int16_t>(first), static_cast<std::int16_t>(last),
                                             static_cast<std::int16_t>(step)});
@@ -242,7 +250,7 @@ const device_description& select_device(run_context& run, const std::vector<std:
     std::string_view word = words[i];
     if (word.size() < 2 || word[0] != '-' || upper(static_cast<unsigned char>(word[1])) != 'G') continue;
     chosen = named_device(word.substr(2));
-    if (chosen == nullptr) refuse_device(run, word);
+    if (chosen == nullptr) refuse_device(word);
   }
   run.settings.run_magnification = chosen->magnification;
   return *chosen;
@@ -267,7 +275,7 @@ void apply_switch(run_context& run, const device_description& device, std::strin
       settings.debug_flags |= static_cast<std::uint16_t>(read_integer(value) & 255);
       return;
     case 'E':
-      set_environment_setting(run, device, argument);
+      set_environment_setting(run, argument);
       return;
     case 'F':
       settings.substitution_file_name = std::string(value);
@@ -281,7 +289,7 @@ void apply_switch(run_context& run, const device_description& device, std::strin
       set_magnification(run, device, value);
       return;
     case 'O':
-      add_page_range(run, device, argument);
+      add_page_range(run, argument);
       return;
     case 'P':
       settings.preload_fonts = false;
@@ -295,16 +303,16 @@ void apply_switch(run_context& run, const device_description& device, std::strin
     case 'T':
       return;
     case 'X':
-      settings.x_offset_inches = parse_dimension(run, value);
+      settings.x_offset_inches = offset_inches(value);
       return;
     case 'Y':
-      settings.y_offset_inches = parse_dimension(run, value);
+      settings.y_offset_inches = offset_inches(value);
       return;
     default:
       break;
   }
   std::string whole(argument);
-  refuse(run, device, format_text("option():  %s is not a legal switch", whole.c_str()));
+  refuse(format_text("%s is not a legal switch", whole.c_str()));
 }
 
 }  // namespace ninepin

@@ -10,6 +10,14 @@ namespace ninepin {
 struct device_description;
 struct run_context;
 
+// A switch that cannot be read, thrown by select_device and apply_switch. ninepin shows its usage text, then
+// ends the run with the reporter's name and the reason; ninepin-fonts gives the reason in its own words.
+struct switch_refusal {
+  std::string_view reporter;  // as in "option():  "
+  std::string reason;         // as in "-z is not a legal switch"
+  bool after_usage = true;    // false for a dimension that cannot be read: ninepin shows no usage for it
+};
+
 // The first line of the banner: the version.
 std::string version_line();
 // The banner: the version and the device.
@@ -20,9 +28,9 @@ std::string usage_text(const run_context& run, const device_description& device)
 void print_usage(run_context& run, const device_description& device);
 // The printer that the -g switches of a command line choose, the last one counting; the original single
 // density without one. Its magnification becomes the run's, which the other switches' magsteps count from.
-// A value that names no device gets the usage text and ends the run.
+// A value that names no device is refused (switch_refusal).
 const device_description& select_device(run_context& run, const std::vector<std::string>& words);
-// Applies one switch to the run's settings; a bad one gets the usage text and ends the run. -g is left to
+// Applies one switch to the run's settings; a bad one is refused (switch_refusal). -g is left to
 // select_device, which the other switches need first: magsteps count from the device's magnification.
 void apply_switch(run_context& run, const device_description& device, std::string_view argument);
 

@@ -103,6 +103,32 @@ class dvi_file_watch {
   message_state& messages_;
 };
 
+// A switch that cannot be read ends the run, after the usage text with the device given.
+[[noreturn]] void refuse_switch(run_context& run, const device_description& shown,
+                                const switch_refusal& refusal) {
+  if (refusal.after_usage) print_usage(run, shown);
+  report_fatal(run, std::string(refusal.reporter) + refusal.reason);
+}
+
+// A bad -g is the first complaint wherever it stands, and its usage text shows the original device.
+const device_description& chosen_device(run_context& run, const std::vector<std::string>& words) {
+  try {
+    return select_device(run, words);
+  } catch (const switch_refusal& refusal) {
+    refuse_switch(run, epson_9pin_60x72, refusal);
+  }
+}
+
+void apply_switches(run_context& run, const device_description& device,
+                    const std::vector<std::string>& words) {
+  try {
+    for (std::size_t i = 1; i < words.size(); ++i)
+      if (is_switch(words[i])) apply_switch(run, device, words[i]);
+  } catch (const switch_refusal& refusal) {
+    refuse_switch(run, device, refusal);
+  }
+}
+
 void translate_files(run_context& run, font_library& fonts, const std::vector<std::string>& words,
                      const document_io& io) {
   const device_description& default_device = epson_9pin_60x72;
@@ -120,10 +146,9 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
     print_usage(run, default_device);
     end_run(1);
   }
-  const device_description& device = select_device(run, words);
+  const device_description& device = chosen_device(run, words);
   fonts.dot_shape = painted_dot_shape(device);
-  for (std::size_t i = 1; i < words.size(); ++i)
-    if (is_switch(words[i])) apply_switch(run, device, words[i]);
+  apply_switches(run, device, words);
   for (std::size_t i = 1; i < words.size(); ++i)
     if (shapes_font_files(words[i])) run.settings.font_making_switches += " " + words[i];
   if (!run.settings.quiet) run.console.error_text(banner_text(device));

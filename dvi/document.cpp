@@ -17,17 +17,6 @@ namespace ninepin {
 
 namespace {
 
-void split_argument(document& doc, std::string_view argument) {
-  std::size_t separator = argument.rfind('/');
-  if (separator == std::string_view::npos) separator = argument.rfind('\\');
-  std::size_t rest_start = separator == std::string_view::npos ? 0 : separator + 1;
-  doc.dvi_directory = std::string(argument.substr(0, rest_start));
-  std::string_view rest = argument.substr(rest_start);
-  std::size_t dot = rest.rfind('.');
-  doc.dvi_base_name = std::string(rest.substr(0, dot));
-  doc.dvi_extension = dot == std::string_view::npos ? std::string() : std::string(rest.substr(dot));
-}
-
 stream_ptr open_traced(run_context& run, const std::string& name, const char* mode) {
   stream_ptr s = open_stream(name, mode);
   trace_open(run, s.get(), name, mode);
@@ -54,7 +43,7 @@ stream_ptr open_output(run_context& run, const document& doc, const std::string&
 void open_output_file(run_context& run, document& doc) {
   doc.output_file = open_output(run, doc, doc.output_file_name);
   if (doc.output_file == nullptr) {
-    doc.output_file_name = doc.dvi_base_name + ".e72";
+    doc.output_file_name = doc.dvi_names.base_name + ".e72";
     doc.output_file = open_output(run, doc, doc.output_file_name);
     if (doc.output_file == nullptr)
       report_fatal(run, format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(),
@@ -72,15 +61,25 @@ std::int16_t dots(double inches, double per_inch) {
 
 }  // namespace
 
+dvi_argument_names split_dvi_argument(std::string_view argument) {
+  std::size_t separator = argument.rfind('/');
+  if (separator == std::string_view::npos) separator = argument.rfind('\\');
+  std::size_t rest_start = separator == std::string_view::npos ? 0 : separator + 1;
+  std::string_view rest = argument.substr(rest_start);
+  std::size_t dot = rest.rfind('.');
+  return {std::string(argument.substr(0, rest_start)), std::string(rest.substr(0, dot)),
+          dot == std::string_view::npos ? std::string() : std::string(rest.substr(dot))};
+}
+
 void open_document(run_context& run, document& doc, font_library& fonts, std::string_view argument,
                    const document_io& io, const device_description& device) {
   run.messages.tex_counters.fill(0);
   end_document_fonts(fonts);
   fonts.rasters.raster_words_used = 0;
 
-  split_argument(doc, argument);
-  const std::string stem = doc.dvi_directory + doc.dvi_base_name;
-  doc.dvi_file_name = stem + (doc.dvi_extension.empty() ? ".dvi" : doc.dvi_extension);
+  doc.dvi_names = split_dvi_argument(argument);
+  const std::string stem = doc.dvi_names.stem();
+  doc.dvi_file_name = doc.dvi_names.dvi_file_name();
   doc.output_file_name = stem + ".e72";
   if (run.settings.substitution_file_name.empty())
     run.settings.substitution_file_name = stem + run.settings.substitution_extension;
@@ -98,9 +97,10 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
     run.console.error_text(format_text("[Input from DVI file %s]\r\n", doc.dvi_file_name.c_str()));
     run.console.error_text(format_text("[Output on file %s]\r\n", doc.output_file_name.c_str()));
   }
-  bool beside_output = doc.output_file_name.compare(0, doc.dvi_directory.size(), doc.dvi_directory) == 0;
+  bool beside_output =
+      doc.output_file_name.compare(0, doc.dvi_names.directory.size(), doc.dvi_names.directory) == 0;
   run.messages.log_file_name =
-      (beside_output ? doc.dvi_directory : std::string()) + doc.dvi_base_name + ".err";
+      (beside_output ? doc.dvi_names.directory : std::string()) + doc.dvi_names.base_name + ".err";
 
   doc.geometry.x_offset_pixels = dots(run.settings.x_offset_inches, device.dots_per_inch_across);
   doc.geometry.y_offset_pixels = dots(run.settings.y_offset_inches, device.dots_per_inch_down);

@@ -32,6 +32,20 @@ struct postamble_state {
   std::int32_t page_count = 0;           // entries of page_table
 };
 
+// The names that a DVI file's argument on the command line gives. The directory ends at the last "/" or,
+// without one, at the last backslash, that separator included.
+struct dvi_argument_names {
+  std::string directory;  // or empty
+  std::string base_name;  // the rest up to its last "."
+  std::string extension;  // from that "." to the end, or empty
+  // The directory and the base name: the output and the substitution file are named after it.
+  std::string stem() const { return directory + base_name; }
+  // The DVI file itself: ".dvi" is added to an argument without an extension.
+  std::string dvi_file_name() const { return stem() + (extension.empty() ? ".dvi" : extension); }
+};
+
+dvi_argument_names split_dvi_argument(std::string_view argument);
+
 // Where a DVI file comes from and where its printout goes, when not the files that its name gives.
 struct document_io {
   const std::vector<std::uint8_t>* dvi_bytes =
@@ -40,9 +54,7 @@ struct document_io {
 };
 
 struct document {
-  std::string dvi_directory;  // directory part of the argument, with its final separator, or empty
-  std::string dvi_base_name;  // the rest up to its last "."
-  std::string dvi_extension;  // from that "." to the end, or empty
+  dvi_argument_names dvi_names;
   std::string dvi_file_name;
   std::string output_file_name;  // the .e72 file
   stream_ptr dvi_file;

@@ -38,8 +38,9 @@ std::optional<vf_packet_form> lone_set_command(const font_entry& font, const vf_
   vf_packet_form found{vf_packet_form::lone_character};
   if (at < end && selects_font(bytes[at])) {
     const int command = bytes[at++];
-    const std::uint32_t number = command <= dvi_fnt_num_63 ? static_cast<std::uint32_t>(command - dvi_fnt_num_0)
-                                                           : read_number(command - dvi_fnt1 + 1);
+    const std::uint32_t number = command <= dvi_fnt_num_63
+                                     ? static_cast<std::uint32_t>(command - dvi_fnt_num_0)
+                                     : read_number(command - dvi_fnt1 + 1);
     const std::optional<std::size_t> index = definition_index(font, number);
     if (!index) return std::nullopt;
     found.font_index = static_cast<std::uint16_t>(*index);
@@ -61,7 +62,7 @@ std::optional<vf_packet_form> lone_set_command(const font_entry& font, const vf_
 // followed by an invisible rule as wide as the virtual character. Carried out as the copy has them, packets
 // print as the copy prints. What a packet is, is found the first time its character is set.
 const vf_packet_form& form_of_packet(font_library& fonts, font_entry& font, const vf_character& ch,
-                                  std::uint8_t code) {
+                                     std::uint8_t code) {
   vf_packet_form& form = font.packet_forms[code];
   if (form.kind != vf_packet_form::unknown) return form;
   form.kind = vf_packet_form::carried_out;

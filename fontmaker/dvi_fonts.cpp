@@ -2,17 +2,15 @@
 
 #include <algorithm>
 
+#include "dvi/dvi_commands.h"
+
 namespace ninepin::fontmaker {
 
 namespace {
 
-// The DVI commands that matter here; the rest are skipped by their parameter lengths.
-constexpr std::uint8_t op_set1 = 128, op_set_rule = 132, op_put1 = 133, op_put_rule = 137, op_bop = 139;
-constexpr std::uint8_t op_right1 = 143, op_w0 = 147, op_x0 = 152, op_down1 = 157, op_y0 = 161, op_z0 = 166;
-constexpr std::uint8_t op_fnt1 = 235, op_xxx1 = 239, op_fnt_def1 = 243, op_pre = 247, op_post = 248;
-constexpr std::uint8_t op_post_post = 249, dvi_id = 2, trailer_byte = 223;
-constexpr std::size_t rule_bytes = 8, bop_bytes = 44, post_header_bytes = 28, pre_fixed_bytes = 14;
-constexpr std::size_t min_trailer = 4;
+// The commands that define no font are skipped by their parameter lengths.
+constexpr std::size_t rule_bytes = 8, post_header_bytes = 28, pre_fixed_bytes = 14, min_trailer = 4;
+constexpr std::size_t bop_bytes = 4 * bop_counters + 4;  // the counters and the previous page's address
 
 class reader {
  public:
@@ -60,17 +58,17 @@ void add_once(std::vector<font_definition>& fonts, font_definition def) {
 // Bytes of parameters after the command byte, for the commands between the preamble and the postamble that
 // carry no text and define no font.
 std::size_t parameter_bytes(std::uint8_t op) {
-  auto in_group = [op](std::uint8_t first) { return op >= first && op < first + 4; };
-  if (op < op_set1) return 0;
-  if (in_group(op_set1)) return op - op_set1 + 1u;
-  if (op == op_set_rule || op == op_put_rule) return rule_bytes;
-  if (in_group(op_put1)) return op - op_put1 + 1u;
-  if (op == op_bop) return bop_bytes;
-  if (in_group(op_right1)) return op - op_right1 + 1u;
-  for (std::uint8_t zero : {op_w0, op_x0, op_y0, op_z0})
+  auto in_group = [op](int first, int last) { return op >= first && op <= last; };
+  if (op < dvi_set1) return 0;
+  if (in_group(dvi_set1, dvi_set4)) return op - dvi_set1 + 1u;
+  if (op == dvi_set_rule || op == dvi_put_rule) return rule_bytes;
+  if (in_group(dvi_put1, dvi_put4)) return op - dvi_put1 + 1u;
+  if (op == dvi_bop) return bop_bytes;
+  if (in_group(dvi_right1, dvi_right4)) return op - dvi_right1 + 1u;
+  for (int zero : {dvi_w0, dvi_x0, dvi_y0, dvi_z0})
     if (op > zero && op <= zero + 4) return op - zero + 0u;
-  if (in_group(op_down1)) return op - op_down1 + 1u;
-  if (in_group(op_fnt1)) return op - op_fnt1 + 1u;
+  if (in_group(dvi_down1, dvi_down4)) return op - dvi_down1 + 1u;
+  if (in_group(dvi_fnt1, dvi_fnt4)) return op - dvi_fnt1 + 1u;
   return 0;
 }
 
@@ -80,10 +78,10 @@ void read_page_definitions(reader& in, std::size_t postamble, std::vector<font_d
   in.skip(in.byte());
   while (in.ok() && in.at() < postamble) {
     const std::uint8_t op = in.byte();
-    if (op >= op_fnt_def1 && op < op_fnt_def1 + 4)
-      add_once(fonts, read_definition(in, op - op_fnt_def1 + 1u));
-    else if (op >= op_xxx1 && op < op_xxx1 + 4)
-      in.skip(in.number(op - op_xxx1 + 1u));
+    if (op >= dvi_fnt_def1 && op <= dvi_fnt_def4)
+      add_once(fonts, read_definition(in, op - dvi_fnt_def1 + 1u));
+    else if (op >= dvi_xxx1 && op <= dvi_xxx4)
+      in.skip(in.number(op - dvi_xxx1 + 1u));
     else
       in.skip(parameter_bytes(op));
   }
@@ -91,19 +89,19 @@ void read_page_definitions(reader& in, std::size_t postamble, std::vector<font_d
 
 std::optional<std::size_t> postamble_position(const std::vector<std::uint8_t>& bytes) {
   std::size_t end = bytes.size();
-  while (end > 0 && bytes[end - 1] == trailer_byte) --end;
-  if (end < min_trailer + 1 || bytes[end - 1] != dvi_id) return std::nullopt;
+  while (end > 0 && bytes[end - 1] == dvi_trailer_filler) --end;
+  if (end < min_trailer + 1 || bytes[end - 1] != dvi_format) return std::nullopt;
   reader in(bytes);
   in.move_to(end - 1 - min_trailer);
   const std::uint32_t post = in.number(4);
-  if (post >= bytes.size() || bytes[post] != op_post) return std::nullopt;
+  if (post >= bytes.size() || bytes[post] != dvi_post) return std::nullopt;
   return post;
 }
 
 }  // namespace
 
 std::optional<dvi_fonts> read_dvi_fonts(const std::vector<std::uint8_t>& bytes, bool with_page_definitions) {
-  if (bytes.size() < 2 || bytes[0] != op_pre || bytes[1] != dvi_id) return std::nullopt;
+  if (bytes.size() < 2 || bytes[0] != dvi_pre || bytes[1] != dvi_format) return std::nullopt;
   const std::optional<std::size_t> post = postamble_position(bytes);
   if (!post) return std::nullopt;
   dvi_fonts result;
@@ -111,9 +109,9 @@ std::optional<dvi_fonts> read_dvi_fonts(const std::vector<std::uint8_t>& bytes, 
   in.move_to(*post + 1 + 4 + 4 + 4);  // p, num, den
   result.dvi_mag = in.number(4);
   in.move_to(*post + 1 + post_header_bytes);
-  for (std::uint8_t op = in.byte(); in.ok() && op != op_post_post; op = in.byte()) {
-    if (op < op_fnt_def1 || op >= op_fnt_def1 + 4) return std::nullopt;
-    add_once(result.fonts, read_definition(in, op - op_fnt_def1 + 1u));
+  for (std::uint8_t op = in.byte(); in.ok() && op != dvi_post_post; op = in.byte()) {
+    if (op < dvi_fnt_def1 || op > dvi_fnt_def4) return std::nullopt;
+    add_once(result.fonts, read_definition(in, op - dvi_fnt_def1 + 1u));
   }
   if (!in.ok()) return std::nullopt;
   if (with_page_definitions) {

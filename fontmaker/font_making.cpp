@@ -13,6 +13,7 @@
 #include "fontmaker/font_listing.h"
 #include "fontmaker/process_runner.h"
 #include "fontmaker/scratch_directory.h"
+#include "fonts/font_formats.h"
 #include "fonts/font_search.h"
 
 namespace ninepin::fontmaker {
@@ -21,9 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint8_t gf_post = 248, gf_post_post = 249, gf_id = 131, gf_trailer = 223;
-constexpr std::uint8_t pk_pre = 247, pk_id = 89, pk_post = 245, pk_no_op = 246;
-constexpr std::uint8_t gf_char_loc = 245, gf_char_loc0 = 246, pk_xxx1 = 240, pk_yyy = 244;
 constexpr std::size_t min_gf_trailer = 4, pointer_bytes = 4;
 constexpr std::size_t gf_post_bytes = 37, gf_char_loc_bytes = 18, gf_char_loc0_bytes = 11;
 constexpr std::size_t pk_preamble_bytes = 19;  // pre, id, k, and after the comment ds, cs, hppp, vppp
@@ -359,7 +357,7 @@ std::string refused_name_reason(const std::string& name) {
 bool gf_file_complete(const std::vector<std::uint8_t>& bytes) {
   std::size_t end = bytes.size();
   std::size_t trailer = 0;
-  while (end > 0 && bytes[end - 1] == gf_trailer) --end, ++trailer;
+  while (end > 0 && bytes[end - 1] == gf_trailer_byte) --end, ++trailer;
   if (trailer < min_gf_trailer || end < pointer_bytes + 2 || bytes[end - 1] != gf_id) return false;
   const std::size_t post_post = end - 1 - pointer_bytes - 1;
   if (bytes[post_post] != gf_post_post) return false;

@@ -9,11 +9,13 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "driver/options.h"
+#include "dvi/document.h"
 #include "fontmaker/dvi_fonts.h"
 #include "fontmaker/font_listing.h"
 #include "fontmaker/font_making.h"
 #include "fontmaker/process_runner.h"
 #include "platform/console.h"
+#include "platform/stream.h"
 #include "printer/device.h"
 
 namespace ninepin::fontmaker {
@@ -58,8 +60,8 @@ std::string usage_text(const std::string& program) {
          "See man ninepin-fonts.\n";
 }
 
-// Gives false with a message for a switch of the tool's own that is wrong.
-bool read_options(const std::vector<std::string>& words, run_context& run, tool_options& options) {
+// ninepin's switches, read as ninepin reads them; one that it refuses is refused here, in the tool's words.
+void read_options(const std::vector<std::string>& words, run_context& run, tool_options& options) {
   const device_description& device = select_device(run, words);
   options.dots = painted_dot_shape(device);
   bool mode_named = false;
@@ -86,39 +88,41 @@ bool read_options(const std::vector<std::string>& words, run_context& run, tool_
       mode_named = true;
     else if (value("--mode-dpi", options.making.mode_dpi))
       continue;
-    else if (word.starts_with("--")) {
-      run.console.error_text(format_text("%s: %s is not a legal switch\n", words[0].c_str(), word.c_str()));
-      return false;
-    } else if (word.starts_with("-"))
+    else if (word.starts_with("--"))
+      throw switch_refusal{{}, format_text("%s is not a legal switch", word.c_str())};
+    else if (word.starts_with("-"))
       apply_switch(run, device, word);
     else
       options.dvi_files.push_back(word);
   }
   const std::string& dpi = options.making.mode_dpi;
-  if (dpi.empty() || dpi.find_first_not_of("0123456789.") != std::string::npos) {
-    run.console.error_text(
-        format_text("%s: --mode-dpi wants a resolution, not [%s]\n", words[0].c_str(), dpi.c_str()));
-    return false;
-  }
+  if (dpi.empty() || dpi.find_first_not_of("0123456789.") != std::string::npos)
+    throw switch_refusal{{}, format_text("--mode-dpi wants a resolution, not [%s]", dpi.c_str())};
   options.making = settings_for_dots(options.making, mode_named, options.dots);
-  if (!mode_named || refused_name_reason(options.making.mode).empty()) return true;
-  run.console.error_text(
-      format_text("%s: --mode wants a mode name, not [%s]\n", words[0].c_str(), options.making.mode.c_str()));
-  return false;
+  if (mode_named && !refused_name_reason(options.making.mode).empty())
+    throw switch_refusal{{}, format_text("--mode wants a mode name, not [%s]", options.making.mode.c_str())};
 }
 
-// The DVI file that a name on the command line stands for: ".dvi" is added to a name without an extension.
-std::string dvi_file_name(const std::string& argument) {
-  const std::filesystem::path path(argument);
-  return path.has_extension() ? argument : argument + ".dvi";
+// Gives false after the refusal and the usage text for a switch that cannot be read.
+bool read_options_or_refuse(const std::vector<std::string>& words, run_context& run, tool_options& options) {
+  const std::string& program = run.settings.program_name;
+  try {
+    read_options(words, run, options);
+    return true;
+  } catch (const switch_refusal& refusal) {
+    const std::string& reason = refusal.reason;
+    run.console.error_text(program + ": " + reason + (reason.ends_with('\n') ? "" : "\n") +
+                           usage_text(program));
+    return false;
+  }
 }
 
 std::string stem_of(const std::string& dvi_file) {
-  return (std::filesystem::path(dvi_file).parent_path() / std::filesystem::path(dvi_file).stem()).string();
+  return split_dvi_argument(dvi_file).stem();
 }
 
 std::optional<dvi_fonts> load_dvi(const std::string& file, bool with_pages) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(system_file_name(file), std::ios::binary);
   if (!in) return std::nullopt;
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   return read_dvi_fonts(bytes, with_pages);
@@ -200,7 +204,8 @@ void make_fonts(run_context& run, const std::vector<font_status>& statuses, cons
 std::optional<std::string> expand_virtual_fonts(run_context& run, const std::string& dvi_file) {
   const std::string expanded = stem_of(dvi_file) + "-real.dvi";
   run.console.error_text(format_text("dvicopy %s %s\n", dvi_file.c_str(), expanded.c_str()));
-  const process_result result = run_program({"dvicopy", dvi_file, expanded}, ".", "/dev/null");
+  const process_result result =
+      run_program({"dvicopy", system_file_name(dvi_file), system_file_name(expanded)}, ".", "/dev/null");
   if (result.status == 0) {
     run.console.error_text(
         format_text("print %s with ninepin, not %s\n", expanded.c_str(), dvi_file.c_str()));
@@ -234,7 +239,7 @@ int run_tool(const std::vector<std::string>& words, run_context& run) {
   run.settings.program_name = program;
   run.settings.log_enabled = false;
   tool_options options;
-  if (!read_options(words, run, options)) return 1;
+  if (!read_options_or_refuse(words, run, options)) return 1;
   if (options.help) return run.console.output_text(usage_text(program)), 0;
   if (options.version) return run.console.output_text(format_text("ninepin-fonts %s\n", version_text)), 0;
   if (options.dvi_files.empty()) return run.console.error_text(usage_text(program)), 1;
@@ -242,7 +247,7 @@ int run_tool(const std::vector<std::string>& words, run_context& run) {
   int status = 0;
   tally counts;
   for (const std::string& argument : options.dvi_files) {
-    std::string file = dvi_file_name(argument);
+    std::string file = split_dvi_argument(argument).dvi_file_name();
     if (run.settings.substitution_file_name.empty())
       run.settings.substitution_file_name = stem_of(file) + run.settings.substitution_extension;
     if (options.expand_virtual) {

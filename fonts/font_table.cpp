@@ -6,6 +6,7 @@
 #include "core/arithmetic.h"
 #include "core/byte_readers.h"
 #include "core/messages.h"
+#include "fonts/font_formats.h"
 #include "fonts/font_library.h"
 #include "fonts/pxl_reader.h"
 #include "fonts/virtual_fonts.h"
@@ -14,11 +15,6 @@
 namespace ninepin {
 
 namespace {
-
-// The first bytes by which each format is recognised.
-constexpr int pk_first_byte = 247, pk_second_byte = 89;   // PK pre, PK id
-constexpr int gf_first_byte = 247, gf_second_byte = 131;  // GF pre, GF id
-constexpr std::uint32_t pxl_identifier = 1001;            // the first word of a PXL file
 
 // The magnification factor that the definition's sizes ask for; a design size of 0 counts as unmagnified.
 double definition_magnification(const font_library& fonts, const font_entry& font) {
@@ -97,10 +93,10 @@ std::int16_t read_recognised_format(font_library& fonts, font_entry& font, strea
 }  // namespace
 
 std::optional<font_file_format> recognised_format(stream& file) {
-  if (starts_with(file, pk_first_byte, pk_second_byte)) return font_file_format::pk;
-  if (starts_with(file, gf_first_byte, gf_second_byte)) return font_file_format::gf;
+  if (starts_with(file, pk_pre, pk_id)) return font_file_format::pk;
+  if (starts_with(file, gf_pre, gf_id)) return font_file_format::gf;
   seek_stream(file, 0, seek_origin::start);
-  if (read_unsigned(file, 4) == pxl_identifier) return font_file_format::pxl;
+  if (read_unsigned(file, 4) == pxl_id) return font_file_format::pxl;
   return std::nullopt;
 }
 

@@ -81,7 +81,7 @@ enum class font_file_format : std::uint8_t { gf = 0, pk = 1, pxl = 2, vf = 3 };
 // What a virtual character's packet was found to be the first time the character was set, for the next times.
 struct vf_packet_form {
   enum : std::uint8_t { unknown, carried_out, lone_character } kind = unknown;
-  std::uint8_t code = 0;        // lone_character: the character it sets
+  std::uint8_t code = 0;         // lone_character: the character it sets
   std::uint16_t font_index = 0;  // lone_character: of its font among the VF file's definitions
 };
 

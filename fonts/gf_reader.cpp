@@ -8,33 +8,13 @@
 #include "core/byte_readers.h"
 #include "core/messages.h"
 #include "fonts/checksum.h"
+#include "fonts/font_formats.h"
 #include "fonts/font_library.h"
 #include "platform/stream.h"
 
 namespace ninepin {
 
 namespace {
-
-constexpr int gf_paint1 = 64;
-constexpr int gf_paint3 = 66;
-constexpr int gf_boc = 67;
-constexpr int gf_boc1 = 68;
-constexpr int gf_eoc = 69;
-constexpr int gf_skip0 = 70;
-constexpr int gf_skip1 = 71;
-constexpr int gf_skip3 = 73;
-constexpr int gf_new_row_0 = 74;
-constexpr int gf_new_row_164 = 238;
-constexpr int gf_xxx1 = 239;
-constexpr int gf_xxx4 = 242;
-constexpr int gf_yyy = 243;
-constexpr int gf_no_op = 244;
-constexpr int gf_char_loc = 245;
-constexpr int gf_char_loc0 = 246;
-constexpr int gf_post = 248;
-constexpr int gf_post_post = 249;
-constexpr int gf_id = 131;
-constexpr int gf_trailer_byte = 223;
 
 // An opcode. At the end of the file the reader gives all ones, which is byte 255 here.
 int read_opcode(stream& s) {

@@ -8,6 +8,7 @@
 #include "core/byte_readers.h"
 #include "core/messages.h"
 #include "fonts/checksum.h"
+#include "fonts/font_formats.h"
 #include "fonts/font_library.h"
 #include "platform/stream.h"
 
@@ -15,16 +16,9 @@ namespace ninepin {
 
 namespace {
 
-constexpr int pk_pre = 247;
-constexpr int pk_id = 89;
-constexpr int pk_xxx1 = 240;
-constexpr int pk_xxx4 = 243;
-constexpr int pk_yyy = 244;
-constexpr int pk_post = 245;
-constexpr int pk_no_op = 246;
-constexpr int first_non_flag = 240;  // flag bytes are 0..239
-constexpr int bitmap_dyn_f = 14;     // dyn_f 14 marks a raster stored bit by bit
-constexpr int repeat_marker = 14;    // nybbles 14 and 15 announce a repeat count
+constexpr int first_non_flag = pk_xxx1;  // flag bytes are 0..239
+constexpr int bitmap_dyn_f = 14;         // dyn_f 14 marks a raster stored bit by bit
+constexpr int repeat_marker = 14;        // nybbles 14 and 15 announce a repeat count
 
 // An opcode or flag byte. At the end of the file the reader gives all ones, which is byte 255 here.
 int read_opcode(stream& s) {

@@ -11,21 +11,44 @@
 
 namespace ninepin {
 
-// The bitmap rows one pass of the head prints, top pin first: one for each pin whose dot a column byte
-// carries.
-inline constexpr int pins_per_pass = 8;
+// The pins that one column byte of a bit image fires, bit 7 the top one.
+inline constexpr int pins_per_column_byte = 8;
+
+// A sheet of paper, which the page image covers.
+struct paper_description {
+  std::string_view name;
+  double width_inches;
+  double length_inches;
+};
+
+inline constexpr paper_description letter_paper{"letter", 8.5, 11.0};
+
+// Page images are held in 32-bit words of columns.
+inline constexpr int page_column_multiple = 32;
+
+constexpr int dots_covering(double inches, double dots_per_inch) {
+  const double dots = inches * dots_per_inch;
+  const auto whole = static_cast<int>(dots);
+  return whole < dots ? whole + 1 : whole;
+}
+
+constexpr std::int16_t rounded_up(int n, int multiple) {
+  return static_cast<std::int16_t>((n + multiple - 1) / multiple * multiple);
+}
 
 struct device_description {
   std::string_view switch_value;  // what -g names the device by
   std::string_view name_text;     // the banner's device line
-  std::int16_t columns;           // page image columns: dots across the paper, a multiple of 32
-  std::int16_t rows;              // page image rows: dots down the paper, whole bands
+  std::int16_t columns;           // page image columns: the paper's width in dots, a multiple of 32
+  std::int16_t rows;              // page image rows: the paper's length in dots, whole bands
   double dots_per_inch_across;    // the -x offset's unit
   double dots_per_inch_down;      // the -y offset's unit
   std::int32_t magnification;     // the default magnification number
   // The original device paints its page at one scale on both axes, whatever the printer's dots, and takes
   // any font; every other device paints at its own dots and takes only fonts made for them.
   bool painted_at_one_scale;
+  int pins_per_pass;              // the bitmap rows one pass of the head prints, top pin first, one for
+                                  // each pin whose dot a column byte carries
   int interleaved_passes;         // passes a band, each a dot row below the last: a band is
                                   // pins_per_pass x interleaved_passes rows
   int column_passes;              // 2 where the head cannot fire a pin in adjacent columns: alternate
@@ -42,7 +65,15 @@ struct device_description {
 
 // The number of rows in one band of the device's page image.
 constexpr int band_rows(const device_description& device) {
-  return pins_per_pass * device.interleaved_passes;
+  return device.pins_per_pass * device.interleaved_passes;
+}
+
+// The device's page image sized to cover the paper.
+constexpr device_description on_paper(device_description device, const paper_description& paper) {
+  device.columns =
+      rounded_up(dots_covering(paper.width_inches, device.dots_per_inch_across), page_column_multiple);
+  device.rows = rounded_up(dots_covering(paper.length_inches, device.dots_per_inch_down), band_rows(device));
+  return device;
 }
 
 // The shape of the dots the device's page is painted in, which its fonts must be made for: square for the
@@ -60,37 +91,25 @@ inline constexpr std::string_view feed_in_216ths("\x1b\x4a", 2);                
 inline constexpr std::string_view normal_spacing_and_eject("\x1b\x32\x0c", 3);  // ESC 2, FF
 }  // namespace device_commands
 
-// A member of the 9-pin Epson family: the commands are the family's, the bit-image mode the density's.
+// A member of the 9-pin Epson family on letter paper: the commands are the family's, the bit-image mode the
+// density's. Eight of the nine pins print graphics.
 constexpr device_description epson_9pin(std::string_view switch_value, std::string_view name_text,
-                                        std::int16_t columns, std::int16_t rows, double across, double down,
-                                        std::int32_t magnification, std::string_view bit_image,
-                                        int interleaved_passes, int column_passes, int blank_columns_per_step,
-                                        int spaces_per_step) {
-  return {switch_value,
-          name_text,
-          columns,
-          rows,
-          across,
-          down,
-          magnification,
-          false,
-          interleaved_passes,
-          column_passes,
-          device_commands::line_spacing_of_one_band,
-          bit_image,
-          device_commands::carriage_return_line_feed,
-          device_commands::carriage_return,
-          device_commands::feed_in_216ths,
-          device_commands::normal_spacing_and_eject,
-          blank_columns_per_step,
-          spaces_per_step};
+                                        double across, double down, std::int32_t magnification,
+                                        std::string_view bit_image, int interleaved_passes, int column_passes,
+                                        int blank_columns_per_step, int spaces_per_step) {
+  return on_paper({switch_value, name_text, 0, 0, across, down, magnification, false, 8, interleaved_passes,
+                   column_passes, device_commands::line_spacing_of_one_band, bit_image,
+                   device_commands::carriage_return_line_feed, device_commands::carriage_return,
+                   device_commands::feed_in_216ths, device_commands::normal_spacing_and_eject,
+                   blank_columns_per_step, spaces_per_step},
+                  letter_paper);
 }
 
 // The 9-pin Epson family in single-density graphics: 60 dots per inch across, 72 down, 8 pins a pass, on a
 // page image of 512 x 792 dots painted at 120.6 pixels per inch. ESC * 0 is single density.
 inline constexpr device_description epson_9pin_60x72 = [] {
-  device_description d = epson_9pin("60x72", "Epson 9-pin family 60/72-dpi matrix printer", 512, 792, 60.0,
-                                    72.0, 603, std::string_view("\x1b\x2a\x00", 3), 1, 1, 6, 1);
+  device_description d = epson_9pin("60x72", "Epson 9-pin family 60/72-dpi matrix printer", 60.0, 72.0, 603,
+                                    std::string_view("\x1b\x2a\x00", 3), 1, 1, 6, 1);
   d.painted_at_one_scale = true;
   return d;
 }();
@@ -99,19 +118,19 @@ inline constexpr device_description epson_9pin_60x72 = [] {
 // across, so that the TeX page prints at its true size. A space is a tenth of an inch: at 72 dots per inch
 // that is no whole number of columns, so half an inch goes as five spaces.
 inline constexpr device_description epson_9pin_72x72 =
-    epson_9pin("72x72", "Epson 9-pin family 72/72-dpi matrix printer", 640, 792, 72.0, 72.0, 367,
+    epson_9pin("72x72", "Epson 9-pin family 72/72-dpi matrix printer", 72.0, 72.0, 367,
                std::string_view("\x1b\x2a\x05", 3), 1, 1, 36, 5);
 inline constexpr device_description epson_9pin_120x72 =
-    epson_9pin("120x72", "Epson 9-pin family 120/72-dpi matrix printer", 1024, 792, 120.0, 72.0, 600,
+    epson_9pin("120x72", "Epson 9-pin family 120/72-dpi matrix printer", 120.0, 72.0, 600,
                std::string_view("\x1b\x2a\x01", 3), 1, 1, 12, 1);
 inline constexpr device_description epson_9pin_240x72 =
-    epson_9pin("240x72", "Epson 9-pin family 240/72-dpi matrix printer", 2048, 792, 240.0, 72.0, 1200,
+    epson_9pin("240x72", "Epson 9-pin family 240/72-dpi matrix printer", 240.0, 72.0, 1200,
                std::string_view("\x1b\x2a\x03", 3), 1, 2, 24, 1);
 inline constexpr device_description epson_9pin_120x216 =
-    epson_9pin("120x216", "Epson 9-pin family 120/216-dpi matrix printer", 1024, 2376, 120.0, 216.0, 600,
+    epson_9pin("120x216", "Epson 9-pin family 120/216-dpi matrix printer", 120.0, 216.0, 600,
                std::string_view("\x1b\x2a\x01", 3), 3, 1, 12, 1);
 inline constexpr device_description epson_9pin_240x216 =
-    epson_9pin("240x216", "Epson 9-pin family 240/216-dpi matrix printer", 2048, 2376, 240.0, 216.0, 1200,
+    epson_9pin("240x216", "Epson 9-pin family 240/216-dpi matrix printer", 240.0, 216.0, 1200,
                std::string_view("\x1b\x2a\x03", 3), 3, 2, 24, 1);
 
 // Every device, the default first.

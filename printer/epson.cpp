@@ -1,5 +1,6 @@
 #include "printer/epson.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <span>
@@ -120,11 +121,17 @@ int last_band_top(const device_description& device, const page_image& image) {
   return image.rows - 1;
 }
 
+// Each column of a pass goes as one byte.
+static_assert(std::all_of(epson_9pin_devices.begin(), epson_9pin_devices.end(),
+                          [](const device_description* device) {
+                            return device->pins_per_pass == pins_per_column_byte;
+                          }));
+using rows_of_one_pass = std::array<const std::uint32_t*, pins_per_column_byte>;
+
 // The rows one pass of the head prints, top pin first: pass `phase` of the band whose top row is `top` prints
 // every interleaved_passes-th row from phase rows below the top.
-std::array<const std::uint32_t*, pins_per_pass> rows_of_pass(const device_description& device,
-                                                             const page_image& image, int top, int phase) {
-  std::array<const std::uint32_t*, pins_per_pass> rows{};
+rows_of_one_pass rows_of_pass(const device_description& device, const page_image& image, int top, int phase) {
+  rows_of_one_pass rows{};
   for (std::size_t i = 0; i < rows.size(); ++i)
     rows[i] = image.row(top - phase - device.interleaved_passes * static_cast<int>(i));
   return rows;
@@ -146,7 +153,7 @@ std::uint64_t transposed(std::uint64_t x) {
 void store_columns(std::uint64_t columns, std::uint8_t* out) {
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t swapped = 0;
-    for (int c = 0; c < pins_per_pass; ++c) swapped |= ((columns >> (56 - 8 * c)) & 0xffu) << (8 * c);
+    for (int c = 0; c < pins_per_column_byte; ++c) swapped |= ((columns >> (56 - 8 * c)) & 0xffu) << (8 * c);
     columns = swapped;
   }
   std::memcpy(out, &columns, sizeof columns);
@@ -155,14 +162,13 @@ void store_columns(std::uint64_t columns, std::uint8_t* out) {
 // The column bytes of one pass in one line, or, where the head cannot fire in adjacent columns, its even
 // columns in the first line and its odd ones in the second. Every byte is written, so the lines can be reused
 // from pass to pass. Gives whether the pass has any ink.
-bool build_pass(const page_image& image, const std::array<const std::uint32_t*, pins_per_pass>& rows,
-                std::span<band_line> lines) {
+bool build_pass(const page_image& image, const rows_of_one_pass& rows, std::span<band_line> lines) {
   constexpr std::uint64_t even_columns = 0xFF00FF00FF00FF00ull;
   const bool alternate = lines.size() == 2;
   bool inked = false;
   for (int j = 0; j < image.row_words; ++j) {
     const auto at = static_cast<std::size_t>(32 * j);
-    std::array<std::uint32_t, pins_per_pass> words{};
+    std::array<std::uint32_t, pins_per_column_byte> words{};
     std::uint32_t ink = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) ink |= words[i] = rows[i][j];
     if (ink == 0) {
@@ -220,7 +226,7 @@ void write_band(const device_description& device, bool run_length_encoding, cons
 
 }  // namespace
 
-void column_bytes(const std::array<std::uint8_t, pins_per_pass>& row_bytes, std::uint8_t* columns) {
+void column_bytes(const std::array<std::uint8_t, pins_per_column_byte>& row_bytes, std::uint8_t* columns) {
   std::uint64_t x = 0;
   for (std::uint8_t byte : row_bytes) x = (x << 8) | byte;
   store_columns(transposed(x), columns);

@@ -345,12 +345,11 @@ TEST(usage, HelpAndVersionAnswerOnStandardOutput) {
     std::vector<std::string> args;
     std::string out;
   };
-  const std::string version = "[TeX82 DVI Translator Version 2.10 [experimental]]\r\n";
   const answer_case cases[] = {
       {{"--help"}, usage()},
       {{"-q", "paper", "--help"}, usage()},
-      {{"--version"}, version},
-      {{"paper", "--version", "-zz"}, version},
+      {{"--version"}, version_banner},
+      {{"paper", "--version", "-zz"}, version_banner},
   };
   for (const answer_case& c : cases) {
     run_place place;

@@ -198,6 +198,43 @@ INSTANTIATE_TEST_SUITE_P(every_device, device_round_trip_test, ::testing::Values
                            return "g" + std::string(param.param->switch_value);
                          });
 
+// A paper the family is not set up for: the page image covers it, and prints back whole.
+constexpr paper_description a4_paper{"A4", 210 / 25.4, 297 / 25.4};
+constexpr device_description a4_60x72 = on_paper(epson_9pin_60x72, a4_paper);
+constexpr device_description a4_240x216 = on_paper(epson_9pin_240x216, a4_paper);
+constexpr std::array<const device_description*, 2> a4_devices{&a4_60x72, &a4_240x216};
+
+INSTANTIATE_TEST_SUITE_P(a4_paper, device_round_trip_test, ::testing::ValuesIn(a4_devices),
+                         [](const ::testing::TestParamInfo<const device_description*>& param) {
+                           return "g" + std::string(param.param->switch_value);
+                         });
+
+// The paper's width in dots rounded up to whole words of 32 columns, its length to whole bands.
+TEST(device_page, CoversThePaperInWholeWordsAndBands) {
+  struct size_case {
+    const device_description* device;
+    int columns;
+    int rows;
+  };
+  for (const size_case& c : {
+           // letter, 8.5 x 11 inches: 510, 612, 1020 and 2040 dots across; 792 and 2376 down
+           size_case{&epson_9pin_60x72, 512, 792},
+           size_case{&epson_9pin_72x72, 640, 792},
+           size_case{&epson_9pin_120x72, 1024, 792},
+           size_case{&epson_9pin_240x72, 2048, 792},
+           size_case{&epson_9pin_120x216, 1024, 2376},
+           size_case{&epson_9pin_240x216, 2048, 2376},
+           // A4, 8.27 x 11.69 inches: 496.1 and 1984.3 dots across; 841.9 down (105.2 bands of 8) and 2525.7
+           // (105.2 bands of 24)
+           size_case{&a4_60x72, 512, 848},
+           size_case{&a4_240x216, 2016, 2544},
+       }) {
+    EXPECT_EQ(c.device->columns, c.columns) << c.device->switch_value;
+    EXPECT_EQ(c.device->rows, c.rows) << c.device->switch_value;
+    EXPECT_EQ(c.device->rows % band_rows(*c.device), 0) << c.device->switch_value;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Whole runs: each axis at its own scale, the default magnification of each device, the banner.
 
@@ -333,8 +370,7 @@ TEST_P(device_magnification_test, BannerAndMagnificationFollowTheDevice) {
   temp_dir dir;
   run_result r = run_on_page(dir, one_rule_page(), c.switches);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, c.warnings + "[TeX82 DVI Translator Version 2.10 [experimental]]\r\n[" + c.device_line +
-                       "]\r\n" +
+  EXPECT_EQ(r.err, c.warnings + version_banner + "[" + c.device_line + "]\r\n" +
                        "[Input from DVI file paper.dvi]\r\n[Output on file paper.e72]\r\n[1 pages]\r\n[" +
                        std::to_string(c.magnification) + " magnification]\r\n[1{1}]  [OK]\r\n");
 }

@@ -19,7 +19,9 @@
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "driver/dimensions.h"
+#include "driver/options.h"
 #include "platform/stream.h"
+#include "printer/device.h"
 #include "state_support.h"
 #include "test_support.h"
 
@@ -180,9 +182,11 @@ TEST(dimensions, NineUnitsInAnyCase) {
       {"007in", 7.0},
       {"1.01in", 1.01},
   };
-  fresh_run state;
-  for (const dimension_case& c : cases)
-    EXPECT_DOUBLE_EQ(parse_dimension(state.run, c.text), c.inches) << c.text;
+  for (const dimension_case& c : cases) {
+    const std::optional<double> inches = parse_dimension(c.text);
+    ASSERT_TRUE(inches) << c.text;
+    EXPECT_DOUBLE_EQ(*inches, c.inches) << c.text;
+  }
 }
 
 std::string dimension_message(const std::string& text) {
@@ -190,22 +194,24 @@ std::string dimension_message(const std::string& text) {
          "];\nexpected one of bp, cc, cm, dd, in, mm, pc, pt or sp\n";
 }
 
-TEST(dimensions, AnythingButOneOfTheUnitsEndsTheRun) {
+// parse_dimension() gives nothing for them, and -x and -y refuse them with the dimension message and without
+// the usage.
+TEST(dimensions, AnythingButOneOfTheUnitsIsRefused) {
   const char* refused[] = {"1",      "1 in",  "1inch", "1e2in",   "",     "in ",   " 1in",   "--1in",
                            "1.5.in", "1,5in", "1i n",  "1km",     "1px",  "1ex",   "1em",    "1true",
                            "+-1in",  "1 ",    "1i",    "1.0e0cm", "cmcm", "1in\t", "1\xe9n", "1inin"};
   for (const char* text : refused) {
-    fresh_run state;
-    ::testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-      parse_dimension(state.run, text);
-    } catch (const run_end& e) {
-      status = e.status;
+    EXPECT_EQ(parse_dimension(text), std::nullopt) << text;
+    for (const char* letter : {"-x", "-Y"}) {
+      fresh_run state;
+      try {
+        apply_switch(state.run, epson_9pin_60x72, letter + std::string(text));
+        ADD_FAILURE() << letter << text << " was taken";
+      } catch (const switch_refusal& refusal) {
+        EXPECT_EQ(std::string(refusal.reporter) + refusal.reason, dimension_message(text)) << text;
+        EXPECT_FALSE(refusal.after_usage) << text;
+      }
     }
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1) << text;
-    EXPECT_EQ(err, fatal_text(dimension_message(text))) << text;
   }
 }
 

@@ -702,9 +702,9 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
     document doc;
     open_document(run, doc, fresh.fonts, stem, document_io{}, epson_9pin_60x72);
     EXPECT_EQ(run.messages.tex_counters, (std::array<std::int32_t, 10>{}));
-    EXPECT_EQ(doc.dvi_directory, (dir.path() / "d").string() + "/");
-    EXPECT_EQ(doc.dvi_base_name, "t");
-    EXPECT_EQ(doc.dvi_extension, "");
+    EXPECT_EQ(doc.dvi_names.directory, (dir.path() / "d").string() + "/");
+    EXPECT_EQ(doc.dvi_names.base_name, "t");
+    EXPECT_EQ(doc.dvi_names.extension, "");
     EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
     EXPECT_EQ(run.messages.log_file_name, stem + ".err");
   }
@@ -713,7 +713,7 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   document later;
   open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{}, epson_9pin_60x72);
   EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
-  EXPECT_EQ(later.dvi_extension, ".dvi");
+  EXPECT_EQ(later.dvi_names.extension, ".dvi");
 }
 
 // --- the end of a file: close_document ---

@@ -82,23 +82,23 @@ TEST_F(printer_test, EveryColumnOfABandKeepsItsOwnByte) {
 // The transpose against the column byte worked out one bit at a time.
 TEST(column_bytes, EachColumnTakesItsBitFromEveryRow) {
   std::mt19937 numbers(8);
-  std::vector<std::array<std::uint8_t, pins_per_pass>> cases = {
+  std::vector<std::array<std::uint8_t, pins_per_column_byte>> cases = {
       {},
       {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
       {0x80, 0, 0, 0, 0, 0, 0, 0x01},
       {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
       {0, 0, 0, 0, 0, 0, 0, 0xa5}};
   for (int i = 0; i < 64; ++i) {
-    std::array<std::uint8_t, pins_per_pass> rows{};
+    std::array<std::uint8_t, pins_per_column_byte> rows{};
     for (auto& row : rows) row = static_cast<std::uint8_t>(numbers());
     cases.push_back(rows);
   }
   for (const auto& rows : cases) {
-    std::array<std::uint8_t, pins_per_pass> columns{};
+    std::array<std::uint8_t, pins_per_column_byte> columns{};
     column_bytes(rows, columns.data());
-    for (int c = 0; c < pins_per_pass; ++c) {
+    for (int c = 0; c < pins_per_column_byte; ++c) {
       int expected = 0;
-      for (int pin = 0; pin < pins_per_pass; ++pin)
+      for (int pin = 0; pin < pins_per_column_byte; ++pin)
         if (rows[static_cast<std::size_t>(pin)] & (0x80 >> c)) expected |= 0x80 >> pin;
       EXPECT_EQ(columns[static_cast<std::size_t>(c)], expected) << "column " << c;
     }

@@ -146,8 +146,10 @@ inline std::string crlf(std::initializer_list<std::string> lines) {
   return text;
 }
 
-inline const std::string banner =
-    "[TeX82 DVI Translator Version 2.10 [experimental]]\r\n[Epson 9-pin family 60/72-dpi matrix printer]\r\n";
+// The first line of every banner: the version as the build names it.
+inline const std::string version_banner = "[TeX82 DVI Translator Version " NINEPIN_VERSION_TEXT "]\r\n";
+
+inline const std::string banner = version_banner + "[Epson 9-pin family 60/72-dpi matrix printer]\r\n";
 
 inline std::string usage(const std::string& program = "ninepin", const std::string& help = "man ninepin") {
   return banner + "Usage: " + program +

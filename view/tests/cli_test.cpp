@@ -90,6 +90,33 @@ TEST_F(Cli, HelpGoesToStandardOutput) {
   EXPECT_EQ(o.err, "");
 }
 
+TEST_F(Cli, VersionGoesToStandardOutputBeforeAnythingElseIsRead) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"}, {"-z", "--version"}, {"nothere.e72", "--version"}}) {
+    outcome o = run(arguments);
+    EXPECT_EQ(o.status, 0) << arguments[0];
+    EXPECT_EQ(o.out, "ninepin-view " NINEPIN_VERSION "\n") << arguments[0];
+    EXPECT_EQ(o.err, "") << arguments[0];
+  }
+  // After "--" it is a file name.
+  outcome o = run({"--", "--version"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "ninepin-view: cannot open --version: No such file or directory\n");
+}
+
+// ninepin's switches are not the viewer's: each is refused in the viewer's own words.
+TEST_F(Cli, ABadSwitchIsRefusedWithThePointerToItsOwnHelp) {
+  for (const char* bad : {"-z", "-g240x216", "-q", "--zz", "-help"}) {
+    outcome o = run({bad, "doc.e72"});
+    EXPECT_EQ(o.status, 2) << bad;
+    EXPECT_EQ(o.out, "") << bad;
+    EXPECT_EQ(o.err, "ninepin-view: unknown option '" + std::string(bad) +
+                         "'\nTry 'ninepin-view --help' for more information.\n")
+        << bad;
+  }
+  EXPECT_TRUE(files().empty());
+}
+
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   outcome o = run({});
   EXPECT_EQ(o.status, 2);
