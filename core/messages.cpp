@@ -73,6 +73,18 @@ std::string format_text(const char* format, ...) {
   return text;
 }
 
+std::string shown_name(std::string_view name) {
+  std::string shown;
+  for (char c : name.substr(0, name.find('\0'))) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < ' ' || byte == 0x7f)
+      shown += format_text("\\x%02x", byte);
+    else
+      shown += c;
+  }
+  return shown;
+}
+
 void report_warning(run_context& run, std::string_view text) {
   message_state& m = run.messages;
   if (open_log_if_needed(run) && m.log_file != nullptr)
@@ -118,7 +130,7 @@ std::string format_page_counters(const std::array<std::int32_t, 10>& counters) {
 }
 
 void trace_open(run_context& run, const stream* result, std::string_view name, std::string_view mode) {
-  std::string n(name), m(mode);
+  std::string n = shown_name(name), m(mode);
   if ((run.settings.debug_flags & debug_open_ok) && result != nullptr)
     run.console.error_text(format_text("%%Open [%s] mode [%s]--[OK]\r\n", n.c_str(), m.c_str()));
   if ((run.settings.debug_flags & debug_open_failed) && result == nullptr)

@@ -33,6 +33,11 @@ struct message_state {
 // printf-style formatting into a string of whatever length the result needs.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A name as messages show it: up to its first NUL, where the file names made from it end too, and with every
+// byte below 32 and 127 written as \xNN, so that a name cannot move the cursor, clear the screen or retitle
+// the terminal that shows the message.
+std::string shown_name(std::string_view name);
+
 void report_warning(run_context& run, std::string_view text);
 [[noreturn]] void report_fatal(run_context& run, std::string_view text);
 // Ends the run with the given status and no message.

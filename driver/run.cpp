@@ -175,7 +175,7 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   open_document(run, doc, fonts, name, io, printer.device());
   printer.prepare(*doc.printer);
   read_postamble(run, doc, fonts);
-  page_interpreter interpreter{run, fonts, doc, printer, {}};
+  page_interpreter interpreter{run, fonts, doc, printer, {}, {}};
   print_pages(interpreter);
   report_missing_fonts(run, fonts, name);
   close_document(run, doc, fonts);

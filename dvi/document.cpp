@@ -17,15 +17,27 @@ namespace ninepin {
 
 namespace {
 
-stream_ptr open_traced(run_context& run, const std::string& name, const char* mode) {
-  stream_ptr s = open_stream(name, mode);
-  trace_open(run, s.get(), name, mode);
-  return s;
+std::string cannot_open(const run_context& run, const std::string& name) {
+  return format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(), name.c_str());
+}
+
+// Waiting on a named pipe or reading a directory as a DVI file would hang or mislead: only a regular file is
+// opened, and anything else is named for what it is.
+stream_ptr open_named_dvi_file(run_context& run, const document& doc) {
+  open_failure failure;
+  stream_ptr s = open_regular_file(doc.dvi_file_name, "rb", failure);
+  trace_open(run, s.get(), doc.dvi_file_name, "rb");
+  if (s != nullptr) return s;
+  std::string message = cannot_open(run, doc.dvi_file_name);
+  if (failure.error_code == 0)
+    message += format_text("\r\n---[%s] is %s, not a regular file", doc.dvi_file_name.c_str(),
+                           std::string(file_kind_text(failure.kind)).c_str());
+  report_fatal(run, message);
 }
 
 // A DVI file given as bytes is opened as the named file would be, so that the run says the same.
 stream_ptr open_dvi_file(run_context& run, const document& doc, const document_io& io) {
-  if (io.dvi_bytes == nullptr) return open_traced(run, doc.dvi_file_name, "rb");
+  if (io.dvi_bytes == nullptr) return open_named_dvi_file(run, doc);
   stream_ptr s = memory_stream(*io.dvi_bytes);
   trace_open(run, s.get(), doc.dvi_file_name, "rb");
   return s;
@@ -33,21 +45,34 @@ stream_ptr open_dvi_file(run_context& run, const document& doc, const document_i
 
 // Opening the output empties it: a name that leads to the DVI file itself (the argument paper.e72) is refused
 // before the DVI file is lost.
-stream_ptr open_output(run_context& run, const document& doc, const std::string& name) {
+stream_ptr open_output(run_context& run, const document& doc, const std::string& name, int& error_code) {
   if (is_open_file(name, *doc.dvi_file))
     report_fatal(run, format_text("dviinit(): %s: output file [%s] would overwrite the DVI file",
                                   run.settings.program_name.c_str(), name.c_str()));
-  return open_traced(run, name, "wb");
+  stream_ptr s = open_printout(name, error_code);
+  trace_open(run, s.get(), name, "wb");
+  return s;
+}
+
+std::string open_reason(const std::string& name, int error_code) {
+  return format_text("\r\n---[%s]: %s", name.c_str(), error_reason(error_code).c_str());
 }
 
 void open_output_file(run_context& run, document& doc) {
-  doc.output_file = open_output(run, doc, doc.output_file_name);
+  int first_error = 0;
+  doc.output_file = open_output(run, doc, doc.output_file_name, first_error);
   if (doc.output_file == nullptr) {
+    const std::string first_name = doc.output_file_name;
     doc.output_file_name = doc.dvi_names.base_name + ".e72";
-    doc.output_file = open_output(run, doc, doc.output_file_name);
-    if (doc.output_file == nullptr)
-      report_fatal(run, format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(),
-                                    doc.output_file_name.c_str()));
+    int second_error = 0;
+    doc.output_file = open_output(run, doc, doc.output_file_name, second_error);
+    if (doc.output_file == nullptr) {
+      // Both places are named with the reason each gave; a name tried twice, once.
+      std::string message = cannot_open(run, doc.output_file_name) + open_reason(first_name, first_error);
+      if (first_name != doc.output_file_name || first_error != second_error)
+        message += open_reason(doc.output_file_name, second_error);
+      report_fatal(run, message);
+    }
   }
   doc.output_sink.emplace(*doc.output_file, doc.output_file_name);
   doc.printer = &*doc.output_sink;
@@ -85,9 +110,6 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
     run.settings.substitution_file_name = stem + run.settings.substitution_extension;
 
   doc.dvi_file = open_dvi_file(run, doc, io);
-  if (doc.dvi_file == nullptr)
-    report_fatal(run, format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(),
-                                  doc.dvi_file_name.c_str()));
   run.messages.dvi_file = doc.dvi_file.get();
   if (io.printer != nullptr)
     doc.printer = io.printer;
@@ -117,6 +139,7 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
 }
 
 void close_document(run_context& run, document& doc, font_library& fonts) {
+  report_special_counts(run, doc.specials);
   if (doc.printer != nullptr && !doc.printer->close()) {
     if (doc.printer->device_full())
       report_fatal(run, "dviterm(): Output error -- disk storage probably full");

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dvi/special_handling.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -63,6 +64,7 @@ struct document {
   byte_sink* printer = nullptr;            // where the printout goes
   page_geometry geometry;
   postamble_state postamble;
+  special_record specials;  // what the file's specials have said
 };
 
 // Opens the DVI file named by the argument (or reads the given bytes under its name) and its output, and

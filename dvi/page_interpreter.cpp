@@ -57,6 +57,7 @@ page_step begin_page(page_interpreter& interpreter) {
   page.position.vv = interpreter.doc.geometry.y_offset_pixels;
   page.position.fontless_characters_reported = false;
   page.current_font = nullptr;
+  interpreter.graphics.turns.clear();
   return page_step::go_on;
 }
 
@@ -103,7 +104,7 @@ void read_special(page_interpreter& interpreter, int command) {
     if (byte == end_of_file) break;
     if (i < special_capacity) kept.push_back(static_cast<char>(byte));
   }
-  special(interpreter.run, kept);
+  carry_out_special(interpreter, kept);
 }
 
 // A definition inside the pages is skipped when the postamble's were read; otherwise it defines the font, and
@@ -283,6 +284,8 @@ void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset) {
   interpreter.commands = interpreter.doc.dvi_file.get();
   interpreter.packet = nullptr;
   interpreter.page.in_page = false;
+  const std::vector<std::int32_t>& pages = interpreter.doc.postamble.page_table;
+  interpreter.page.first_in_file = !pages.empty() && pages.front() == bop_offset;
   seek_stream(file(interpreter), bop_offset, seek_origin::start);
   // A command byte read at the end of the file counts as 255, an undefined command.
   while (carry_out(interpreter, read_byte(file(interpreter)) & 0xff) == page_step::go_on) {
@@ -300,11 +303,6 @@ void select_font(page_interpreter& interpreter, std::uint32_t font_number) {
   }
   report_fatal(interpreter.run,
                format_text("setfntnm():  font %ld undefined", static_cast<long>(font_number)));
-}
-
-void special(run_context& run, const std::string& text) {
-  report_warning(run,
-                 format_text("special():  TeX \\special{%s} not implemented in this driver", text.c_str()));
 }
 
 }  // namespace ninepin

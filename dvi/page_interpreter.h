@@ -7,6 +7,7 @@
 
 #include "dvi/dvi_commands.h"
 #include "dvi/positions.h"
+#include "dvi/special_handling.h"
 
 namespace ninepin {
 
@@ -35,6 +36,7 @@ struct page_state {
   bool in_page = false;    // set by the page's BOP
   position_state position;
   font_entry* current_font = nullptr;  // the selected font; none at the start of a page
+  bool first_in_file = false;          // the page is the first of the file's pages
 };
 
 // The packet of a virtual character being carried out where the character stands.
@@ -53,6 +55,7 @@ struct page_interpreter {
   document& doc;
   page_sink& sink;
   page_state page;
+  graphics_state graphics;         // the colour and turns the specials have set
   stream* commands = nullptr;      // where the commands come from: the DVI file, or a VF file's packets
   packet_frame* packet = nullptr;  // the packet being carried out; null in the page itself
 };
@@ -63,6 +66,5 @@ void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset);
 void select_font(page_interpreter& interpreter, std::uint32_t font_number);
 // Carries out one command of a packet (a VF file's packets hold no page commands).
 void carry_out_packet_command(page_interpreter& interpreter, int command);
-void special(run_context& run, const std::string& text);
 
 }  // namespace ninepin

@@ -45,7 +45,7 @@ void trace_set_char(run_context& run, const position_state& position, const font
                     std::uint8_t code) {
   run.console.error_text(format_text("setchar('%s'<%d>) (hh,vv) = (%ld,%ld) font name <%s>\r\n",
                                      printable(code).c_str(), code, static_cast<long>(position.hh),
-                                     static_cast<long>(position.vv), font.font_name.c_str()));
+                                     static_cast<long>(position.vv), shown_name(font.font_name).c_str()));
 }
 
 void report_off_page(run_context& run, std::uint8_t code) {

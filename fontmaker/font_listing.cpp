@@ -130,22 +130,23 @@ std::string listing_text(const font_status& status, const font_dot_shape& dots, 
   const std::string margin(static_cast<std::size_t>(indent), ' ');
   const std::string next_line = "\n" + margin + "  ";
   std::string text = margin +
-                     format_text("%s mag %d (%s dpi)", status.name.c_str(), status.wanted_mag,
+                     format_text("%s mag %d (%s dpi)", shown_name(status.name).c_str(), status.wanted_mag,
                                  resolution_text(status.wanted_mag, dots).c_str()) +
                      next_line + "tries";
-  for (const std::string& name : status.first_names) text += " " + name;
+  for (const std::string& name : status.first_names) text.append(" ").append(shown_name(name));
   for (const refused_file& refused : status.refused) text += next_line + "refused: " + refused.reason;
   text += next_line;
   switch (status.state) {
     case font_state::present:
-      return text + "found " + status.found_name + "\n";
+      return text + "found " + shown_name(status.found_name) + "\n";
     case font_state::neighbour:
-      return text +
-             format_text("nearest neighbour %s [mag %d]\n", status.found_name.c_str(), status.found_mag);
+      return text + format_text("nearest neighbour %s [mag %d]\n", shown_name(status.found_name).c_str(),
+                                status.found_mag);
     case font_state::substituted:
-      return text + format_text("substituted by %s [mag %d]\n", status.found_name.c_str(), status.found_mag);
+      return text + format_text("substituted by %s [mag %d]\n", shown_name(status.found_name).c_str(),
+                                status.found_mag);
     case font_state::virtual_font: {
-      text += "virtual " + status.found_name +
+      text += "virtual " + shown_name(status.found_name) +
               (status.reason.empty() ? ", made of:\n"
                                      : ", whose fonts cannot be listed: " + status.reason + "\n");
       for (const font_status& local : status.made_of) text += listing_text(local, dots, indent + 4);

@@ -15,6 +15,7 @@
 #include "fontmaker/scratch_directory.h"
 #include "fonts/font_formats.h"
 #include "fonts/font_search.h"
+#include "platform/process.h"
 
 namespace ninepin::fontmaker {
 
@@ -341,17 +342,6 @@ make_settings settings_for_dots(make_settings given, bool mode_named, const font
   given.mode.clear();
   given.mode_dpi = std::to_string(dots.across);
   return given;
-}
-
-std::string refused_name_reason(const std::string& name) {
-  if (name.empty()) return "an empty font name";
-  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
-    return "a font name with a directory in it";
-  if (name.find("..") != std::string::npos) return "a font name with \"..\" in it";
-  if (name.front() == '-') return "a font name that starts with \"-\"";
-  for (unsigned char c : name)
-    if (c < ' ' || c == 0x7f) return "a font name with a control character in it";
-  return {};
 }
 
 bool gf_file_complete(const std::vector<std::uint8_t>& bytes) {

@@ -35,10 +35,6 @@ struct make_outcome {
   std::string reason;         // why nothing was made
 };
 
-// Why a font name cannot be handed to METAFONT or be part of a file name: a slash, "..", a leading "-", a
-// control character or nothing at all. Empty when the name is a plain one.
-std::string refused_name_reason(const std::string& name);
-
 // Whether the bytes are a whole GF or PK file: the trailer that ends it and the postamble it points to.
 bool gf_file_complete(const std::vector<std::uint8_t>& bytes);
 bool pk_file_complete(const std::vector<std::uint8_t>& bytes);

@@ -1,8 +1,10 @@
 #include "fontmaker/fonts_tool.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 
@@ -14,7 +16,9 @@
 #include "fontmaker/font_listing.h"
 #include "fontmaker/font_making.h"
 #include "fontmaker/process_runner.h"
+#include "fontmaker/scratch_directory.h"
 #include "platform/console.h"
+#include "platform/process.h"
 #include "platform/stream.h"
 #include "printer/device.h"
 
@@ -121,10 +125,12 @@ std::string stem_of(const std::string& dvi_file) {
   return split_dvi_argument(dvi_file).stem();
 }
 
+// Only a regular file is read, as ninepin reads it: a named pipe with no writer would hold the tool for ever.
 std::optional<dvi_fonts> load_dvi(const std::string& file, bool with_pages) {
-  std::ifstream in(system_file_name(file), std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  open_failure failure;
+  const stream_ptr in = open_regular_file(file, "rb", failure);
+  std::vector<std::uint8_t> bytes;
+  if (in == nullptr || !read_whole_file(*in, bytes)) return std::nullopt;
   return read_dvi_fonts(bytes, with_pages);
 }
 
@@ -156,9 +162,10 @@ std::string make_one(const font_status& status, const font_definition& def, cons
     ++counts.made;
     return "made";
   }
-  counts.failures.push_back(status.name + " at " + resolution_text(status.wanted_mag, settings.dots) +
-                            " dpi: " + outcome.reason);
-  return "failed: " + outcome.reason;
+  counts.failures.push_back(shown_name(status.name) + " at " +
+                            resolution_text(status.wanted_mag, settings.dots) +
+                            " dpi: " + shown_name(outcome.reason));
+  return "failed: " + shown_name(outcome.reason);
 }
 
 void list_document(run_context& run, const std::vector<font_status>& statuses, const font_dot_shape& dots) {
@@ -188,16 +195,49 @@ void make_fonts(run_context& run, const std::vector<font_status>& statuses, cons
   for (std::size_t i = 0; i < statuses.size(); ++i) {
     const font_status& status = statuses[i];
     run.console.error_text(format_text("%s[%zu/%zu] %s at %s dpi ... ", margin.c_str(), i + 1,
-                                       statuses.size(), status.name.c_str(),
+                                       statuses.size(), shown_name(status.name).c_str(),
                                        resolution_text(status.wanted_mag, settings.dots).c_str()));
     if (status.state != font_state::virtual_font) {
       run.console.error_text(make_one(status, status.definition, settings, counts) + "\n");
+      check_interruption();
       continue;
     }
     run.console.error_text(copy_virtual_font(run, status) + "\n");
-    if (!status.reason.empty()) counts.failures.push_back(status.name + ": " + status.reason);
+    if (!status.reason.empty()) counts.failures.push_back(shown_name(status.name) + ": " + status.reason);
     make_fonts(run, status.made_of, settings, counts, margin + "  ");
   }
+}
+
+// Making a font only to find that it cannot be stored would run METAFONT for nothing: the place where each
+// missing font goes is checked first, at the nearest directory on the way to it that exists.
+std::optional<std::string> unwritable_font_directory(const std::vector<font_status>& statuses) {
+  namespace fs = std::filesystem;
+  for (const font_status& status : statuses) {
+    if (status.state == font_state::present) continue;
+    const auto target = make_target(status);
+    if (!target) continue;
+    fs::path directory = fs::path(target->first).parent_path();
+    std::error_code error;
+    while (!fs::exists(directory, error)) {
+      const fs::path up = directory.parent_path();
+      if (up == directory) break;
+      directory = up.empty() ? fs::path(".") : up;
+    }
+    const int refusal = !fs::is_directory(directory, error)           ? ENOTDIR
+                        : access(directory.c_str(), W_OK | X_OK) != 0 ? errno
+                                                                      : 0;
+    if (refusal != 0) return format_text("[%s]: %s", directory.c_str(), std::strerror(refusal));
+  }
+  return std::nullopt;
+}
+
+// Fonts are made in temporary directories: one that cannot be made fails every font, and is said once.
+bool temporary_directory_available(run_context& run, const std::string& program) {
+  const scratch_directory trial;
+  if (!trial.path().empty()) return true;
+  run.console.error_text(format_text("%s: no temporary directory could be made for making fonts: %s\n",
+                                     program.c_str(), trial.failure().c_str()));
+  return false;
 }
 
 // dvicopy writes a copy with the virtual fonts replaced by the real fonts they are made of.
@@ -243,10 +283,14 @@ int run_tool(const std::vector<std::string>& words, run_context& run) {
   if (options.help) return run.console.output_text(usage_text(program)), 0;
   if (options.version) return run.console.output_text(format_text("ninepin-fonts %s\n", version_text)), 0;
   if (options.dvi_files.empty()) return run.console.error_text(usage_text(program)), 1;
-  if (options.make && !programs_for_making(run, program)) return 1;
+  if (options.make && (!programs_for_making(run, program) || !temporary_directory_available(run, program)))
+    return 1;
+  std::optional<interruption_guard> interruptions;
+  if (options.make) interruptions.emplace();
   int status = 0;
   tally counts;
   for (const std::string& argument : options.dvi_files) {
+    if (options.make) check_interruption();
     std::string file = split_dvi_argument(argument).dvi_file_name();
     if (run.settings.substitution_file_name.empty())
       run.settings.substitution_file_name = stem_of(file) + run.settings.substitution_extension;
@@ -265,7 +309,13 @@ int run_tool(const std::vector<std::string>& words, run_context& run) {
     run.console.output_text(format_text("%s: %zu fonts\n", file.c_str(), document->fonts.size()));
     const std::vector<font_status> statuses = list_fonts(run, *document, options.dots);
     list_document(run, statuses, options.dots);
-    if (options.make) make_fonts(run, statuses, options.making, counts, "");
+    if (!options.make) continue;
+    if (const std::optional<std::string> unwritable = unwritable_font_directory(statuses)) {
+      run.console.error_text(
+          format_text("%s: made fonts cannot be stored in %s\n", program.c_str(), unwritable->c_str()));
+      return 1;
+    }
+    make_fonts(run, statuses, options.making, counts, "");
   }
   if (options.make) print_summary(run, counts);
   return counts.failures.empty() ? status : 1;
@@ -277,6 +327,10 @@ int run_fonts_tool(const std::vector<std::string>& words, text_sink& console) {
   run_context run(console);
   try {
     return run_tool(words, run);
+  } catch (const interrupted& end) {
+    console.error_text(format_text("interrupted by %s: the font being made is given up\n",
+                                   end.signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    return end.status;
   } catch (const run_end& end) {
     return end.status;
   }

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <sstream>
+#include <ctime>
 
 namespace ninepin::fontmaker {
 
@@ -15,9 +15,30 @@ namespace {
 
 // What the child reports through its exit status when exec failed, as shells do.
 constexpr int not_found_status = 127;
+// How long a stopped program may take to end before it is killed.
+constexpr std::time_t seconds_to_end = 2;
+constexpr int shell_signal_base = 128;
+
+sigset_t interruptions() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+sigset_t interruptions_and_children() {
+  sigset_t set = interruptions();
+  sigaddset(&set, SIGCHLD);
+  return set;
+}
 
 [[noreturn]] void run_child(const std::vector<std::string>& arguments, const std::string& directory,
                             const std::string& log_file) {
+  // A group of its own, so that stopping it stops whatever it started too.
+  setpgid(0, 0);
+  const sigset_t held = interruptions_and_children();
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -30,32 +51,109 @@ constexpr int not_found_status = 127;
   _exit(not_found_status);
 }
 
+enum class child_state { running, ended, lost };
+
+child_state poll_child(pid_t child, int& status) {
+  pid_t done = 0;
+  do done = waitpid(child, &status, WNOHANG);
+  while (done < 0 && errno == EINTR);
+  if (done == child) return child_state::ended;
+  return done < 0 ? child_state::lost : child_state::running;
+}
+
+// SIGCHLD wakes the wait early; the pause bounds it where SIGCHLD is ignored and never arrives.
+constexpr long pause_nanoseconds = 200'000'000;
+
+// Sends the signal to the program and to the group it leads.
+void signal_program(pid_t child, int signal) {
+  kill(-child, signal);
+  kill(child, signal);
+}
+
+// Asks the program to end, then makes it.
+void stop_program(pid_t child) {
+  signal_program(child, SIGTERM);
+  sigset_t children;
+  sigemptyset(&children);
+  sigaddset(&children, SIGCHLD);
+  const std::timespec pause{0, pause_nanoseconds};
+  int status = 0;
+  const std::time_t deadline = std::time(nullptr) + seconds_to_end;
+  while (poll_child(child, status) == child_state::running) {
+    if (std::time(nullptr) > deadline) {
+      signal_program(child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    sigtimedwait(&children, nullptr, &pause);
+  }
+  kill(-child, SIGKILL);  // whatever it started and left behind
+}
+
+// Restores the signal mask however the wait ends.
+class signal_mask_restorer {
+ public:
+  explicit signal_mask_restorer(const sigset_t& previous) : previous_(previous) {}
+  signal_mask_restorer(const signal_mask_restorer&) = delete;
+  signal_mask_restorer& operator=(const signal_mask_restorer&) = delete;
+  ~signal_mask_restorer() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
+
+[[noreturn]] void end_interrupted(int signal) {
+  interrupted end;
+  end.status = shell_signal_base + signal;
+  end.signal = signal;
+  throw end;
+}
+
 }  // namespace
 
 process_result run_program(const std::vector<std::string>& arguments, const std::string& directory,
                            const std::string& log_file) {
   process_result result;
   if (arguments.empty() || !program_installed(arguments[0])) return result;
+  const sigset_t held = interruptions_and_children();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &held, &previous);
+  const signal_mask_restorer restorer(previous);
   const pid_t child = fork();
   if (child < 0) return result;
   if (child == 0) run_child(arguments, directory, log_file);
+  setpgid(child, child);
+  const std::timespec pause{0, pause_nanoseconds};
   int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return result;
+  child_state state = child_state::running;
+  while ((state = poll_child(child, status)) == child_state::running) {
+    const int signal = sigtimedwait(&held, nullptr, &pause);
+    if (signal == SIGINT || signal == SIGTERM) {
+      stop_program(child);
+      end_interrupted(signal);
+    }
+  }
+  if (state == child_state::lost) return result;
   result.started = true;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 
-bool program_installed(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream places(path != nullptr ? path : "/usr/bin:/bin");
-  std::string place;
-  while (std::getline(places, place, ':')) {
-    const std::string candidate = (place.empty() ? "." : place) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-  }
-  return false;
+interruption_guard::interruption_guard() {
+  const sigset_t held = interruptions();
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+interruption_guard::~interruption_guard() {
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void check_interruption() {
+  const sigset_t held = interruptions();
+  const std::timespec now{0, 0};
+  const int signal = sigtimedwait(&held, nullptr, &now);
+  if (signal == SIGINT || signal == SIGTERM) end_interrupted(signal);
 }
 
 }  // namespace ninepin::fontmaker

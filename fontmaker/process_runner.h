@@ -1,8 +1,13 @@
 // Runs another program with an argument list, never through a shell.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
+
+#include "core/messages.h"
+#include "platform/subprocess.h"
 
 namespace ninepin::fontmaker {
 
@@ -11,12 +16,32 @@ struct process_result {
   int status = -1;       // its exit status; -1 when a signal ended it
 };
 
+// The end of the tool after SIGINT or SIGTERM: status 128 + the signal, as a shell reports it.
+struct interrupted : run_end {
+  int signal = 0;
+};
+
 // Runs arguments[0] (looked up on PATH) in the directory given, its standard input empty and its standard
-// output and error appended to log_file.
+// output and error appended to log_file. SIGINT or SIGTERM while it runs stops it, with everything it
+// started, and ends the tool through `interrupted`, so that the directories being worked in are removed on
+// the way out.
 process_result run_program(const std::vector<std::string>& arguments, const std::string& directory,
                            const std::string& log_file);
 
-// Whether a program of this name is on PATH.
-bool program_installed(const std::string& name);
+// While one lives, SIGINT and SIGTERM are held back instead of ending the process wherever it is: they end
+// it in run_program or at check_interruption, never halfway through putting a file in place.
+class interruption_guard {
+ public:
+  interruption_guard();
+  interruption_guard(const interruption_guard&) = delete;
+  interruption_guard& operator=(const interruption_guard&) = delete;
+  ~interruption_guard();
+
+ private:
+  sigset_t previous_{};
+};
+
+// Ends the tool through `interrupted` when SIGINT or SIGTERM has arrived and been held back.
+void check_interruption();
 
 }  // namespace ninepin::fontmaker

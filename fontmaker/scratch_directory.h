@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -11,8 +14,13 @@ namespace ninepin::fontmaker {
 class scratch_directory {
  public:
   scratch_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ninepin-fonts-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    const char* variable = std::getenv("TMPDIR");
+    const std::string parent = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+    std::string pattern = (std::filesystem::path(parent) / "ninepin-fonts-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr)
+      path_ = pattern;
+    else
+      failure_ = "[" + parent + "]: " + std::strerror(errno);
   }
   scratch_directory(const scratch_directory&) = delete;
   scratch_directory& operator=(const scratch_directory&) = delete;
@@ -20,12 +28,14 @@ class scratch_directory {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
   }
-  // Empty when no directory could be made.
+  // Empty when no directory could be made; failure() then says where it was tried and why it failed.
   const std::filesystem::path& path() const { return path_; }
+  const std::string& failure() const { return failure_; }
   std::filesystem::path log() const { return path_ / "log"; }
 
  private:
   std::filesystem::path path_;
+  std::string failure_;
 };
 
 }  // namespace ninepin::fontmaker

@@ -12,7 +12,7 @@ void check_font_checksum(run_context& run, const char* prefix, const font_entry&
                  format_text("%s  font [%s] has checksum = 10#%010lu [16#%08lx] [8#%011lo] different from "
                              "DVI checksum = 10#%010lu [16#%08lx] [8#%011lo].  TeX preloaded .fmt file is "
                              "probably out-of-date with respect to new fonts.",
-                             prefix, font.file_name.c_str(), file, file, file, dvi, dvi, dvi));
+                             prefix, shown_name(font.file_name).c_str(), file, file, file, dvi, dvi, dvi));
 }
 
 }  // namespace ninepin

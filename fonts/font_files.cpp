@@ -54,8 +54,8 @@ void remove_slot(font_files_state& files, int k) {
 
 void trace_buffer(font_library& fonts, const font_entry& font, const stream& file, bool allocated,
                   const void* old_buffer, const void* new_buffer, std::size_t length) {
-  std::string line =
-      format_text("\nopenfont(): Font file %d [%s] ", stream_handle(file), font.file_name.c_str());
+  std::string line = format_text("\nopenfont(): Font file %d [%s] ", stream_handle(file),
+                                 shown_name(font.file_name).c_str());
   if (allocated)
     line +=
         format_text("buffer length 0x%zx\told buffer at 0x%lx\tnew buffer at 0x%lx\n", length,
@@ -182,7 +182,8 @@ void open_font_file(font_library& fonts, font_entry& font, std::string_view name
           format_text(
               "Font file [%s [mag %d]] could not be opened; %d font files are open\nProceeding with zero "
               "size characters for this font",
-              wanted.c_str(), legal_magnification(family, nearest_magstep(family, font.font_mag).index + 1),
+              shown_name(wanted).c_str(),
+              legal_magnification(family, nearest_magstep(family, font.font_mag).index + 1),
               files.open_font_count));
       files.font_file_owner = &font;
       font.font_stream = nullptr;

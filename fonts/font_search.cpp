@@ -9,6 +9,7 @@
 #include "fonts/font_library.h"
 #include "platform/process.h"
 #include "platform/stream.h"
+#include "platform/subprocess.h"
 
 namespace ninepin {
 
@@ -18,6 +19,9 @@ constexpr int last_family_index = magnification_members - 1;
 // Lines are held whole far beyond the 256 characters of old, but not without bound: a file with no line ends
 // must not take all memory.
 constexpr std::size_t max_substitution_line = 65536;
+// A substitution file names a few hundred fonts at most; a larger one, or one that is not a regular file (a
+// device such as /dev/zero reads without end), counts as one that does not open.
+constexpr long max_substitution_file = 1L << 20;
 
 std::int32_t family_magnification(const magnification_family& family, int index) {
   return legal_magnification(family, index + 1);
@@ -57,6 +61,13 @@ stream_ptr open_first_candidate(font_library& fonts, font_entry& font, const std
   return nullptr;
 }
 
+stream_ptr open_substitution_candidate(const std::string& place) {
+  open_failure failure;
+  stream_ptr file = open_regular_file(place, "r", failure);
+  if (file == nullptr || stream_length(*file) > max_substitution_file) return nullptr;
+  return file;
+}
+
 bool open_substitution_file(font_library& fonts) {
   const run_settings& settings = fonts.run.settings;
   substitution_state& substitution = fonts.substitution;
@@ -65,7 +76,7 @@ bool open_substitution_file(font_library& fonts) {
       settings.input_directory + settings.substitution_base_name + settings.substitution_extension};
   for (const std::string& place : places) {
     substitution.substitution_path = place;
-    substitution.substitution_file = open_stream(place, "r");
+    substitution.substitution_file = open_substitution_candidate(place);
     trace_open(fonts.run, substitution.substitution_file.get(), place, "r");
     if (substitution.substitution_file != nullptr) return true;
   }
@@ -170,14 +181,6 @@ void read_substitution_rules(stream& file, substitution_rules& rules) {
 constexpr int kpsewhich_time_limit = 10;  // seconds
 constexpr std::string_view vf_directory = "vf\\";
 
-// Only names of letters, digits and "-", "_", ".", "+" (not first) reach another program.
-bool plain_name(std::string_view name) {
-  if (name.empty() || name.front() == '.' || name.front() == '-' || name.front() == '+') return false;
-  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '+';
-  });
-}
-
 // The font's VF file where ninepin-fonts puts it: in the font directory's "vf" directory, or beside its
 // area for a font defined with one.
 std::string cached_vf_file(const font_library& fonts, const font_entry& font, const std::string& name) {
@@ -202,14 +205,13 @@ bool visit_virtual_font(font_library& fonts, const font_entry& font, const famil
 
 std::optional<std::string> installed_vf_file(font_library& fonts, const std::string& name) {
   auto [known, added] = fonts.installed_vf_files.try_emplace(name);
-  if (!added || !plain_name(name)) return known->second;
-  std::optional<std::string> answer = program_output({"kpsewhich", name + ".vf"}, kpsewhich_time_limit);
-  if (answer) {
-    answer->erase(answer->find_last_not_of("\r\n") + 1);
-    if (answer->empty() || answer->find('\n') != std::string::npos) answer.reset();
-  }
-  known->second = answer;
-  return answer;
+  if (!added || !refused_name_reason(name).empty()) return known->second;
+  const captured_output answer = run_captured({"kpsewhich", name + ".vf"}, {kpsewhich_time_limit, 4096});
+  if (!answer.started || answer.status != 0) return std::nullopt;
+  std::string path(answer.output.begin(), answer.output.end());
+  path.erase(path.find_last_not_of("\r\n") + 1);
+  if (!path.empty() && path.find('\n') == std::string::npos) known->second = path;
+  return known->second;
 }
 
 std::optional<std::string> shape_refusal(const font_library& fonts, stream& file, const std::string& name) {
@@ -220,8 +222,8 @@ std::optional<std::string> shape_refusal(const font_library& fonts, stream& file
   return format_text(
       "Font file [%s] was made for %.0fx%.0f-dpi pixels, not for the printer's %dx%d-dpi dots: "
       "not used",
-      name.c_str(), dots_per_inch(resolution->hppp), dots_per_inch(resolution->vppp), shape.across,
-      shape.down);
+      shown_name(name).c_str(), dots_per_inch(resolution->hppp), dots_per_inch(resolution->vppp),
+      shape.across, shape.down);
 }
 
 int vertical_resolution(const font_dot_shape& shape, int across) {
@@ -317,14 +319,15 @@ bool font_file_opener::operator()(const family_member& member) const {
   font.found_virtual = member.virtual_font;
   const std::string font_name(name);
   if (member.substituted)
-    report_warning(fonts.run,
-                   format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]", font_name.c_str(),
-                               member.wanted_mag, font.file_name.c_str(), member.mag));
+    report_warning(fonts.run, format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]",
+                                          shown_name(font_name).c_str(), member.wanted_mag,
+                                          shown_name(font.file_name).c_str(), member.mag));
   else if (member.distance > 0)
     report_warning(fonts.run,
                    format_text("Font file [%s [mag %d]] could not be opened.\n---using nearest neighbor [%s "
                                "[mag %d]] instead.",
-                               font_name.c_str(), member.wanted_mag, font.file_name.c_str(), member.mag));
+                               shown_name(font_name).c_str(), member.wanted_mag,
+                               shown_name(font.file_name).c_str(), member.mag));
   return true;
 }
 

@@ -183,7 +183,7 @@ std::int16_t load_font_file(font_library& fonts, font_entry& font) {
   if (fonts.files.font_file == nullptr) return 0;
   if (read_recognised_format(fonts, font, *fonts.files.font_file) != 0)
     report_fatal(run, format_text("reldfont():  Font file [%s] is not a valid GF, PK, or PXL file",
-                                  font.file_name.c_str()));
+                                  shown_name(font.file_name).c_str()));
   share_identical_directory(fonts, font);
   return 0;
 }

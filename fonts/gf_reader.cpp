@@ -314,7 +314,8 @@ void skip_gf_specials(font_library& fonts, const font_entry& font, stream& s) {
     } else if (b == gf_yyy) {
       read_unsigned(s, 4);
     } else if (b != gf_no_op) {
-      report_fatal(fonts.run, format_text("skgfspec():  Bad GF font file [%s]", font.file_name.c_str()));
+      report_fatal(fonts.run,
+                   format_text("skgfspec():  Bad GF font file [%s]", shown_name(font.file_name).c_str()));
     }
   }
 }

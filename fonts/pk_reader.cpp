@@ -242,7 +242,8 @@ void skip_pk_specials(font_library& fonts, const font_entry& font, stream& s) {
     } else if (b == pk_yyy) {
       read_unsigned(s, 4);
     } else if (b != pk_no_op) {
-      report_fatal(fonts.run, format_text("skpkspec():  Bad PK font file [%s]", font.file_name.c_str()));
+      report_fatal(fonts.run,
+                   format_text("skpkspec():  Bad PK font file [%s]", shown_name(font.file_name).c_str()));
     }
   }
 }
@@ -312,7 +313,7 @@ std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& 
     report_warning(fonts.run,
                    format_text("charpk():  Character %d of PK font file [%s] is %d pixels wide, more "
                                "than %d",
-                               c, font.file_name.c_str(), ch.wp, pk_max_width));
+                               c, shown_name(font.file_name).c_str(), ch.wp, pk_max_width));
     return -1;
   }
   if (!seek_stream(s, ch.raster_position, seek_origin::start)) {

@@ -67,7 +67,7 @@ std::int16_t read_pxl_character(font_library& fonts, font_entry& font, stream& s
     report_warning(fonts.run,
                    format_text("charpxl():  Character %d of PXL font file [%s] is %d pixels wide, more "
                                "than %d",
-                               c, font.file_name.c_str(), ch.wp, pxl_max_width));
+                               c, shown_name(font.file_name).c_str(), ch.wp, pxl_max_width));
     return -1;
   }
   if (!seek_stream(s, ch.raster_position, seek_origin::start)) {

@@ -7,9 +7,9 @@ seconds=${2:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-targets=(dvi pk gf pxl vf substitution command_line)
+targets=(dvi pk gf pxl vf substitution command_line view)
 for target in "${targets[@]}"; do mkdir -p "$corpus/$target"; done
-cp "$top"/tests/fixtures/dvi/*.dvi "$top"/examples/sample.dvi "$corpus/dvi/"
+cp "$top"/tests/fixtures/dvi/*.dvi "$top"/tests/fixtures/figures/figures.dvi "$top"/examples/sample.dvi "$corpus/dvi/"
 for format in pk gf pxl; do
   for file in "$top"/tests/fixtures/fonts/*/*."$format"; do
     cp "$file" "$corpus/$format/$(basename "$(dirname "$file")")-$(basename "$file")"
@@ -17,6 +17,7 @@ for format in pk gf pxl; do
 done
 cp "$top"/tests/fixtures/fuzz/substitution/*.sub "$corpus/substitution/"
 cp "$top"/tests/fixtures/vf/*.vf "$corpus/vf/"
+cp "$top"/tests/fixtures/golden/*.e72 "$top"/view/tests/fixtures/*.prn "$corpus/view/"
 line=0
 while IFS= read -r words; do
   line=$((line + 1))

@@ -147,22 +147,28 @@ void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int1
   }
 }
 
-void paint_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
-                     std::int16_t xcp, std::int16_t ycp) {
+const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,
+                                  std::int16_t ycp) {
   // Read first without taking the records as the font's own: a character without a raster leaves a shared
   // directory shared.
   if (!font.chars[code].raster) load_character_raster(fonts, font, code);
-  if (!font.chars[code].raster) return;
+  if (!font.chars[code].raster) return nullptr;
   char_entry& ch = font.chars.writable(code);
   // Only a raster whose shape fits the block allocated for it is painted.
-  if (static_cast<std::int64_t>(raster_row_words(ch.wp)) * ch.hp > ch.raster_words) return;
+  if (static_cast<std::int64_t>(raster_row_words(ch.wp)) * ch.hp > ch.raster_words) return nullptr;
   ++ch.use_count;
   if (fonts.run.settings.debug_flags & debug_placement) {
     int xcorner = xcp - ch.xoffp;
     int ycorner = ycp - ch.hp + ch.yoffp + 1;
     trace_placement(fonts.run, ch, xcp, ycp, xcorner, ycorner);
   }
-  paint_raster(image, ch, xcp - ch.xoffp, ycp + ch.yoffp);
+  return &ch;
+}
+
+void paint_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
+                     std::int16_t xcp, std::int16_t ycp) {
+  if (const char_entry* ch = raster_to_paint(fonts, font, code, xcp, ycp))
+    paint_raster(image, *ch, xcp - ch->xoffp, ycp + ch->yoffp);
 }
 
 bool bitmap_pixel(const page_image& image, int x, int r) {

@@ -8,6 +8,7 @@
 
 namespace ninepin {
 
+struct char_entry;
 struct font_entry;
 struct font_library;
 struct run_context;
@@ -48,6 +49,10 @@ void allocate_page_image(run_context& run, page_image& image, std::int16_t rows,
 void clear_bitmap(page_image& image);
 // Sets the pixels of columns x..x + w - 1 and rows y..y + h - 1 (y the bottom row) that lie in the bitmap.
 void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h);
+// The raster of character code of the font, loaded when it has none, ready to paint with its reference point
+// at bitmap column xcp, bitmap row ycp (counted as painted, and traced when asked); null when it has none.
+const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,
+                                  std::int16_t ycp);
 // Paints character code of the font with its reference point at bitmap column xcp, bitmap row ycp, loading
 // its raster first when it has none.
 void paint_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,

@@ -1,13 +1,43 @@
 // Where the page interpreter sends what a page holds: the page's start, every character and rule at its
-// place in page pixels, and the page's end.
+// place in page pixels, the \special texts it reads with where they came, and the page's end.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "page/colour.h"
+#include "page/specials.h"
 
 namespace ninepin {
 
 struct font_entry;
+
+// Where a \special came: the DVI position and the pixel position, offsets included, as for a character.
+struct special_position {
+  std::int32_t h = 0;   // DVI units from the page origin, to the right
+  std::int32_t v = 0;   // DVI units from the page origin, downwards
+  std::int16_t hh = 0;  // pixels across
+  std::int16_t vv = 0;  // pixels down
+};
+
+// A turn that \rotatebox or angle= began and has not yet ended.
+struct page_turn {
+  double angle = 0;        // degrees, counter-clockwise as the page is looked at
+  special_position about;  // the point it turns about
+};
+
+// A \special as the interpreter read it, with the state of the page's graphics after it.
+struct special_event {
+  const parsed_special& special;
+  special_position at;
+  grey_level colour = black;            // the colour that characters and rules are painted in from here on
+  const std::vector<page_turn>& turns;  // the turns in force, outermost first
+  double pixels_per_inch_across = 0;    // of the page's pixels, magnification included
+  double pixels_per_inch_down = 0;
+  std::string_view dvi_directory;  // where the DVI file is: figures are looked for beside it first
+};
 
 class page_sink {
  public:
@@ -19,6 +49,8 @@ class page_sink {
   virtual bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) = 0;
   // A rule of width x height pixels whose bottom left corner is at (hh, vv).
   virtual void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) = 0;
+  // Every \special of the page, in its order among the characters and rules.
+  virtual void special(const special_event& event) = 0;
   virtual void end_page() = 0;
 };
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace ninepin {
 
@@ -13,9 +13,9 @@ std::optional<std::string> environment_value(const char* name);
 // say what happened.
 void ignore_broken_pipes();
 
-// Runs arguments[0], looked up on PATH, with the arguments as they are (never through a shell), its standard
-// input and error empty, and gives what it wrote to its standard output when it ended with status 0 within
-// the time limit; nothing when it is not installed, failed or took too long (it is then stopped).
-std::optional<std::string> program_output(const std::vector<std::string>& arguments, int time_limit_seconds);
+// Why a name may not be handed to another program (METAFONT, kpsewhich, gs) as a font or file name: only
+// letters, digits and "-", "_", ".", "+" pass, with no "." or "-" first and no "..", so that no program
+// expands it ($V, ~user), reads it as a switch or as a path out of its tree. Empty when the name may go.
+std::string refused_name_reason(std::string_view name);
 
 }  // namespace ninepin

@@ -1,10 +1,14 @@
 #include "platform/stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include "platform/replacement.h"
 
 namespace ninepin {
 
@@ -15,8 +19,16 @@ std::string system_file_name(std::string_view name) {
   return mapped;
 }
 
+bool is_readable_file(std::string_view name) {
+  struct stat status {};
+  const std::string mapped = system_file_name(name);
+  return stat(mapped.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(mapped.c_str(), R_OK) == 0;
+}
+
 stream::~stream() {
   if (file != nullptr) std::fclose(file);
+  replacement unfinished{nullptr, temporary_name, replaced_name};
+  discard_replacement(unfinished);
 }
 
 namespace {
@@ -74,25 +86,93 @@ void note_failure(stream& s) {
   if (s.error_code == 0) s.error_code = errno ? errno : EIO;
 }
 
-}  // namespace
-
 constexpr std::size_t printout_buffer_bytes = 64 * 1024;
 
-stream_ptr open_stream(std::string_view name, const char* mode) {
-  std::FILE* file = std::fopen(system_file_name(name).c_str(), mode);
-  if (file == nullptr) return nullptr;
+stream_ptr stream_of(std::FILE* file, std::string_view mode) {
   auto s = std::make_unique<stream>();
   s->file = file;
   // Pipes and devices keep the C library's reading: seeks on them must fail as they always have.
   if (opened_for_reading_only(mode) && is_regular_file(file)) {
     s->read_buffered = true;
     std::setvbuf(file, nullptr, _IONBF, 0);
-  } else if (std::string_view(mode) == "wb") {
+  } else if (mode == "wb") {
     // A printout is flushed at the end of every page: a buffer that holds most of a page writes it in a few
     // system calls instead of one for every few bands.
     s->write_buffer = std::make_unique_for_overwrite<char[]>(printout_buffer_bytes);
     std::setvbuf(file, s->write_buffer.get(), _IOFBF, printout_buffer_bytes);
   }
+  return s;
+}
+
+file_kind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return file_kind::regular;
+  if (S_ISDIR(mode)) return file_kind::directory;
+  if (S_ISFIFO(mode)) return file_kind::named_pipe;
+  if (S_ISCHR(mode)) return file_kind::character_device;
+  if (S_ISBLK(mode)) return file_kind::block_device;
+  if (S_ISSOCK(mode)) return file_kind::socket;
+  return file_kind::other;
+}
+
+}  // namespace
+
+stream_ptr open_stream(std::string_view name, const char* mode) {
+  std::FILE* file = std::fopen(system_file_name(name).c_str(), mode);
+  if (file == nullptr) return nullptr;
+  return stream_of(file, mode);
+}
+
+std::string_view file_kind_text(file_kind kind) {
+  switch (kind) {
+    case file_kind::regular:
+      return "a regular file";
+    case file_kind::directory:
+      return "a directory";
+    case file_kind::named_pipe:
+      return "a named pipe";
+    case file_kind::character_device:
+      return "a character device";
+    case file_kind::block_device:
+      return "a block device";
+    case file_kind::socket:
+      return "a socket";
+    case file_kind::other:
+      break;
+  }
+  return "not a regular file";
+}
+
+stream_ptr open_regular_file(std::string_view name, const char* mode, open_failure& failure) {
+  failure = {};
+  // Opened without waiting, so that a named pipe with no writer is seen for what it is.
+  const int fd = ::open(system_file_name(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    failure.error_code = errno;
+    return nullptr;
+  }
+  struct stat status {};
+  const bool known = ::fstat(fd, &status) == 0;
+  if (!known || !S_ISREG(status.st_mode)) {
+    failure.kind = known ? kind_of(status.st_mode) : file_kind::other;
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = nullptr;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) file = ::fdopen(fd, mode);
+  if (file == nullptr) {
+    failure.error_code = errno ? errno : EIO;
+    ::close(fd);
+    return nullptr;
+  }
+  return stream_of(file, mode);
+}
+
+stream_ptr open_printout(std::string_view name, int& error_code) {
+  replacement r = open_replacement(system_file_name(name), error_code);
+  if (r.file == nullptr) return nullptr;
+  stream_ptr s = stream_of(r.file, "wb");
+  s->temporary_name = std::move(r.temporary_name);
+  s->replaced_name = std::move(r.target_name);
   return s;
 }
 
@@ -227,6 +307,12 @@ bool finish_stream(stream& s) {
   errno = 0;
   if (std::fclose(s.file) != 0) note_failure(s);
   s.file = nullptr;
+  replacement r{nullptr, std::move(s.temporary_name), s.replaced_name};
+  s.temporary_name.clear();
+  if (s.error_code != 0)
+    discard_replacement(r);
+  else
+    put_in_place(r, s.error_code);
   return s.error_code == 0;
 }
 

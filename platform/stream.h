@@ -38,6 +38,11 @@ struct stream {
   std::size_t buffer_next = 0;  // index of the next byte to read; buffer_fill when all are read
   bool file_at_buffer_end = true;
   std::unique_ptr<char[]> write_buffer;  // the C library's buffer of a file opened for writing, when larger
+  // A printout written under a temporary name beside the file it replaces: the temporary takes that file's
+  // place when finish_stream succeeds and is removed otherwise, so that a run that fails leaves the file as
+  // it was. Empty for a file written under its own name.
+  std::string temporary_name;
+  std::string replaced_name;
 
   stream() = default;
   stream(const stream&) = delete;
@@ -49,9 +54,33 @@ using stream_ptr = std::unique_ptr<stream>;
 
 // The file name as the operating system sees it: every "\" turned into "/".
 std::string system_file_name(std::string_view name);
+// Whether the name is that of a regular file (not a directory or a device) that can be read.
+bool is_readable_file(std::string_view name);
 
 // Opens with a C mode text ("rb", "wb", "w+", "r"); null when the file cannot be opened.
 stream_ptr open_stream(std::string_view name, const char* mode);
+
+// What stands under a name that has to be a regular file.
+enum class file_kind { regular, directory, named_pipe, character_device, block_device, socket, other };
+// "a directory", "a named pipe", ...
+std::string_view file_kind_text(file_kind kind);
+
+// Why a file did not open: the system's error, or what the name stands for when it is there but not a
+// regular file.
+struct open_failure {
+  int error_code = 0;
+  file_kind kind = file_kind::regular;
+};
+
+// Opens for reading ("rb" or "r") only a regular file: a named pipe is not waited on, and a directory or
+// device is not read from. Null otherwise, with the reason in `failure`.
+stream_ptr open_regular_file(std::string_view name, const char* mode, open_failure& failure);
+
+// Opens a printout for binary writing. A regular file, or one that does not exist yet, is written under a
+// temporary name in the same directory and replaced only when finish_stream succeeds; a pipe, a device or a
+// symbolic link is written directly, as is a file whose directory takes no new file. Null when the file
+// cannot be written, with the system's error in error_code.
+stream_ptr open_printout(std::string_view name, int& error_code);
 // A stream that reads the given bytes as a file holding them.
 stream_ptr memory_stream(std::vector<std::uint8_t> bytes);
 

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "fonts/font_library.h"
+#include "page/shading.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -255,6 +256,8 @@ void print_page_image(run_context& run, const device_description& device, const 
 void printing_sink::prepare(byte_sink& output) {
   allocate_page_image(run_, image_, device_.rows, device_.columns);
   output_ = &output;
+  colour_ = black;
+  background_ = white;
   if (run_.settings.run_length_encoding && !run_.settings.quiet)
     run_.console.error_text("[Run-length encoding of output file]\r\n");
 }
@@ -269,15 +272,25 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
   // painted even when the escapement after it reaches past the edge.
   auto right = static_cast<std::uint16_t>(hh - ch.xoffp + ch.wp);
   if (!(right <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows)) return false;
-  paint_character(image_, fonts_, font, code, hh, wrap16(image_.rows - vv));
+  if (colour_ == black)
+    paint_character(image_, fonts_, font, code, hh, wrap16(image_.rows - vv));
+  else
+    shade_character(image_, fonts_, font, code, hh, wrap16(image_.rows - vv), colour_);
   return true;
 }
 
 void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) {
-  fill_rectangle(image_, hh, wrap16(image_.rows - vv), width, height);
+  shade_rectangle(image_, hh, wrap16(image_.rows - vv), width, height, colour_);
+}
+
+void printing_sink::special(const special_event& event) {
+  colour_ = event.colour;
+  if (event.special.kind == special_kind::background) background_ = event.special.grey;
+  if (event.special.kind == special_kind::figure) figures_.paint(image_, event);
 }
 
 void printing_sink::end_page() {
+  shade_background(image_, background_);
   print_page_image(run_, device_, image_, *output_);
 }
 

@@ -11,6 +11,7 @@
 #include "page/page_image.h"
 #include "page/page_sink.h"
 #include "printer/device.h"
+#include "printer/figures.h"
 
 namespace ninepin {
 
@@ -33,7 +34,7 @@ void print_page_image(run_context& run, const device_description& device, const 
 class printing_sink final : public page_sink {
  public:
   printing_sink(run_context& run, font_library& fonts, const device_description& device)
-      : run_(run), fonts_(fonts), device_(device) {}
+      : run_(run), fonts_(fonts), device_(device), figures_(run) {}
 
   // Before the pages of a DVI file: the image (allocated once) and where its pages go.
   void prepare(byte_sink& output);
@@ -41,6 +42,7 @@ class printing_sink final : public page_sink {
   void begin_page(const std::array<std::int32_t, 10>& counters) override;
   bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) override;
   void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) override;
+  void special(const special_event& event) override;
   void end_page() override;
 
   const page_image& image() const { return image_; }
@@ -52,6 +54,9 @@ class printing_sink final : public page_sink {
   const device_description& device_;
   page_image image_;
   byte_sink* output_ = nullptr;
+  grey_level colour_ = black;  // what characters and rules are painted in
+  figure_renderer figures_;
+  grey_level background_ = white;  // the paper's colour, from the page that set it on
 };
 
 }  // namespace ninepin

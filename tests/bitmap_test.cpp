@@ -198,12 +198,9 @@ TEST_F(bitmap_test, NarrowCharacterCutAtTheRightEdgeDropsTheRest) {
 TEST_F(bitmap_test, PlacementTraceGoesToStandardOutput) {
   page.run.settings.debug_flags = debug_placement;
   draw_character(font, 'a', glyph, 1, 2);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
   paint('a', 101, 742);
-  std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(out,
+  EXPECT_EQ(page.console.error, "");
+  EXPECT_EQ(page.console.output,
             "\r\n"
             "dispchar(): (xcp,ycp) = (101,742) (xcorner,ycorner) = (100,741)\r\n"
             "            (wp,hp) = (5,4)  (xoffp,yoffp) = (1,2)\r\n"
@@ -241,9 +238,7 @@ TEST(page_image_notice, RunLengthNoticeUnlessQuiet) {
     fresh.run.settings.quiet = c.quiet;
     memory_sink printout;
     printing_sink sink(fresh.run, fresh.fonts, epson_9pin_60x72);
-    ::testing::internal::CaptureStderr();
-    sink.prepare(printout);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected);
+    EXPECT_EQ(fresh.error_text_during([&] { sink.prepare(printout); }), c.expected);
   }
 }
 

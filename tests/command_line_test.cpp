@@ -34,13 +34,12 @@ struct switches_read {
 switches_read read_switches(const std::vector<std::string>& switches) {
   fresh_run state;
   switches_read result;
-  ::testing::internal::CaptureStderr();
   try {
     for (const std::string& s : switches) apply_switch(state.run, epson_9pin_60x72, s);
   } catch (const run_end& e) {
     result.status = e.status;
   }
-  result.err = ::testing::internal::GetCapturedStderr();
+  result.err = state.console.error;
   result.settings = state.run.settings;
   return result;
 }

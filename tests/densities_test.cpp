@@ -69,9 +69,96 @@ std::string columns(std::initializer_list<int> list) {
   return bytes(list);
 }
 
+// The dots of the top band of the original device's page that give these column bytes, from column 0.
+std::vector<dot> top_band(const std::string& column_bytes) {
+  std::vector<dot> dots;
+  for (std::size_t column = 0; column < column_bytes.size(); ++column)
+    for (int row = 0; row < 8; ++row)
+      if (static_cast<std::uint8_t>(column_bytes[column]) & (0x80 >> row))
+        dots.push_back({static_cast<int>(column), row});
+  return dots;
+}
+
+// Every column of the band its own byte, never zero, so that the line is not trimmed and a byte lost to
+// another column shows: each of the 8 x 8 bit positions of every byte of every row word must reach its own
+// column and pin.
+std::string column_bytes_all_different() {
+  std::mt19937 numbers(512);
+  std::string data(512, '\0');
+  for (char& byte : data) byte = static_cast<char>(1 + numbers() % 255);
+  return data;
+}
+
+// Blank lines, one for each band.
+std::string blank_bands(int count) {
+  std::string lines;
+  for (int band = 0; band < count; ++band) lines += crlf_end;
+  return lines;
+}
+
+const int A = 0x11, B = 0x22, C = 0x33;
+
 INSTANTIATE_TEST_SUITE_P(
     densities, band_structure_test,
     ::testing::Values(
+        // The original device: one pass of 8 rows per band at 60 dots per inch, mode 0.
+        band_case{
+            "BlankPageIsTheTopBandAlone", &epson_9pin_60x72, {}, false, page_start + crlf_end + page_end},
+        band_case{"DotAtTheTopLeftIsOneColumnOfTheTopBand",
+                  &epson_9pin_60x72,
+                  {{0, 0}},
+                  false,
+                  page_start + graphics(0, columns({0x80})) + crlf_end + page_end},
+        band_case{"DotAtTheRightEdgeOfTheTopBandsBottomRow",
+                  &epson_9pin_60x72,
+                  {{511, 7}},
+                  false,
+                  page_start + graphics(0, std::string(511, '\0') + columns({0x01})) + crlf_end + page_end},
+        band_case{"ColumnBytesTakeTheTopRowAsBitSeven", &epson_9pin_60x72,
+                  top_band(columns({0, 0, 0, 0xa5}) + std::string(36, '\0') + columns({0x3c})), false,
+                  page_start +
+                      graphics(0, columns({0, 0, 0, 0xa5}) + std::string(36, '\0') + columns({0x3c})) +
+                      crlf_end + page_end},
+        band_case{"EveryColumnOfABandKeepsItsOwnByte", &epson_9pin_60x72,
+                  top_band(column_bytes_all_different()), false,
+                  page_start + graphics(0, column_bytes_all_different()) + crlf_end + page_end},
+        // The top row of band 98 of 99: 97 blank bands above it.
+        band_case{"BandsGoDownToTheBandOfTheLowestInk",
+                  &epson_9pin_60x72,
+                  {{7, 776}},
+                  false,
+                  page_start + blank_bands(97) + graphics(0, std::string(7, '\0') + columns({0x80})) +
+                      crlf_end + page_end},
+        band_case{"BottomRowOfThePageIsPrintedWithTheLastBand",
+                  &epson_9pin_60x72,
+                  {{0, 791}},
+                  false,
+                  page_start + blank_bands(98) + graphics(0, columns({0x01})) + crlf_end + page_end},
+        band_case{"BlankBandBetweenInkedBandsKeepsItsPlace",
+                  &epson_9pin_60x72,
+                  {{0, 0}, {0, 16}},
+                  false,
+                  page_start + graphics(0, columns({0x80})) + crlf_end + crlf_end +
+                      graphics(0, columns({0x80})) + crlf_end + page_end},
+        // -r at the original device: six blank columns, a tenth of an inch, are a space.
+        band_case{"SevenBlanksBetween", &epson_9pin_60x72, top_band(columns({A, B, 0, 0, 0, 0, 0, 0, 0, C})),
+                  true,
+                  page_start + graphics(0, columns({A, B})) + " " + graphics(0, columns({0, C})) + crlf_end +
+                      page_end},
+        band_case{"TwelveLeadingBlanks", &epson_9pin_60x72,
+                  top_band(columns({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, A, B, C})), true,
+                  page_start + "  " + graphics(0, columns({A, B, C})) + crlf_end + page_end},
+        band_case{"FiveBlanksStayGraphics", &epson_9pin_60x72, top_band(columns({A, 0, 0, 0, 0, 0, B})), true,
+                  page_start + graphics(0, columns({A, 0, 0, 0, 0, 0, B})) + crlf_end + page_end},
+        band_case{"ShortLineIsPlain", &epson_9pin_60x72, top_band(columns({0, 0, 0, 0, A})), true,
+                  page_start + graphics(0, columns({0, 0, 0, 0, A})) + crlf_end + page_end},
+        band_case{
+            "ExactlySixBlanks", &epson_9pin_60x72, top_band(columns({A, 0, 0, 0, 0, 0, 0, B})), true,
+            page_start + graphics(0, columns({A})) + " " + graphics(0, columns({B})) + crlf_end + page_end},
+        band_case{"ThirteenBlanks", &epson_9pin_60x72,
+                  top_band(columns({A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, B})), true,
+                  page_start + graphics(0, columns({A})) + "  " + graphics(0, columns({0, B})) + crlf_end +
+                      page_end},
         band_case{"BlankPageAtSquareDots", &epson_9pin_72x72, {}, false, page_start + crlf_end + page_end},
         band_case{"SquareDotsAreModeFive",
                   &epson_9pin_72x72,

@@ -1,7 +1,6 @@
 // The densities whose dots are not square, held against another printer driver: the same DVI file printed
 // by dvips with the same PK fonts and Ghostscript's Epson 9-pin drivers (fixtures/oracle/density/README.md).
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "dot_grid.h"
+#include "gzip_support.h"
 #include "ink_overlap.h"
 #include "test_support.h"
 #include "view/escp_decoder.h"
@@ -40,18 +40,6 @@ const density_case densities[] = {
     {"High", "240x216", 240, 216},
     {"Double", "120x72", 120, 72},
 };
-
-std::string gunzip(const fs::path& path) {
-  std::string bytes;
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  char buffer[65536];
-  int n;
-  while ((n = gzread(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-  if (n < 0) bytes.clear();
-  gzclose(file);
-  return bytes;
-}
 
 ninepin_view::decode_result ghostscript_printout(const density_case& c) {
   std::string bytes =

@@ -256,7 +256,10 @@ TEST(output_fallback, WhenNeitherPlaceTakesItTheRunEnds) {
   run_result r = run_ninepin(dir.path(), {"ro/paper"});
   EXPECT_EQ(r.status, 1);
   // the log is not named yet for the first file: nothing is written anywhere
-  EXPECT_EQ(r.err, banner + fatal_text("dviinit(): ninepin: can't open [paper.e72]"));
+  // each place tried is named with the system's reason, on lines of their own
+  EXPECT_EQ(r.err, banner + fatal_text("dviinit(): ninepin: can't open [paper.e72]\r\n"
+                                       "---[ro/paper.e72]: Is a directory\r\n"
+                                       "---[paper.e72]: Is a directory"));
   EXPECT_EQ(files_under(dir.path()), std::vector<std::string>{"ro/paper.dvi"});
 }
 
@@ -267,9 +270,10 @@ TEST(output_fallback, WithoutADirectoryTheSameNameIsTriedTwice) {
   fs::create_directories(dir / "paper.e72");
   run_result r = run_ninepin(dir.path(), {"-q", "-d24", "paper"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, crlf({"%Open [paper.dvi] mode [rb]--[OK]", "%Open [paper.e72] mode [wb]--[FAILED]",
-                         "%Open [paper.e72] mode [wb]--[FAILED]"}) +
-                       fatal_text("dviinit(): ninepin: can't open [paper.e72]"));
+  EXPECT_EQ(r.err,
+            crlf({"%Open [paper.dvi] mode [rb]--[OK]", "%Open [paper.e72] mode [wb]--[FAILED]",
+                  "%Open [paper.e72] mode [wb]--[FAILED]"}) +
+                fatal_text("dviinit(): ninepin: can't open [paper.e72]\r\n---[paper.e72]: Is a directory"));
   EXPECT_FALSE(fs::exists(dir / "paper.err"));
 }
 
@@ -307,8 +311,8 @@ TEST(log_file, TwoWarningsThenAFatalErrorAreShownThenCopied) {
                        warning_entry(special_message("second"), "2.0.5") +
                        fatal_entry(undefined_message, "2.0.5") + "\r\n" + log);
   EXPECT_EQ(read_file(dir / "t.err"), log);
-  // the first page was finished before the second failed
-  EXPECT_EQ(read_file(dir / "t.e72"), blank_page);
+  // the first page was finished before the second failed, but a run that fails leaves no printout behind
+  EXPECT_FALSE(fs::exists(dir / "t.e72"));
 }
 
 TEST(log_file, WithoutLogNothingIsCopiedAfterTheFatalError) {
@@ -731,7 +735,6 @@ TEST(close_document, AFailedFlushOfTheOutputEndsTheRun) {
   fresh_run fresh;
   const int handle = stream_handle(*full);
   ASSERT_GE(handle, 0);
-  ::testing::internal::CaptureStderr();
   int status = -1;
   {
     // The document lives as long as the translation of its file: a fatal error unwinds it with the rest.
@@ -748,9 +751,8 @@ TEST(close_document, AFailedFlushOfTheOutputEndsTheRun) {
   // closed on the way out: the output's handle is gone with the document
   errno = 0;
   const bool handle_open = fcntl(handle, F_GETFD) != -1 || errno != EBADF;
-  std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, fatal_text("dviterm(): Output error -- disk storage probably full"));
+  EXPECT_EQ(fresh.console.error, fatal_text("dviterm(): Output error -- disk storage probably full"));
   EXPECT_FALSE(handle_open);
 }
 
@@ -762,17 +764,13 @@ TEST(close_document, ClosesTheFilesAndSaysOk) {
   print_into(doc, open_stream((dir / "out").string(), "wb"));
   ASSERT_NE(doc.output_file, nullptr);
   write_text(*doc.output_file, "bytes");
-  ::testing::internal::CaptureStderr();
-  close_document(fresh.run, doc, fresh.fonts);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), " [OK]\r\n");
+  EXPECT_EQ(fresh.error_text_during([&] { close_document(fresh.run, doc, fresh.fonts); }), " [OK]\r\n");
   EXPECT_EQ(doc.dvi_file, nullptr);
   EXPECT_EQ(doc.output_file, nullptr);
   EXPECT_EQ(read_file(dir / "out"), "bytes");
 
   fresh.run.settings.quiet = true;
-  ::testing::internal::CaptureStderr();
-  close_document(fresh.run, doc, fresh.fonts);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(fresh.error_text_during([&] { close_document(fresh.run, doc, fresh.fonts); }), "");
 }
 
 }  // namespace

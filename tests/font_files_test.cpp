@@ -59,13 +59,11 @@ class slot_table_test : public ::testing::Test {
     ADD_FAILURE() << "no font " << name;
     return *fonts.font_list;
   }
-  // Selects the font and asks for its file, as load_font_file and load_character_raster do; gives what
-  // reached stderr.
+  // Selects the font and asks for its file, as load_font_file and load_character_raster do; gives what the
+  // run wrote to standard error.
   std::string select(const std::string& name) {
     selected = &find(name);
-    ::testing::internal::CaptureStderr();
-    open_font_file(fonts, *selected, selected->font_name);
-    return ::testing::internal::GetCapturedStderr();
+    return fresh.error_text_during([&] { open_font_file(fonts, *selected, selected->font_name); });
   }
   std::string open_trace(const std::string& name) {
     return "%Open [" + settings.font_directory + "121\\" + name + ".pk] mode [rb]--[OK]\r\n";
@@ -342,6 +340,8 @@ TEST_F(slot_table_test, NoMemoryForTheCopyReadsThroughTheStream) {
         open_font_file(fonts, huge, "huge");
         stream* s = fonts.files.font_file;
         bool through_stream = s != nullptr && !s->in_memory && tell_stream(*s) == 0 && read_byte(*s) == 0xf7;
+        // The death test reads the child's standard error.
+        std::fwrite(fresh.console.error.data(), 1, fresh.console.error.size(), stderr);
         std::fflush(stderr);
         std::_Exit(through_stream ? 7 : 8);
       },

@@ -12,6 +12,7 @@
 #include "fonts/font_library.h"
 #include "fonts/font_search.h"
 #include "fonts/font_table.h"
+#include "legal_magnifications.h"
 #include "platform/stream.h"
 #include "state_support.h"
 
@@ -19,15 +20,6 @@ namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
-
-// The 99 legal magnification numbers, lowest first.
-const std::vector<int> legal_numbers = {
-    167,  183,  201,  220,  233,  241,  255,  264,  279,  289,  306,  317,  335,  347,  349,  367,  380,
-    382,  402,  417,  419,  440,  456,  459,  482,  500,  502,  528,  548,  550,  579,  600,  603,  634,
-    657,  660,  694,  720,  723,  761,  789,  792,  833,  864,  868,  913,  946,  951,  1000, 1037, 1042,
-    1095, 1136, 1141, 1200, 1244, 1250, 1315, 1363, 1369, 1440, 1493, 1500, 1577, 1635, 1643, 1728, 1792,
-    1800, 1893, 1963, 1972, 2074, 2150, 2160, 2272, 2355, 2366, 2488, 2580, 2592, 2726, 2826, 2839, 2986,
-    3096, 3110, 3271, 3407, 3583, 3732, 3925, 4089, 4300, 4479, 4906, 5375, 5888, 6450};
 
 // ---------------------------------------------------------------------------------------------------------------
 // Candidate names.
@@ -126,9 +118,8 @@ class family_walk_test : public ::testing::Test {
   std::vector<int> tried(std::int32_t font_mag) {
     font.font_mag = font_mag;
     settings.debug_flags = debug_open_failed;
-    ::testing::internal::CaptureStderr();
-    found = search_font_file(fonts, font, font.font_name);
-    std::istringstream trace(::testing::internal::GetCapturedStderr());
+    std::istringstream trace(
+        fresh.error_text_during([&] { found = search_font_file(fonts, font, font.font_name); }));
     std::vector<int> mags;
     messages_seen.clear();
     const std::string head = "%Open [" + settings.font_directory;
@@ -239,9 +230,8 @@ TEST_P(substitution_test, ReadsTheLinesInOrder) {
   const substitution_case& c = GetParam();
   write_file(dir / "fonts.sub", c.file);
   settings.substitution_file_name = (dir / "fonts.sub").string();
-  ::testing::internal::CaptureStderr();
-  substitution_result result = find_substitute(fonts, c.font, c.mag);
-  std::string err = ::testing::internal::GetCapturedStderr();
+  substitution_result result;
+  std::string err = fresh.error_text_during([&] { result = find_substitute(fonts, c.font, c.mag); });
   EXPECT_EQ(result.found, c.found);
   EXPECT_EQ(result.new_name, c.new_name);
   EXPECT_EQ(result.new_mag, c.new_mag);
@@ -386,10 +376,8 @@ TEST_P(substitution_test, AnswersAlikeAfterEarlierReadings) {
   const substitution_case& c = GetParam();
   write_file(dir / "fonts.sub", c.file);
   settings.substitution_file_name = (dir / "fonts.sub").string();
-  ::testing::internal::CaptureStderr();
   find_substitute(fonts, "zz-named-nowhere", 1);
   find_substitute(fonts, c.font, static_cast<std::int16_t>(c.mag + 1));
-  ::testing::internal::GetCapturedStderr();
   std::string expected;
   for (const std::string& w : c.warnings) {
     std::size_t colon = w.find(": ");
@@ -397,9 +385,9 @@ TEST_P(substitution_test, AnswersAlikeAfterEarlierReadings) {
                 settings.substitution_file_name + "]: [" + w.substr(colon + 2) + "]\r\n";
   }
   for (int reading = 0; reading < 2; ++reading) {
-    ::testing::internal::CaptureStderr();
-    substitution_result result = find_substitute(fonts, c.font, c.mag);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected) << reading;
+    substitution_result result;
+    EXPECT_EQ(fresh.error_text_during([&] { result = find_substitute(fonts, c.font, c.mag); }), expected)
+        << reading;
     EXPECT_EQ(result.found, c.found) << reading;
     EXPECT_EQ(result.new_name, c.new_name) << reading;
     EXPECT_EQ(result.new_mag, c.new_mag) << reading;
@@ -414,10 +402,9 @@ TEST(find_substitute, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
   settings.substitution_file_name = (dir / "f.sub").string();
   const std::string bad = "\r\nfontsub():  Bad font substitution at line 1 in file [" +
                           settings.substitution_file_name + "]: [junk]\r\n";
-  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
   EXPECT_TRUE(find_substitute(fresh.fonts, "cmr10", 600).found);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), bad + bad);
+  EXPECT_EQ(fresh.console.error, bad + bad);
   EXPECT_NE(fresh.fonts.substitution.substitution_file, nullptr);
 }
 
@@ -428,14 +415,12 @@ TEST(find_substitute, NoFileAnywhereSwitchesSubstitutionOffSilently) {
   settings.substitution_file_name = (dir / "none.sub").string();
   settings.input_directory = (dir / "").string();
   settings.debug_flags = debug_open_failed;
-  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
   EXPECT_FALSE(fresh.fonts.substitution.substitution_enabled);
   EXPECT_FALSE(find_substitute(fresh.fonts, "cmr10", 603).found);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "%Open [" + settings.substitution_file_name + "] mode [r]--[FAILED]\r\n" +
-                "%Open [texfonts.sub] mode [r]--[FAILED]\r\n" + "%Open [" + settings.input_directory +
-                "texfonts.sub] mode [r]--[FAILED]\r\n");
+  EXPECT_EQ(fresh.console.error, "%Open [" + settings.substitution_file_name + "] mode [r]--[FAILED]\r\n" +
+                                     "%Open [texfonts.sub] mode [r]--[FAILED]\r\n" + "%Open [" +
+                                     settings.input_directory + "texfonts.sub] mode [r]--[FAILED]\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------------------------

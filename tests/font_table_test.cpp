@@ -65,15 +65,14 @@ class font_table_test : public ::testing::Test {
   // read_font_definition with what it writes to standard error; the entry it gives is `defined`.
   std::string define(std::uint32_t k) {
     defined = nullptr;
-    ::testing::internal::CaptureStderr();
+    const std::size_t before = fresh.console.error.size();
     try {
       defined = read_font_definition(fonts, *dvi_file, k);
     } catch (const run_end& end) {
-      ADD_FAILURE() << "the run ended, status " << end.status << ":\n"
-                    << ::testing::internal::GetCapturedStderr();
+      ADD_FAILURE() << "the run ended, status " << end.status << ":\n" << fresh.console.error.substr(before);
       return "";
     }
-    return ::testing::internal::GetCapturedStderr();
+    return fresh.console.error.substr(before);
   }
   std::string missing(const std::string& name, int mag) {
     return "\r\n" + missing_font(name, mag, 0) + "\r\n";
@@ -131,16 +130,15 @@ TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
   // the same number defined again: a lookup finds the newer entry
   document doc;
   printing_sink sink(run, fonts, epson_9pin_60x72);
-  page_interpreter interpreter{run, fonts, doc, sink, {}};
+  page_interpreter interpreter{run, fonts, doc, sink, {}, {}};
   interpreter.page.current_font = first;
   select_font(interpreter, 3);
   EXPECT_EQ(interpreter.page.current_font, second);
   release_fonts(fonts);
   EXPECT_EQ(fonts.font_list, nullptr);
   // Released, the number names no font any more: selecting it ends the run.
-  ::testing::internal::CaptureStderr();
-  EXPECT_THROW(select_font(interpreter, 3), fatal_error);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), fatal_text("setfntnm():  font 3 undefined"));
+  EXPECT_EQ(fresh.error_text_during([&] { EXPECT_THROW(select_font(interpreter, 3), fatal_error); }),
+            fatal_text("setfntnm():  font 3 undefined"));
 }
 
 TEST_F(font_table_test, AreaAndNameBeyond256CharactersAreHeldWholeAndConsumed) {
@@ -209,9 +207,7 @@ TEST_F(font_table_test, LoadingResetsTheCharactersEvenWithoutAFile) {
   font->chars.writable(200).tfm_width = 99;
   font->chars.writable(200).pixel_width = 3;
   fonts.font_list = font;
-  ::testing::internal::CaptureStderr();
-  load_font_file(fonts, *font);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), missing("cmr10", 603));
+  EXPECT_EQ(fresh.error_text_during([&] { load_font_file(fonts, *font); }), missing("cmr10", 603));
   EXPECT_EQ(font->decoder, nullptr);
   EXPECT_EQ(font->hppp, 0);
   EXPECT_EQ(font->min_m, 0);

@@ -2,9 +2,7 @@
 // callback that records what a decoder hands over, and the gftype -i images used as glyph oracles.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -165,35 +163,6 @@ inline std::vector<int> row_numbers_of(const std::vector<handed_row>& rows) {
   return out;
 }
 
-// Sends the standard error stream to /dev/null while it lives: for sweeps that warn thousands of times.
-class silenced_stderr {
- public:
-  silenced_stderr() {
-    std::fflush(stderr);
-    saved_ = dup(2);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(null);
-  }
-  ~silenced_stderr() {
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-  }
-  silenced_stderr(const silenced_stderr&) = delete;
-  silenced_stderr& operator=(const silenced_stderr&) = delete;
-
- private:
-  int saved_;
-};
-
-// Runs `body` and gives what it wrote to the standard error stream.
-inline std::string stderr_of(const std::function<void()>& body) {
-  ::testing::internal::CaptureStderr();
-  body();
-  return ::testing::internal::GetCapturedStderr();
-}
-
 // A warning as it reaches the standard error stream while no DVI file is open.
 inline std::string warning_text(const std::string& message) {
   return "\r\n" + message + "\r\n";
@@ -243,6 +212,8 @@ class font_setup {
 
   // The reader's directory pass over the font's file.
   std::int16_t read(directory_reader reader) { return reader(fonts(), font(), file()); }
+  // Runs `body` and gives what the run wrote to standard error meanwhile.
+  std::string error_text_during(const std::function<void()>& body) { return state_.error_text_during(body); }
   // Decodes character `code`, adding the rows handed over to handed_rows().
   std::int16_t decode_recorded(decoder_routine decoder, int code) {
     return decoder(fonts(), font(), file(), static_cast<std::uint8_t>(code), recorder_.callback());
@@ -510,7 +481,6 @@ template <class Check>
 void for_each_cut(const char* fixture, Check check) {
   auto whole = file_bytes(font_fixture(fixture));
   ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
   for (std::size_t length = 0; length <= whole.size(); ++length) {
     std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
     check(whole, cut, length);
@@ -537,12 +507,10 @@ inline void sweep_cuts_after_reading(const char* fixture, directory_reader reade
 }
 
 // Every byte flipped with each of the masks in turn.
-inline void sweep_flipped_bytes(const char* fixture, std::initializer_list<int> masks,
-                                directory_reader reader, decoder_routine decoder,
-                                row_padding padding = row_padding::white) {
+inline void sweep_flipped_bytes(const char* fixture, const std::vector<int>& masks, directory_reader reader,
+                                decoder_routine decoder, row_padding padding = row_padding::white) {
   auto whole = file_bytes(font_fixture(fixture));
   ASSERT_GT(whole.size(), 1000u);
-  silenced_stderr quiet;
   for (std::size_t at = 0; at < whole.size(); ++at)
     for (int mask : masks) {
       std::vector<std::uint8_t> bytes = whole;

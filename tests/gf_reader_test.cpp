@@ -1,95 +1,15 @@
 // The GF reader: the postamble found from the end, the locators, the pre-scan of every box, the commands of a
-// character, and damaged files. Hand-made files show single behaviours; the fonts made by mf are decoded
-// whole and compared with gftype's images of them and with their PK and PXL twins.
+// character, and bad bytes among them. Hand-made files show single behaviours. What all three readers share
+// (checksums, damaged files, gftype's images, the formats against each other) is in font_readers_test.cpp.
 #include <gtest/gtest.h>
 
 #include "font_test_support.h"
+#include "font_writers.h"
 
 namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
-
-constexpr std::uint32_t hppp_120_6 = 109362;  // 120.6 dpi: 120.6 / 72.27 pixels per point, times 65536
-
-// A box in GF coordinates.
-struct gf_box {
-  std::int32_t min_m, max_m, min_n, max_n;
-};
-
-// A GF file written command by command; finish() appends the postamble with the locators and the trailer.
-class gf_writer {
- public:
-  gf_writer() { b_.raw({247, 131, 4}).text("test"); }
-  std::size_t position() const { return b_.size(); }
-  std::size_t boc(std::uint32_t code, std::int32_t back_pointer, gf_box box) {
-    std::size_t at = b_.size();
-    b_.u8(67).u32(code).s32(back_pointer).s32(box.min_m).s32(box.max_m).s32(box.min_n).s32(box.max_n);
-    return at;
-  }
-  std::size_t boc1(std::uint32_t code, std::uint32_t del_m, std::uint32_t max_m, std::uint32_t del_n,
-                   std::uint32_t max_n) {
-    std::size_t at = b_.size();
-    b_.u8(68).u8(code).u8(del_m).u8(max_m).u8(del_n).u8(max_n);
-    return at;
-  }
-  gf_writer& raw(const std::vector<std::uint8_t>& bytes) {
-    b_.raw(bytes);
-    return *this;
-  }
-  gf_writer& eoc() {
-    b_.u8(69);
-    return *this;
-  }
-  // A character: boc (back pointer -1), its commands, eoc, and a char_loc0 locator with dm = wp.
-  std::size_t character(int code, gf_box box, const std::vector<std::uint8_t>& commands) {
-    std::size_t at = boc(static_cast<std::uint32_t>(code), -1, box);
-    raw(commands).eoc();
-    char_loc0(code, 5, 0x100000, at);
-    return at;
-  }
-  gf_writer& char_loc(int code, std::int32_t dx, std::int32_t dy, std::uint32_t w, std::size_t p) {
-    locators_.u8(245)
-        .u8(static_cast<std::uint32_t>(code))
-        .s32(dx)
-        .s32(dy)
-        .u32(w)
-        .s32(static_cast<std::int32_t>(p));
-    return *this;
-  }
-  gf_writer& char_loc0(int code, std::uint32_t dm, std::uint32_t w, std::size_t p) {
-    locators_.u8(246).u8(static_cast<std::uint32_t>(code)).u8(dm).u32(w).s32(static_cast<std::int32_t>(p));
-    return *this;
-  }
-  gf_writer& locator_bytes(std::initializer_list<int> bytes) {
-    locators_.raw(bytes);
-    return *this;
-  }
-  std::vector<std::uint8_t> finish(std::uint32_t checksum = 0, std::size_t trailer_bytes = 4) {
-    std::size_t post = b_.size();
-    b_.u8(248).u32(0).u32(10u << 20).u32(checksum).u32(hppp_120_6).u32(hppp_120_6);
-    b_.s32(-3).s32(40).s32(-10).s32(30);
-    b_.raw(locators_.data()).u8(249).u32(static_cast<std::uint32_t>(post)).u8(131).fill(trailer_bytes, 223);
-    return b_.data();
-  }
-
- private:
-  byte_string b_;
-  byte_string locators_;
-};
-
-std::vector<std::uint8_t> cmds(std::initializer_list<int> bytes) {
-  std::vector<std::uint8_t> out;
-  for (int b : bytes) out.push_back(static_cast<std::uint8_t>(b));
-  return out;
-}
-
-// A file with one ordinary character, code 7, 8 x 4 pixels.
-std::vector<std::uint8_t> one_character_file(std::uint32_t checksum = 0, std::size_t trailer_bytes = 4) {
-  gf_writer w;
-  w.character(7, {0, 7, 0, 3}, cmds({0, 8}));
-  return w.finish(checksum, trailer_bytes);
-}
 
 TEST(read_gf_directory, ReadsPostambleAndLocators) {
   gf_writer w;
@@ -153,7 +73,7 @@ class gf_file_test : public ::testing::TestWithParam<gf_file_case> {};
 TEST_P(gf_file_test, FindsThePostambleOrSaysWhy) {
   font_setup setup(GetParam().make());
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(read_gf_directory); });
+  std::string err = setup.error_text_during([&] { result = setup.read(read_gf_directory); });
   if (GetParam().message.empty()) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(err, "");
@@ -168,9 +88,9 @@ std::vector<std::uint8_t> bytes_of(std::initializer_list<int> list) {
   return cmds(list);
 }
 
-// The file of one_character_file with one byte changed, counted from the end.
+// The file of one_gf_character_file with one byte changed, counted from the end.
 std::vector<std::uint8_t> changed_from_end(std::size_t back, std::uint8_t value) {
-  auto bytes = one_character_file();
+  auto bytes = one_gf_character_file();
   bytes[bytes.size() - back] = value;
   return bytes;
 }
@@ -191,9 +111,9 @@ std::vector<std::uint8_t> locator_at_the_end() {
 
 INSTANTIATE_TEST_SUITE_P(
     files, gf_file_test,
-    ::testing::Values(gf_file_case{"FourTrailerBytes", [] { return one_character_file(0, 4); }, ""},
-                      gf_file_case{"SevenTrailerBytes", [] { return one_character_file(0, 7); }, ""},
-                      gf_file_case{"ManyTrailerBytes", [] { return one_character_file(0, 40); }, ""},
+    ::testing::Values(gf_file_case{"FourTrailerBytes", [] { return one_gf_character_file(0, 4); }, ""},
+                      gf_file_case{"SevenTrailerBytes", [] { return one_gf_character_file(0, 7); }, ""},
+                      gf_file_case{"ManyTrailerBytes", [] { return one_gf_character_file(0, 40); }, ""},
                       gf_file_case{"Empty", [] { return bytes_of({}); },
                                    "readgf():  FSEEK() failed--GF font file may be empty"},
                       gf_file_case{"ThreeBytes",
@@ -220,42 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    "readgf():  GF font file character number is too big for me"}),
     case_name());
 
-struct checksum_case {
-  const char* name;
-  std::uint32_t dvi;
-  std::uint32_t file;
-  bool warns;
-};
-
-void PrintTo(const checksum_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class gf_checksum_test : public ::testing::TestWithParam<checksum_case> {};
-
-TEST_P(gf_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
-  font_setup setup(one_character_file(GetParam().file), backing::file, GetParam().dvi, 655360, "cmr10.gf");
-  std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(read_gf_directory); });
-  EXPECT_EQ(result, 0);
-  if (GetParam().warns) {
-    EXPECT_EQ(err,
-              warning_text("readgf():  font [cmr10.gf] has checksum = 10#0305419896 [16#12345678] "
-                           "[8#02215053170] different from DVI checksum = 10#2596069104 [16#9abcdef0] "
-                           "[8#23257157360].  TeX preloaded .fmt file is probably out-of-date with respect "
-                           "to new fonts."));
-  } else {
-    EXPECT_EQ(err, "");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(checksums, gf_checksum_test,
-                         ::testing::Values(checksum_case{"Different", 0x9abcdef0, 0x12345678, true},
-                                           checksum_case{"Same", 0x12345678, 0x12345678, false},
-                                           checksum_case{"DviZero", 0, 0x12345678, false},
-                                           checksum_case{"FileZero", 0x9abcdef0, 0, false}),
-                         case_name());
-
 // The commands of one character (code 7) and the rows they hand over. Pictures are rows top first.
 struct command_case {
   const char* name;
@@ -276,7 +160,7 @@ TEST_P(gf_command_test, HandsOverTheRows) {
   gf_writer w;
   w.character(7, t.box, t.commands);
   font_setup setup(w.finish());
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     ASSERT_EQ(setup.read(read_gf_directory), 0);
     setup.rasters().row_buffer.fill(0);
     EXPECT_EQ(setup.decode_recorded(decode_gf_character, 7), 0);
@@ -403,12 +287,12 @@ TEST_P(gf_box_limit_test, IsRefused) {
   w.character(7, GetParam().box, cmds({0, 1}));
   font_setup setup(w.finish());
   std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(read_gf_directory); });
+  std::string err = setup.error_text_during([&] { result = setup.read(read_gf_directory); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(err, warning_text("chargf():  GF font file character box too large for me"));
   EXPECT_EQ(setup.ch(7).wp, 0);
   EXPECT_EQ(setup.ch(7).hp, 0);
-  err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
+  err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 7); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("chargf():  GF font file character box too large for me"));
   EXPECT_TRUE(setup.handed_rows().empty());
@@ -429,7 +313,7 @@ TEST(decode_gf_character, InvertedBoxGivesAnEmptyCharacter) {
   w.character(7, {5, 2, 0, 3}, cmds({0, 4}));
   w.character(8, {1400, -2000000000, 0, 0}, cmds({0, 4}));
   font_setup setup(w.finish());
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     ASSERT_EQ(setup.read(read_gf_directory), 0);
     EXPECT_EQ(setup.decode_recorded(decode_gf_character, 7), 0);
     EXPECT_EQ(setup.decode_recorded(decode_gf_character, 8), 0);
@@ -469,6 +353,20 @@ TEST(decode_gf_character, SpecialsBeforeTheBoc) {
   EXPECT_EQ(pictures_of(setup.decode(decode_gf_character, 7), 4), (std::vector<std::string>{".**."}));
 }
 
+// The pre-scan of the file warns about character 7, and so does its decoding, which hands over no row.
+void expect_refused_at_reading_and_decoding(const std::vector<std::uint8_t>& bytes,
+                                            const std::string& message) {
+  font_setup setup(bytes);
+  const std::string warning = warning_text(message);
+  std::string err = setup.error_text_during([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
+  EXPECT_EQ(err, warning);
+  std::int16_t result = 0;
+  err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 7); });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(err, warning);
+  EXPECT_TRUE(setup.handed_rows().empty());
+}
+
 // The back chain: the locator of c points at the last boc of c modulo 256.
 class gf_back_chain_test : public ::testing::Test {
  protected:
@@ -492,7 +390,7 @@ class gf_back_chain_test : public ::testing::Test {
   }
   void expect_found(const std::vector<std::uint8_t>& bytes) {
     font_setup setup(bytes);
-    std::string err = stderr_of([&] {
+    std::string err = setup.error_text_during([&] {
       ASSERT_EQ(setup.read(read_gf_directory), 0);
       EXPECT_EQ(pictures_of(setup.decode(decode_gf_character, 7), 4), (std::vector<std::string>{".**."}));
     });
@@ -500,16 +398,8 @@ class gf_back_chain_test : public ::testing::Test {
     EXPECT_EQ(setup.ch(7).wp, 4);
   }
   void expect_not_found(const std::vector<std::uint8_t>& bytes) {
-    font_setup setup(bytes);
-    std::string err = stderr_of([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
-    const std::string warning =
-        warning_text("chargf():\tRequested character not found in back chain in GF font file");
-    EXPECT_EQ(err, warning);
-    std::int16_t result = 0;
-    err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(err, warning);
-    EXPECT_TRUE(setup.handed_rows().empty());
+    expect_refused_at_reading_and_decoding(
+        bytes, "chargf():\tRequested character not found in back chain in GF font file");
   }
 };
 
@@ -534,14 +424,8 @@ TEST(decode_gf_character, Boc1OfAnotherCode) {
   std::size_t at = w.boc1(8, 1, 1, 0, 0);
   w.raw(cmds({0, 2})).eoc();
   w.char_loc0(7, 2, 0, at);
-  font_setup setup(w.finish());
-  const std::string warning = warning_text("chargf():\tRequested character not found in GF font file");
-  std::string err = stderr_of([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
-  EXPECT_EQ(err, warning);
-  std::int16_t result = 0;
-  err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
-  EXPECT_EQ(result, -1);
-  EXPECT_EQ(err, warning);
+  expect_refused_at_reading_and_decoding(w.finish(),
+                                         "chargf():\tRequested character not found in GF font file");
 }
 
 TEST(decode_gf_character, NotPositionedAtABoc) {
@@ -549,32 +433,17 @@ TEST(decode_gf_character, NotPositionedAtABoc) {
   std::size_t at = w.position();
   w.raw(cmds({0, 2})).eoc();
   w.char_loc0(7, 2, 0, at);
-  font_setup setup(w.finish());
-  const std::string warning = warning_text("chargf():  GF font file not positioned at BOC or BOC1 command");
-  std::string err = stderr_of([&] { ASSERT_EQ(setup.read(read_gf_directory), 0); });
-  EXPECT_EQ(err, warning);
-  std::int16_t result = 0;
-  err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 7); });
-  EXPECT_EQ(result, -1);
-  EXPECT_EQ(err, warning);
+  expect_refused_at_reading_and_decoding(w.finish(),
+                                         "chargf():  GF font file not positioned at BOC or BOC1 command");
 }
 
 TEST(decode_gf_character, CharacterNotInTheFile) {
-  font_setup setup(one_character_file());
+  font_setup setup(one_gf_character_file());
   ASSERT_EQ(setup.read(read_gf_directory), 0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_gf_character, 9); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(decode_gf_character, 9); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("chargf():  Requested character not found in GF font file"));
-}
-
-// Without a callback the commands are walked to eoc and the row buffer is not touched.
-TEST(decode_gf_character, WithoutCallbackLeavesTheRowBufferAlone) {
-  font_setup setup(one_character_file());
-  ASSERT_EQ(setup.read(read_gf_directory), 0);
-  setup.rasters().row_buffer.fill(0x5a5a5a5au);
-  EXPECT_EQ(setup.decode_without_callback(decode_gf_character, 7), 0);
-  for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
 }
 
 // A byte that is no command where a command is due: warned about with its value and the position after it,
@@ -603,7 +472,8 @@ TEST_P(gf_stray_byte_test, IsReported) {
   std::size_t p = message.find("%p");
   if (p != std::string::npos) message.replace(p, 2, std::to_string(stray_end));
   call_result result;
-  std::string err = stderr_of([&] { result = call_guarded([&] { return setup.read(read_gf_directory); }); });
+  std::string err =
+      setup.error_text_during([&] { result = call_guarded([&] { return setup.read(read_gf_directory); }); });
   if (GetParam().fatal) {
     EXPECT_TRUE(result.ended_run);
     EXPECT_EQ(result.value, 1);
@@ -613,7 +483,7 @@ TEST_P(gf_stray_byte_test, IsReported) {
     EXPECT_EQ(result.value, 0);
     EXPECT_EQ(err, warning_text(message));
     std::int16_t decoded = 0;
-    err = stderr_of([&] { decoded = setup.decode_recorded(decode_gf_character, 7); });
+    err = setup.error_text_during([&] { decoded = setup.decode_recorded(decode_gf_character, 7); });
     EXPECT_EQ(decoded, -1);
     EXPECT_EQ(err, warning_text(message));
   }
@@ -656,137 +526,6 @@ INSTANTIATE_TEST_SUITE_P(
                         "skgfspec():  Bad GF font file [test.gf]",
                         true}),
     case_name());
-
-// Every character of the fonts mf made, against gftype's images of the same files.
-class gf_oracle_font_test : public ::testing::TestWithParam<real_font> {};
-
-TEST_P(gf_oracle_font_test, GlyphsMatchGftypeImages) {
-  const real_font& f = GetParam();
-  auto images = read_gftype_images(std::string(f.name) + ".txt");
-  ASSERT_FALSE(images.empty());
-  font_setup setup(font_fixture(f.gf), 0, design_size_of(f.name));
-  ASSERT_TRUE(setup.opened());
-  ASSERT_EQ(setup.read(read_gf_directory), 0);
-  int compared = 0;
-  for (const auto& [code, image] : images) {
-    const char_entry& ch = setup.ch(code);
-    SCOPED_TRACE("character " + std::to_string(code));
-    auto rows = setup.decode(decode_gf_character, code);
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(ch.hp));
-    for (int r = 0; r < ch.hp; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)].r, r);
-    EXPECT_EQ(pixels_of(ch, rows), image.black);
-    // gftype prints the box from its left column and top row; it leaves out blank rows at the bottom and
-    // blank columns at the right.
-    EXPECT_EQ(-ch.xoffp, image.min_m);
-    EXPECT_EQ(ch.yoffp, image.max_n);
-    EXPECT_LE(ch.yoffp - ch.hp + 1, image.lowest_n);
-    EXPECT_GE(ch.wp - ch.xoffp - 1, image.max_ink_m);
-    ++compared;
-  }
-  EXPECT_EQ(compared, 128);
-}
-
-INSTANTIATE_TEST_SUITE_P(fixtures, gf_oracle_font_test, ::testing::ValuesIn(fonts_with_oracle()),
-                         font_name());
-
-// Every font in all three formats: the same pixels in the same places, and the same metrics where the
-// formats carry the same ones.
-class font_formats_test : public ::testing::TestWithParam<real_font> {};
-
-struct decoded_font {
-  std::array<char_entry, 256> chars;
-  std::array<pixel_set, 256> pixels;
-  std::int32_t file_mag = 0, file_design_size = 0, hppp = 0, vppp = 0;
-};
-
-// The font at `path` read and decoded in a run of its own whose page has the given resolution.
-decoded_font decode_font(const std::filesystem::path& path, std::uint32_t scaled_size,
-                         double pixels_per_dvi_unit, directory_reader reader, decoder_routine decoder) {
-  decoded_font out;
-  font_setup setup(path, 0, scaled_size);
-  EXPECT_TRUE(setup.opened()) << path;
-  if (!setup.opened()) return out;
-  setup.fonts().scale.pixels_per_dvi_unit = pixels_per_dvi_unit;
-  std::string err = stderr_of([&] {
-    EXPECT_EQ(setup.read(reader), 0) << path;
-    for (int code = 0; code < 256; ++code) {
-      const char_entry& ch = setup.ch(code);
-      if (ch.wp > 0 && ch.hp > 0)
-        out.pixels[static_cast<std::size_t>(code)] = pixels_of(ch, setup.decode(decoder, code));
-      char_entry& copy = out.chars[static_cast<std::size_t>(code)];
-      copy.wp = ch.wp, copy.hp = ch.hp, copy.xoffp = ch.xoffp, copy.yoffp = ch.yoffp;
-      copy.raster_position = ch.raster_position, copy.tfm_width = ch.tfm_width;
-      copy.dx = ch.dx, copy.dy = ch.dy, copy.pixel_width = ch.pixel_width;
-    }
-  });
-  EXPECT_EQ(err, "") << path;
-  out.file_mag = setup.font().file_mag;
-  out.file_design_size = setup.font().file_design_size;
-  out.hppp = setup.font().hppp;
-  out.vppp = setup.font().vppp;
-  return out;
-}
-
-TEST_P(font_formats_test, AgreeOnEveryCharacter) {
-  const real_font& f = GetParam();
-  std::uint32_t size = design_size_of(f.name);
-  double pixels_per_dvi_unit = pixels_per_dvi_unit_at(f.dpi);
-  decoded_font gf =
-      decode_font(font_fixture(f.gf), size, pixels_per_dvi_unit, read_gf_directory, decode_gf_character);
-  decoded_font pk =
-      decode_font(font_fixture(f.pk), size, pixels_per_dvi_unit, read_pk_directory, decode_pk_character);
-  decoded_font pxl =
-      decode_font(font_fixture(f.pxl), size, pixels_per_dvi_unit, read_pxl_directory, read_pxl_character);
-  EXPECT_EQ(gf.file_design_size, pk.file_design_size);
-  EXPECT_EQ(gf.file_design_size, pxl.file_design_size);
-  EXPECT_EQ(gf.hppp, pk.hppp);
-  EXPECT_EQ(gf.vppp, pk.vppp);
-  EXPECT_EQ(gf.file_mag, pk.file_mag);
-  EXPECT_EQ(gf.file_mag, pxl.file_mag);
-  int characters = 0;
-  for (std::size_t code = 0; code < 256; ++code) {
-    SCOPED_TRACE("character " + std::to_string(code));
-    const char_entry& g = gf.chars[code];
-    const char_entry& p = pk.chars[code];
-    EXPECT_EQ(g.raster_position >= 0, p.raster_position >= 0);
-    if (g.raster_position < 0) continue;
-    ++characters;
-    EXPECT_EQ(gf.pixels[code], pk.pixels[code]);
-    EXPECT_EQ(g.tfm_width, p.tfm_width);
-    EXPECT_EQ(g.dx, p.dx);
-    EXPECT_EQ(g.dy, p.dy);
-    EXPECT_EQ(g.pixel_width, p.pixel_width);
-    if (code >= 128) continue;
-    const char_entry& x = pxl.chars[code];
-    // The PXL twin keeps the GF box as it is.
-    EXPECT_EQ(gf.pixels[code], pxl.pixels[code]);
-    EXPECT_EQ(g.wp, x.wp);
-    EXPECT_EQ(g.hp, x.hp);
-    EXPECT_EQ(g.xoffp, x.xoffp);
-    EXPECT_EQ(g.yoffp, x.yoffp);
-    EXPECT_EQ(g.tfm_width, x.tfm_width);
-    // PXL's pixel width comes from the TFM width, GF's from the escapement that mf rounded: they may differ
-    // by the rounding, never by more.
-    EXPECT_NEAR(g.pixel_width, x.pixel_width, 1);
-  }
-  EXPECT_GE(characters, 128);
-}
-
-INSTANTIATE_TEST_SUITE_P(fixtures, font_formats_test, ::testing::ValuesIn(real_fonts), font_name());
-
-// Cut at every length: the postamble is gone, and read_gf_directory says so cleanly.
-TEST(gf_damaged_font, EveryTruncationEndsCleanly) {
-  sweep_truncations("121/cmr10.gf", read_gf_directory, decode_gf_character);
-}
-
-// The file read whole and then cut: the characters run into the end of the file.
-TEST(gf_damaged_font, CharactersCutShortEndCleanly) {
-  sweep_cuts_after_reading("121/cmr10.gf", read_gf_directory, decode_gf_character);
-}
-
-TEST(gf_damaged_font, EveryFlippedByteEndsCleanly) {
-  sweep_flipped_bytes("121/cmr10.gf", {0xff, 0x01}, read_gf_directory, decode_gf_character);
-}
 
 }  // namespace
 }  // namespace ninepin

@@ -55,7 +55,7 @@ struct page_run : fresh_run {
   document doc;
   memory_sink printout;
   printing_sink sink{run, fonts, epson_9pin_60x72};
-  page_interpreter interpreter{run, fonts, doc, sink, {}};
+  page_interpreter interpreter{run, fonts, doc, sink, {}, {}};
 };
 
 // Gives character `code` a raster drawn as rows of "X" (black) and "." (white), top row first.

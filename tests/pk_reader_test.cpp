@@ -1,95 +1,15 @@
-// The PK reader: the directory pass over the packets, the raster decoder in both of its forms, and what it
-// does with damaged files. Hand-made packets show single behaviours; the fonts made by mf and gftopk are
-// decoded whole and compared with gftype's images of the GF files they came from.
+// The PK reader: the directory pass over the packets, the raster decoder in both of its forms, and bad
+// packets. Hand-made packets show single behaviours; every PK fixture font decodes cleanly. What all three
+// readers share (checksums, damaged files, gftype's images) is in font_readers_test.cpp.
 #include <gtest/gtest.h>
 
 #include "font_test_support.h"
+#include "font_writers.h"
 
 namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
-
-constexpr std::uint32_t hppp_120_6 = 109362;  // 120.6 dpi: 120.6 / 72.27 pixels per point, times 65536
-
-// The fields of one character packet.
-struct pk_glyph {
-  int code = 65;
-  int dyn_f = 13;
-  bool black_first = false;
-  std::uint32_t tfm = 0x080000;  // half the design size
-  std::int32_t dx = 0;           // long form only (the short forms give dm)
-  std::int32_t dy = 0;           // long form only
-  std::uint32_t dm = 5;          // short forms: escapement in pixels
-  std::uint32_t w = 4;
-  std::uint32_t h = 1;
-  std::int32_t hoff = 0;
-  std::int32_t voff = 0;
-  std::vector<std::uint8_t> raster;
-  std::size_t padding = 0;  // bytes after the raster that the packet length still covers
-};
-
-// A PK file written packet by packet; each packet method gives the position of its flag byte.
-class pk_writer {
- public:
-  explicit pk_writer(std::uint32_t checksum = 0, const std::string& comment = "ninepin test") {
-    b_.raw({247, 89}).u8(static_cast<std::uint32_t>(comment.size())).text(comment);
-    b_.u32(10u << 20).u32(checksum).u32(hppp_120_6).u32(hppp_120_6);
-  }
-  std::size_t short_packet(const pk_glyph& g) {
-    std::size_t at = b_.size();
-    std::uint32_t pl = 8 + static_cast<std::uint32_t>(g.raster.size() + g.padding);
-    b_.u8(flag(g) | (pl >> 8)).u8(pl & 0xff).u8(static_cast<std::uint32_t>(g.code));
-    b_.u24(g.tfm).u8(g.dm).u8(g.w).u8(g.h).s8(g.hoff).s8(g.voff);
-    body(g);
-    return at;
-  }
-  std::size_t extended_packet(const pk_glyph& g) {
-    std::size_t at = b_.size();
-    std::uint32_t pl = 13 + static_cast<std::uint32_t>(g.raster.size() + g.padding);
-    b_.u8(flag(g) | 4 | (pl >> 16)).u16(pl & 0xffff).u8(static_cast<std::uint32_t>(g.code));
-    b_.u24(g.tfm).u16(g.dm).u16(g.w).u16(g.h).s16(g.hoff).s16(g.voff);
-    body(g);
-    return at;
-  }
-  std::size_t long_packet(const pk_glyph& g, std::uint32_t code) {
-    std::size_t at = b_.size();
-    std::uint32_t pl = 28 + static_cast<std::uint32_t>(g.raster.size() + g.padding);
-    b_.u8(flag(g) | 7).u32(pl).u32(code);
-    b_.u32(g.tfm).s32(g.dx).s32(g.dy).u32(g.w).u32(g.h).s32(g.hoff).s32(g.voff);
-    body(g);
-    return at;
-  }
-  pk_writer& raw(std::initializer_list<int> bytes) {
-    b_.raw(bytes);
-    return *this;
-  }
-  std::vector<std::uint8_t> finish(bool with_post = true) {
-    if (with_post) b_.u8(245);
-    return b_.data();
-  }
-
- private:
-  static std::uint32_t flag(const pk_glyph& g) {
-    return static_cast<std::uint32_t>(g.dyn_f * 16 + (g.black_first ? 8 : 0));
-  }
-  void body(const pk_glyph& g) {
-    b_.raw(g.raster);
-    b_.fill(g.padding, 0);
-  }
-  byte_string b_;
-};
-
-// A file of one packet, in the short form where the fields fit it.
-std::vector<std::uint8_t> one_packet_file(const pk_glyph& g) {
-  pk_writer w;
-  if (g.w < 256 && g.h < 256 && g.raster.size() + g.padding < 1000) {
-    w.short_packet(g);
-  } else {
-    w.extended_packet(g);
-  }
-  return w.finish();
-}
 
 TEST(read_pk_directory, ReadsThePreambleIntoTheFont) {
   font_setup setup(pk_writer(0, "a comment of some length").finish());
@@ -196,42 +116,6 @@ TEST(read_pk_directory, LaterPacketOfTheSameCodeCounts) {
   EXPECT_EQ(pictures_of(setup.decode(decode_pk_character, 9), 2), (std::vector<std::string>{"**"}));
 }
 
-struct checksum_case {
-  const char* name;
-  std::uint32_t dvi;
-  std::uint32_t file;
-  bool warns;
-};
-
-void PrintTo(const checksum_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class pk_checksum_test : public ::testing::TestWithParam<checksum_case> {};
-
-TEST_P(pk_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
-  font_setup setup(pk_writer(GetParam().file).finish(), backing::file, GetParam().dvi, 655360, "cmr10.pk");
-  std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(read_pk_directory); });
-  EXPECT_EQ(result, 0);
-  if (GetParam().warns) {
-    EXPECT_EQ(err,
-              warning_text("readpk():  font [cmr10.pk] has checksum = 10#0305419896 [16#12345678] "
-                           "[8#02215053170] different from DVI checksum = 10#2596069104 [16#9abcdef0] "
-                           "[8#23257157360].  TeX preloaded .fmt file is probably out-of-date with respect "
-                           "to new fonts."));
-  } else {
-    EXPECT_EQ(err, "");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(checksums, pk_checksum_test,
-                         ::testing::Values(checksum_case{"Different", 0x9abcdef0, 0x12345678, true},
-                                           checksum_case{"Same", 0x12345678, 0x12345678, false},
-                                           checksum_case{"DviZero", 0, 0x12345678, false},
-                                           checksum_case{"FileZero", 0x9abcdef0, 0, false}),
-                         case_name());
-
 struct pk_bad_file_case {
   const char* name;
   std::function<std::vector<std::uint8_t>()> make;
@@ -248,7 +132,8 @@ class pk_bad_file_test : public ::testing::TestWithParam<pk_bad_file_case> {};
 TEST_P(pk_bad_file_test, GivesItsMessage) {
   font_setup setup(GetParam().make(), backing::file, 0, 655360, "bad.pk");
   call_result result;
-  std::string err = stderr_of([&] { result = call_guarded([&] { return setup.read(read_pk_directory); }); });
+  std::string err =
+      setup.error_text_during([&] { result = call_guarded([&] { return setup.read(read_pk_directory); }); });
   if (GetParam().fatal) {
     EXPECT_TRUE(result.ended_run);
     EXPECT_EQ(result.value, 1);
@@ -350,7 +235,7 @@ TEST_P(pk_special_test, IsSkipped) {
   font_setup setup(w.finish());
   std::string err;
   std::int16_t result = 1;
-  err = stderr_of([&] { result = setup.read(read_pk_directory); });
+  err = setup.error_text_during([&] { result = setup.read(read_pk_directory); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(err, "");
   EXPECT_EQ(setup.ch(1).raster_position, static_cast<std::int32_t>(at_a));
@@ -402,7 +287,7 @@ TEST_P(pk_raster_test, HandsOverTheRows) {
   setup.rasters().row_buffer.fill(0);
   std::vector<handed_row> rows;
   std::int16_t result = 1;
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     setup.handed_rows().clear();
     result = setup.decode_recorded(decode_pk_character, 42);
     rows = setup.handed_rows();
@@ -550,7 +435,7 @@ TEST(decode_pk_character, RefusesCharactersWiderThanTheRowBuffer) {
   ASSERT_EQ(setup.read(read_pk_directory), 0);
   ASSERT_EQ(setup.ch(42).wp, 2017);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_pk_character, 42); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(decode_pk_character, 42); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(
       err,
@@ -577,25 +462,11 @@ TEST(decode_pk_character, CharacterNotInTheFileIsWarnedAbout) {
   setup.ch(100).wp = 3;
   setup.ch(100).hp = 3;
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_pk_character, 100); });
+  std::string err =
+      setup.error_text_during([&] { result = setup.decode_recorded(decode_pk_character, 100); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("charpk():  Requested character not found in PK font file"));
   EXPECT_TRUE(setup.handed_rows().empty());
-}
-
-// Without a callback the raster is walked and nothing is written to the row buffer.
-TEST(decode_pk_character, WithoutCallbackLeavesTheRowBufferAlone) {
-  pk_writer w;
-  w.short_packet(glyph(13, true, 5, 3, nybbles({2, 6, 4, 3})));
-  pk_glyph bitmap = glyph(14, true, 5, 1, bit_string("10101"));
-  bitmap.code = 43;
-  w.short_packet(bitmap);
-  font_setup setup(w.finish());
-  ASSERT_EQ(setup.read(read_pk_directory), 0);
-  setup.rasters().row_buffer.fill(0x5a5a5a5au);
-  EXPECT_EQ(setup.decode_without_callback(decode_pk_character, 42), 0);
-  EXPECT_EQ(setup.decode_without_callback(decode_pk_character, 43), 0);
-  for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
 }
 
 // A raster that runs into the end of the file reads bytes of all ones; decoding still ends. The packet here
@@ -631,7 +502,7 @@ TEST_P(pk_end_of_file_test, DecodingEnds) {
   char_entry& ch = setup.ch(42);
   ch.wp = 20, ch.hp = 31, ch.raster_position = 0;
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(decode_pk_character, 42); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(decode_pk_character, 42); });
   EXPECT_EQ(result, GetParam().result);
   EXPECT_EQ(err, GetParam().warning.empty() ? "" : warning_text(GetParam().warning));
   EXPECT_LE(setup.handed_rows().size(), 31u);
@@ -650,38 +521,6 @@ INSTANTIATE_TEST_SUITE_P(
         end_of_file_case{"PlainCounts", 15, -1, "charpk():  Bad PK font file--more bits than required"}),
     case_name());
 
-// Every character of the fonts gftopk made, against gftype's image of the GF file it came from.
-
-class pk_oracle_font_test : public ::testing::TestWithParam<real_font> {};
-
-TEST_P(pk_oracle_font_test, GlyphsMatchGftypeImages) {
-  const real_font& f = GetParam();
-  auto images = read_gftype_images(std::string(f.name) + ".txt");
-  ASSERT_FALSE(images.empty());
-  font_setup setup(font_fixture(f.pk), 0, design_size_of(f.name));
-  ASSERT_TRUE(setup.opened());
-  ASSERT_EQ(setup.read(read_pk_directory), 0);
-  int compared = 0;
-  for (const auto& [code, image] : images) {
-    const char_entry& ch = setup.ch(code);
-    SCOPED_TRACE("character " + std::to_string(code));
-    ASSERT_GE(ch.raster_position, 0);
-    auto rows = setup.decode(decode_pk_character, code);
-    if (ch.wp > 0 && ch.hp > 0) {
-      ASSERT_EQ(row_numbers_of(rows).size(), static_cast<std::size_t>(ch.hp));
-      for (int r = 0; r < ch.hp; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)].r, r);
-    }
-    EXPECT_EQ(pixels_of(ch, rows), image.black);
-    // gftopk's box is the ink's: it lies within the box gftype shows.
-    if (!image.black.empty()) {
-      EXPECT_GE(-ch.xoffp, image.min_m);
-      EXPECT_LE(ch.yoffp, image.max_n);
-    }
-    ++compared;
-  }
-  EXPECT_EQ(compared, 128);
-}
-
 // Every character of every PK fixture decodes without a warning, one row for each row of its box.
 class pk_real_font_test : public ::testing::TestWithParam<real_font> {};
 
@@ -689,7 +528,7 @@ TEST_P(pk_real_font_test, EveryCharacterDecodesCleanly) {
   const real_font& f = GetParam();
   font_setup setup(font_fixture(f.pk), 0, design_size_of(f.name));
   ASSERT_TRUE(setup.opened());
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     ASSERT_EQ(setup.read(read_pk_directory), 0);
     int decoded = 0;
     for (int code = 0; code < 256; ++code) {
@@ -704,23 +543,7 @@ TEST_P(pk_real_font_test, EveryCharacterDecodesCleanly) {
   EXPECT_EQ(err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(fixtures, pk_oracle_font_test, ::testing::ValuesIn(fonts_with_oracle()),
-                         font_name());
 INSTANTIATE_TEST_SUITE_P(fixtures, pk_real_font_test, ::testing::ValuesIn(real_fonts), font_name());
-
-// Cut at every length, from both kinds of stream: every call returns or ends the run, and the protocol holds.
-TEST(pk_damaged_font, EveryTruncationEndsCleanly) {
-  sweep_truncations("121/cmr10.pk", read_pk_directory, decode_pk_character);
-}
-
-// Read whole, then cut: the rasters run into the end of the file.
-TEST(pk_damaged_font, CharactersCutShortEndCleanly) {
-  sweep_cuts_after_reading("121/cmr10.pk", read_pk_directory, decode_pk_character);
-}
-
-TEST(pk_damaged_font, EveryFlippedByteEndsCleanly) {
-  sweep_flipped_bytes("121/cmr10.pk", {0xff, 0x10, 0x01}, read_pk_directory, decode_pk_character);
-}
 
 }  // namespace
 }  // namespace ninepin

@@ -177,16 +177,16 @@ TEST_F(positions_test, OffPageNoticeWithDebugBit) {
   use_the_test_font();
   settings.debug_flags = debug_off_page;
   position.vv = 900;
-  ::testing::internal::CaptureStderr();
+  page.console.error.clear();
   set_character('A', true);
   set_character(200, true);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(page.console.error,
             "setchar(): Char A [10# 65 8#101 16#41] off page.\r\n"
             "setchar(): Char ? [10#200 8#310 16#c8] off page.\r\n");
   settings.quiet = true;
-  ::testing::internal::CaptureStderr();
+  page.console.error.clear();
   set_character('A', true);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(page.console.error, "");
 }
 
 TEST_F(positions_test, SetCharTraceShowsEveryCharacterEvenWhenQuiet) {
@@ -195,10 +195,10 @@ TEST_F(positions_test, SetCharTraceShowsEveryCharacterEvenWhenQuiet) {
   settings.quiet = true;
   position.hh = 61;
   position.vv = 73;
-  ::testing::internal::CaptureStderr();
+  page.console.error.clear();
   set_character('g', false);
   set_character(7, false);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(page.console.error,
             "setchar('g'<103>) (hh,vv) = (61,73) font name <cmr10>\r\n"
             "setchar('\\007'<7>) (hh,vv) = (61,73) font name <cmr10>\r\n");
 }
@@ -233,10 +233,10 @@ TEST_F(positions_test, EmptyRulePaintsNothingButStillAdvances) {
 }
 
 TEST_F(positions_test, CharacterWithoutAFontIsIgnoredWithOneWarningPerPage) {
-  ::testing::internal::CaptureStderr();
+  page.console.error.clear();
   set_character('A', true);
   set_character('B', true);
-  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string err = page.console.error;
   EXPECT_EQ(err, "\r\nsetchar():  Characters set with no font selected are ignored on this page\r\n");
   EXPECT_EQ(position.h, 0);
   EXPECT_EQ(position.hh, 0);

@@ -1,62 +1,14 @@
-// The PXL reader: the trailer and directory read from the end of the file, the rows copied word for word, and
-// damaged files. The PXL twins of the fonts mf made are decoded whole and compared with gftype's images of
-// the GF files they were made from.
+// The PXL reader: the trailer and directory read from the end of the file, and the rows copied word for word.
+// What all three readers share (checksums, damaged files, gftype's images) is in font_readers_test.cpp.
 #include <gtest/gtest.h>
 
 #include "font_test_support.h"
+#include "font_writers.h"
 
 namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
-
-// One directory entry and its raster.
-struct pxl_glyph {
-  int code = 0;
-  std::uint32_t wp = 0, hp = 0;
-  std::int32_t xoff = 0, yoff = 0;
-  std::uint32_t tfm = 0;
-  std::vector<std::uint32_t> words;  // hp rows of (wp + 31) / 32 words
-  std::int64_t address = -1;         // word address to store; -1: where the words were written
-};
-
-// A PXL file: 1001, the rasters, the directory, the trailer.
-std::vector<std::uint8_t> pxl_file(const std::vector<pxl_glyph>& glyphs, std::uint32_t checksum = 0,
-                                   int directory_entries = 128, std::uint32_t mag = 603,
-                                   std::uint32_t design_size = 10u << 20) {
-  byte_string b;
-  b.u32(1001);
-  std::vector<std::uint32_t> addresses(256, 0);
-  std::vector<const pxl_glyph*> by_code(256, nullptr);
-  for (const auto& g : glyphs) {
-    by_code[static_cast<std::size_t>(g.code)] = &g;
-    addresses[static_cast<std::size_t>(g.code)] =
-        g.address >= 0 ? static_cast<std::uint32_t>(g.address) : static_cast<std::uint32_t>(b.size() / 4);
-    for (std::uint32_t w : g.words) b.u32(w);
-  }
-  std::uint32_t directory = static_cast<std::uint32_t>(b.size() / 4);
-  for (int code = 0; code < directory_entries; ++code) {
-    const pxl_glyph* g = by_code[static_cast<std::size_t>(code)];
-    if (g == nullptr) {
-      b.fill(16, 0);
-      continue;
-    }
-    b.u16(g->wp)
-        .u16(g->hp)
-        .s16(g->xoff)
-        .s16(g->yoff)
-        .u32(addresses[static_cast<std::size_t>(code)])
-        .u32(g->tfm);
-  }
-  b.u32(checksum).u32(mag).u32(design_size).u32(directory).u32(1001);
-  return b.data();
-}
-
-pxl_glyph pxl_char(int code, std::uint32_t wp, std::uint32_t hp, std::vector<std::uint32_t> words) {
-  pxl_glyph g;
-  g.code = code, g.wp = wp, g.hp = hp, g.words = std::move(words);
-  return g;
-}
 
 TEST(read_pxl_directory, ReadsTrailerAndDirectory) {
   pxl_glyph a = pxl_char(65, 5, 2, {0xf8000000u, 0x50000000u});
@@ -143,48 +95,12 @@ TEST(read_pxl_directory, CodesFrom128OnAreLeftAlone) {
   }
 }
 
-struct checksum_case {
-  const char* name;
-  std::uint32_t dvi;
-  std::uint32_t file;
-  bool warns;
-};
-
-void PrintTo(const checksum_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class pxl_checksum_test : public ::testing::TestWithParam<checksum_case> {};
-
-TEST_P(pxl_checksum_test, WarnsOnlyWhenBothAreSetAndDiffer) {
-  font_setup setup(pxl_file({}, GetParam().file), backing::file, GetParam().dvi, 655360, "cmr10.pxl");
-  std::int16_t result = 1;
-  std::string err = stderr_of([&] { result = setup.read(read_pxl_directory); });
-  EXPECT_EQ(result, 0);
-  if (GetParam().warns) {
-    EXPECT_EQ(err,
-              warning_text("readpxl():  font [cmr10.pxl] has checksum = 10#0305419896 [16#12345678] "
-                           "[8#02215053170] different from DVI checksum = 10#2596069104 [16#9abcdef0] "
-                           "[8#23257157360].  TeX preloaded .fmt file is probably out-of-date with respect "
-                           "to new fonts."));
-  } else {
-    EXPECT_EQ(err, "");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(checksums, pxl_checksum_test,
-                         ::testing::Values(checksum_case{"Different", 0x9abcdef0, 0x12345678, true},
-                                           checksum_case{"Same", 0x12345678, 0x12345678, false},
-                                           checksum_case{"DviZero", 0, 0x12345678, false},
-                                           checksum_case{"FileZero", 0x9abcdef0, 0, false}),
-                         case_name());
-
 // A file shorter than its trailer: the position 20 bytes before its end cannot be taken.
 TEST(read_pxl_directory, FileShorterThanTheTrailer) {
   for (std::size_t length = 0; length < 20; ++length) {
     font_setup setup(std::vector<std::uint8_t>(length, 0));
     std::int16_t result = 0;
-    std::string err = stderr_of([&] { result = setup.read(read_pxl_directory); });
+    std::string err = setup.error_text_during([&] { result = setup.read(read_pxl_directory); });
     EXPECT_EQ(result, -1) << length;
     EXPECT_EQ(err, warning_text("readpxl():  FSEEK() failed--PXL font file may be empty")) << length;
   }
@@ -201,7 +117,7 @@ TEST(read_pxl_character, NegativeRasterPositionIsNotInTheFile) {
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
   EXPECT_LT(setup.ch(3).raster_position, 0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(read_pxl_character, 3); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(read_pxl_character, 3); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("charpxl():  Requested character not found in PXL font file"));
   EXPECT_TRUE(setup.handed_rows().empty());
@@ -213,7 +129,7 @@ TEST(read_pxl_character, RefusesCharactersWiderThanTheRowBuffer) {
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
   setup.rasters().row_buffer.fill(0);
   std::int16_t result = 0;
-  std::string err = stderr_of([&] { result = setup.decode_recorded(read_pxl_character, 9); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(read_pxl_character, 9); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err,
             warning_text(
@@ -238,7 +154,7 @@ TEST(read_pxl_character, CharacterWithoutPixelsReadsNothing) {
   font_setup setup(pxl_file({g, pxl_char(6, 3, 0, {})}));
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
   long before = tell_stream(setup.file());
-  std::string err = stderr_of([&] {
+  std::string err = setup.error_text_during([&] {
     EXPECT_EQ(setup.decode_recorded(read_pxl_character, 5), 0);
     EXPECT_EQ(setup.decode_recorded(read_pxl_character, 6), 0);
     EXPECT_EQ(setup.decode_recorded(read_pxl_character, 200), 0);
@@ -246,61 +162,6 @@ TEST(read_pxl_character, CharacterWithoutPixelsReadsNothing) {
   EXPECT_EQ(err, "");
   EXPECT_EQ(tell_stream(setup.file()), before);
   EXPECT_TRUE(setup.handed_rows().empty());
-}
-
-TEST(read_pxl_character, WithoutCallbackLeavesTheRowBufferAlone) {
-  font_setup setup(pxl_file({pxl_char(1, 3, 2, {0xe0000000u, 0xa0000000u})}));
-  ASSERT_EQ(setup.read(read_pxl_directory), 0);
-  setup.rasters().row_buffer.fill(0x5a5a5a5au);
-  EXPECT_EQ(setup.decode_without_callback(read_pxl_character, 1), 0);
-  for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
-}
-
-// The PXL twins of mf's fonts against gftype's images of the GF files they were made from. The twin keeps the
-// GF box, so its offsets are gftype's corners.
-class pxl_oracle_font_test : public ::testing::TestWithParam<real_font> {};
-
-TEST_P(pxl_oracle_font_test, GlyphsMatchGftypeImages) {
-  const real_font& f = GetParam();
-  auto images = read_gftype_images(std::string(f.name) + ".txt");
-  ASSERT_FALSE(images.empty());
-  font_setup setup(font_fixture(f.pxl), 0, design_size_of(f.name));
-  ASSERT_TRUE(setup.opened());
-  setup.fonts().scale.pixels_per_dvi_unit = pixels_per_dvi_unit_at(f.dpi);
-  ASSERT_EQ(setup.read(read_pxl_directory), 0);
-  int compared = 0;
-  for (const auto& [code, image] : images) {
-    const char_entry& ch = setup.ch(code);
-    SCOPED_TRACE("character " + std::to_string(code));
-    auto rows = setup.decode(read_pxl_character, code);
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(ch.hp));
-    for (int r = 0; r < ch.hp; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)].r, r);
-    EXPECT_EQ(pixels_of(ch, rows), image.black);
-    EXPECT_EQ(-ch.xoffp, image.min_m);
-    EXPECT_EQ(ch.yoffp, image.max_n);
-    EXPECT_LE(ch.yoffp - ch.hp + 1, image.lowest_n);
-    EXPECT_GE(ch.wp - ch.xoffp - 1, image.max_ink_m);
-    ++compared;
-  }
-  EXPECT_EQ(compared, 128);
-}
-
-INSTANTIATE_TEST_SUITE_P(fixtures, pxl_oracle_font_test, ::testing::ValuesIn(fonts_with_oracle()),
-                         font_name());
-
-// A damaged file may set the padding bits of its rows; they are copied as they stand.
-TEST(pxl_damaged_font, EveryTruncationEndsCleanly) {
-  sweep_truncations("603/cmr10.pxl", read_pxl_directory, read_pxl_character, row_padding::as_stored);
-}
-
-// Read whole, then cut: the rows run into the end of the file and read as all ones.
-TEST(pxl_damaged_font, CharactersCutShortEndCleanly) {
-  sweep_cuts_after_reading("603/cmr10.pxl", read_pxl_directory, read_pxl_character, row_padding::as_stored);
-}
-
-TEST(pxl_damaged_font, EveryFlippedByteEndsCleanly) {
-  sweep_flipped_bytes("603/cmr10.pxl", {0xff, 0x80, 0x01}, read_pxl_directory, read_pxl_character,
-                      row_padding::as_stored);
 }
 
 }  // namespace

@@ -40,17 +40,15 @@ struct scripted_decoder {
 };
 
 // A decoder is a plain function of the library, the font and the file it decodes, so the script it follows
-// travels with the run: on its console, the one object of a run whose type the caller chooses. The text of
-// the run still reaches the process's standard error, where the tests capture it.
+// travels with the run: on its console, the one object of a run whose type the caller chooses. The console
+// keeps the text of the run in `captured`, where the tests read it.
 class scripted_console final : public text_sink {
  public:
-  void error_text(std::string_view text) override { process_.error_text(text); }
-  void output_text(std::string_view text) override { process_.output_text(text); }
+  void error_text(std::string_view text) override { captured.error_text(text); }
+  void output_text(std::string_view text) override { captured.output_text(text); }
 
   scripted_decoder script;
-
- private:
-  console_sink process_;
+  captured_text captured;
 };
 
 scripted_decoder& script_of(font_library& fonts) {
@@ -110,6 +108,20 @@ class raster_test : public ::testing::Test {
     ch.wp = wp;
     ch.hp = hp;
     return ch;
+  }
+  // Runs the body in the death-test child; the run's end (run_end) becomes the child's exit status, and what
+  // the run said the child's standard error, which the death test reads.
+  template <class Body>
+  void as_a_run(Body body) {
+    int status = 0;
+    try {
+      body();
+    } catch (const run_end& end) {
+      status = end.status;
+    }
+    std::fwrite(console.captured.error.data(), 1, console.captured.error.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(status);
   }
   std::vector<std::uint32_t> words_of(const char_entry& ch) {
     std::size_t n = static_cast<std::size_t>(raster_row_words(ch.wp)) * static_cast<std::size_t>(ch.hp);
@@ -217,15 +229,15 @@ TEST_F(raster_test, PaintingTwiceLoadsOnce) {
 TEST_F(raster_test, WithoutAFontFileTheRasterIsAllocatedWhite) {
   font_entry& gone = add_font("gone");
   fs::remove(dir / "121" / "gone.pk");
-  ::testing::internal::CaptureStderr();
+  console.captured.error.clear();
   select(gone);
-  std::string warning = ::testing::internal::GetCapturedStderr();
+  std::string warning = console.captured.error;
   EXPECT_NE(warning.find("Font file [gone [mag 603]] could not be opened"), std::string::npos);
   font = &gone;
   char_entry& ch = shape('f', 40, 2);
-  ::testing::internal::CaptureStderr();
+  console.captured.error.clear();
   load_character_raster(fonts, *font, 'f');
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(console.captured.error, "");
   EXPECT_EQ(words_of(ch), std::vector<std::uint32_t>(4, 0));
   EXPECT_EQ(rasters.raster_words_used, 4);
   EXPECT_EQ(script.calls, 0);
@@ -342,18 +354,6 @@ void limit_address_space_to_current_plus(std::size_t headroom) {
   setrlimit(RLIMIT_AS, &limit);
 }
 
-// Runs the body in the death-test child; the run's end (run_end) becomes the child's exit status.
-template <class Body>
-void as_a_run(Body body) {
-  try {
-    body();
-  } catch (const run_end& end) {
-    std::fflush(stderr);
-    std::_Exit(end.status);
-  }
-  std::_Exit(0);
-}
-
 constexpr std::int16_t largest = 32767;  // 1024 words per row, 32767 rows: 33553408 words, 134 MB
 
 TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
@@ -425,15 +425,14 @@ class real_raster_test : public ::testing::Test {
     write_file(dir / "def", std::string("\0\0\0\0\0\x14\xbc\x6a\0\x0a\0\0\0\x05", 14) + "cmr10");
     stream_ptr dvi_file = open_stream((dir / "def").string(), "rb");
     font_entry* font = nullptr;
-    ::testing::internal::CaptureStderr();
+    const std::size_t before = fresh.console.error.size();
     try {
       font = read_font_definition(fonts, *dvi_file, 0);
     } catch (const run_end& end) {
-      ADD_FAILURE() << "the run ended, status " << end.status << ":\n"
-                    << ::testing::internal::GetCapturedStderr();
+      ADD_FAILURE() << "the run ended, status " << end.status << ":\n" << fresh.console.error.substr(before);
       throw;
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << format;
+    EXPECT_EQ(fresh.console.error.substr(before), "") << format;
     return *font;
   }
 

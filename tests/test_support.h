@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,10 +79,15 @@ struct run_result {
 inline const char* const ninepin_variables[] = {"DVIHELP",  "TEXINPUTS",      "TEXFONTS",
                                                 "FONTLIST", "XDG_CACHE_HOME", "HOME"};
 
-// Runs the built ninepin in `cwd` with the given arguments (argv[0] is "ninepin") and environment additions.
+// The user and group that a run started by root takes when it is to meet the file permissions that root
+// passes by.
+inline constexpr uid_t unprivileged_id = 65534;
+
+// Runs the built ninepin in `cwd` with the given arguments (argv[0] is "ninepin") and environment additions;
+// unprivileged, a run started by root runs as nobody.
 inline run_result run_ninepin(const fs::path& cwd, const std::vector<std::string>& args,
                               const std::map<std::string, std::string>& env = {},
-                              const std::string& program_name = "ninepin") {
+                              const std::string& program_name = "ninepin", bool unprivileged = false) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
   pid_t pid = fork();
@@ -90,6 +96,9 @@ inline run_result run_ninepin(const fs::path& cwd, const std::vector<std::string
     dup2(err_pipe[1], 2);
     close(out_pipe[0]);
     close(err_pipe[0]);
+    if (unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 || setuid(unprivileged_id) != 0))
+      _exit(126);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     alarm(60);  // a run that hangs ends with SIGALRM and fails its test instead of the whole suite
     for (const char* name : ninepin_variables) unsetenv(name);

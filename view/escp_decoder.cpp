@@ -162,6 +162,7 @@ class stream_decoder::parser {
         break;
     }
     if ((byte >= 0x21 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE)) {
+      if (!room_for_mark(start)) return;
       count("text");
       if (keep_) page_.text.push_back({state_.x, state_.y, byte, start});
       if (text_characters_++ == 0) first_text_offset_ = start;
@@ -290,8 +291,9 @@ class stream_decoder::parser {
     if (keep_) {
       for (std::size_t i = 0; i < n; ++i) {
         uint8_t pins = peek(i);
-        if (pins != 0)
-          page_.columns.push_back({state_.x + static_cast<int64_t>(i) * step, state_.y, dpi, pins});
+        if (pins == 0) continue;
+        if (!room_for_mark(offset() + i)) return;
+        page_.columns.push_back({state_.x + static_cast<int64_t>(i) * step, state_.y, dpi, pins});
       }
     }
     state_.x += static_cast<int64_t>(n) * step;
@@ -365,6 +367,15 @@ class stream_decoder::parser {
     ++finished_pages_;
     page_open_ = false;
     page_done_ = true;
+  }
+
+  // A page that keeps its marks and has as many as a page may hold fails at the next one.
+  bool room_for_mark(std::size_t at) {
+    if (!keep_ || page_.columns.size() + page_.text.size() < max_page_marks) return true;
+    fail(at, format("page %d holds more than %zu dot columns and printable characters, more than any paper "
+                    "takes: expected a form feed",
+                    page_.number, max_page_marks));
+    return false;
   }
 
   void count(const char* name) {

@@ -28,6 +28,10 @@ inline constexpr int64_t character_width = 72;
 inline constexpr int64_t character_height = 9 * pin_pitch;
 // Line spacing at power-on and after ESC @: 1/6 inch.
 inline constexpr int64_t default_line_spacing = 36;
+// The most dot columns and text cells one page may hold, so that a stream without form feeds costs a page's
+// memory and not its own length's. A letter page black all over at 240 by 216 dots per inch holds about
+// 606,000 columns; no paper holds more than 2^21 of them.
+inline constexpr std::size_t max_page_marks = std::size_t{1} << 21;
 
 // One fired pin.
 struct dot {

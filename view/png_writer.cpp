@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/replacement.h"
+
 namespace ninepin_view {
 
 namespace {
@@ -60,17 +62,22 @@ unsigned pixels_per_metre(int dpi) {
   return static_cast<unsigned>(std::lround(dpi / 0.0254));
 }
 
+// An image that cannot be written whole leaves the file of its name as it was.
 std::string write_png(const std::string& path, const raster& image) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return std::string("cannot create ") + path + ": " + std::strerror(errno);
+  int error = 0;
+  ninepin::replacement target = ninepin::open_replacement(path, error);
+  if (target.file == nullptr) return std::string("cannot create ") + path + ": " + std::strerror(error);
   png_failure failure;
   std::vector<png_byte> row(static_cast<std::size_t>((image.width + 7) / 8));
-  bool written = write_rows(file, image, failure, row);
-  bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-  int error = errno;
-  bool closed = std::fclose(file) == 0;
+  bool written = write_rows(target.file, image, failure, row);
+  bool flushed = std::fflush(target.file) == 0 && !std::ferror(target.file);
+  error = errno;
+  bool closed = std::fclose(target.file) == 0;
+  if (!written || !flushed || !closed) ninepin::discard_replacement(target);
   if (!written) return std::string("cannot write ") + path + ": " + failure.text;
   if (!flushed || !closed) return std::string("cannot write ") + path + ": " + std::strerror(error);
+  if (!ninepin::put_in_place(target, error))
+    return std::string("cannot write ") + path + ": " + std::strerror(error);
   return "";
 }
 

@@ -12,6 +12,7 @@
 #include "fontmaker/process_runner.h"
 #include "fontmaker/tests/support.h"
 #include "platform/console.h"
+#include "platform/process.h"
 #include "printer/device.h"
 
 namespace ninepin::fontmaker::testing {
@@ -19,10 +20,41 @@ namespace {
 
 TEST(refused_name_reason, RefusesAllButPlainNames) {
   const std::pair<std::string, bool> cases[] = {
-      {"cmr10", false}, {"ec-lmr10", false},   {"cmr10.2", false},    {"", true},          {"../cmr10", true},
-      {"a..b", true},   {"fonts/cmr10", true}, {"/etc/passwd", true}, {"c:\\cmr10", true}, {"-cmr10", true},
-      {"--help", true}, {"cm\nr10", true},     {"cm\x01r10", true},   {"cmr10\x7f", true}, {"cmr10 ", false}};
+      {"cmr10", false},    {"ec-lmr10", false}, {"cmr10.2", false},    {"", true},
+      {"../cmr10", true},  {"a..b", true},      {"fonts/cmr10", true}, {"/etc/passwd", true},
+      {"c:\\cmr10", true}, {"-cmr10", true},    {"--help", true},      {"cm\nr10", true},
+      {"cm\x01r10", true}, {"cmr10\x7f", true}, {"cmr10 ", true},      {"ec_lmr10", false},
+      {"cm+r10", false},   {"CMR10", false},    {"r10.", false}};
   for (const auto& [name, refused] : cases) EXPECT_EQ(!refused_name_reason(name).empty(), refused) << name;
+}
+
+// Names that a shell, kpsewhich or METAFONT would expand, or read as something else than a name, are refused
+// with the character that refuses them.
+TEST(refused_name_reason, NamesThatAProgramWouldExpandAreRefusedWithTheirCharacter) {
+  const std::pair<std::string, std::string> cases[] = {{"$V", "\"$\""},
+                                                       {"$HOME", "\"$\""},
+                                                       {"${V}", "\"$\""},
+                                                       {"~user", "\"~\""},
+                                                       {"`id`", "\"`\""},
+                                                       {"a;b", "\";\""},
+                                                       {"a b", "byte \\x20"},
+                                                       {"cm*", "\"*\""},
+                                                       {"cm?", "\"?\""},
+                                                       {"'x'", "\"'\""},
+                                                       {"x|y", "\"|\""},
+                                                       {"x>y", "\">\""},
+                                                       {"x&y", "\"&\""},
+                                                       {"a=b", "\"=\""},
+                                                       {"a,b", "\",\""},
+                                                       {"a%b", "\"%\""},
+                                                       {"caf\xc3\xa9", "byte \\xc3"},
+                                                       {"x{y}", "\"{\""}};
+  for (const auto& [name, character] : cases)
+    EXPECT_EQ(refused_name_reason(name),
+              "a font name with " + character + " in it, where only letters, digits and - _ . + are taken")
+        << name;
+  EXPECT_EQ(refused_name_reason(".hidden"), "a font name that starts with \".\"");
+  EXPECT_EQ(refused_name_reason("\x1b[2J"), "a font name with a control character in it");
 }
 
 // A refused name ends the request before any program runs: nothing appears where the file would go.

@@ -692,5 +692,72 @@ TEST(Streaming, BytesArrivingInPiecesDecodeAsTheWholeStream) {
   }
 }
 
+// --- A page that never ends ---
+
+// The same piece of stream over and over, as a stream with no form feed may go on: up to `limit` bytes.
+class repeating_source : public byte_source {
+ public:
+  repeating_source(bytes piece, std::size_t limit) : piece_(std::move(piece)), limit_(limit) {}
+  std::size_t read(std::span<uint8_t> into) override {
+    std::size_t n = std::min(into.size(), limit_ - delivered_);
+    for (std::size_t i = 0; i < n; ++i) into[i] = piece_[(delivered_ + i) % piece_.size()];
+    delivered_ += n;
+    return n;
+  }
+  std::size_t delivered() const { return delivered_; }
+
+ private:
+  bytes piece_;
+  std::size_t limit_;
+  std::size_t delivered_ = 0;
+};
+
+// 50 MB of text or of graphics struck over and over, with no form feed, used to be held whole until the end
+// of the page: gigabytes. The page now fails once it holds as many marks as a page may, reading only a
+// little beyond them, and is not handed over.
+TEST(Malformed, APageWithoutEndIsRefusedOnceItHoldsAsManyMarksAsAPageMay) {
+  struct endless_case {
+    const char* name;
+    bytes piece;
+    std::size_t marks_per_piece;
+  };
+  const std::size_t fifty_megabytes = 50u << 20;
+  for (const endless_case& c :
+       {endless_case{"text", text("abcdefgh") + bytes{0x0D}, 8},
+        endless_case{"overprinted graphics", graphics({0x1B, 'K'}, bytes(255, 0xFF)) + bytes{0x0D}, 255}}) {
+    repeating_source source(c.piece, fifty_megabytes);
+    stream_decoder decoder(source);
+    EXPECT_FALSE(decoder.next_page()) << c.name;
+    ASSERT_TRUE(decoder.error()) << c.name;
+    EXPECT_EQ(decoder.error()->message,
+              "page 1 holds more than 2097152 dot columns and printable characters, "
+              "more than any paper takes: expected a form feed")
+        << c.name;
+    const std::size_t pieces = max_page_marks / c.marks_per_piece;
+    EXPECT_GE(decoder.error()->offset, pieces * c.piece.size()) << c.name;
+    EXPECT_LE(decoder.error()->offset, (pieces + 1) * c.piece.size()) << c.name;
+    EXPECT_TRUE(decoder.unfinished_page()) << c.name;
+    EXPECT_EQ(decoder.finished_pages(), 0) << c.name;
+    EXPECT_LT(source.delivered(), decoder.error()->offset + (1u << 20)) << c.name;
+  }
+}
+
+// A page of exactly as many marks as a page may hold is a page; pages not kept hold none and have no bound.
+TEST(Malformed, APageOfTheMostMarksIsKeptAndAPageNotKeptHasNoBound) {
+  const bytes full = bytes(max_page_marks, 'x') + form_feed;
+  memory_source source(full);
+  stream_decoder decoder(source);
+  auto page = decoder.next_page();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->text.size(), max_page_marks);
+  EXPECT_FALSE(decoder.error());
+
+  const bytes over = bytes(max_page_marks + 1, 'x') + form_feed;
+  memory_source skipped_source(over);
+  stream_decoder skipping(skipped_source);
+  EXPECT_TRUE(skipping.next_page(page_content::range_only));
+  EXPECT_FALSE(skipping.error());
+}
+
 }  // namespace
 }  // namespace ninepin_view

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "view/tests/test_png.h"
 
@@ -80,6 +82,30 @@ TEST_F(PngWriter, UnwritablePathIsReported) {
     std::string failure = write_png("/dev/full", big);
     EXPECT_EQ(failure.rfind("cannot write /dev/full: ", 0), 0u) << failure;
   }
+}
+
+// An image that cannot be written whole leaves the file of its name as it was, and no other file behind; one
+// that can replaces it.
+TEST_F(PngWriter, AFailedImageLeavesTheOldFileAsItWas) {
+  const std::string old_bytes = "an image of an earlier run";
+  std::ofstream(path("p.png"), std::ios::binary) << old_bytes;
+  // libpng refuses an image without columns once it has begun the file
+  EXPECT_NE(write_png(path("p.png"), raster::blank(0, 4, 60, 72)), "");
+  std::ifstream in(path("p.png"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), old_bytes);
+  ASSERT_EQ(write_png(path("p.png"), pattern(4, 4, 60, 72)), "");
+  EXPECT_TRUE(read_png(path("p.png")));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"p.png"});
+}
+
+// A link to a device is written through, and stays a link.
+TEST_F(PngWriter, ALinkToADeviceIsWrittenThrough) {
+  std::filesystem::create_symlink("/dev/null", path("null.png"));
+  EXPECT_EQ(write_png(path("null.png"), pattern(4, 4, 60, 72)), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(path("null.png")));
 }
 
 TEST(PixelsPerMetre, IsRoundedToTheNearestWholeNumber) {

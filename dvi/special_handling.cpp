@@ -1,0 +1,124 @@
+#include "dvi/special_handling.h"
+
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "dvi/document.h"
+#include "dvi/page_interpreter.h"
+
+namespace ninepin {
+
+namespace {
+
+// Warns about the first of its kind in this file and counts the rest.
+void note_special(page_interpreter& interpreter, const std::string& text, const parsed_special& special) {
+  std::vector<warned_special>& warned = interpreter.doc.specials.warned;
+  for (warned_special& w : warned)
+    if (w.word == special.word && w.reason == special.reason) {
+      ++w.count;
+      return;
+    }
+  warned.push_back({special.word, special.reason, 1});
+  if (special.reason.empty())
+    report_warning(interpreter.run,
+                   format_text("special():  TeX \\special{%s} not implemented in this driver", text.c_str()));
+  else
+    report_warning(interpreter.run, format_text("special():  TeX \\special{%s} not carried out: %s",
+                                                text.c_str(), special.reason.c_str()));
+}
+
+parsed_special unmatched(const parsed_special& special, const char* what) {
+  parsed_special s = special;
+  s.kind = special_kind::broken;
+  s.reason = what;
+  return s;
+}
+
+// The colour and turn specials change the graphics state; false for one that ends what was never begun.
+bool change_graphics(graphics_state& graphics, const parsed_special& special, const special_position& at) {
+  switch (special.kind) {
+    case special_kind::colour_push:
+      graphics.colours.push_back(special.grey);
+      return true;
+    case special_kind::colour_pop:
+      if (graphics.colours.empty()) return false;
+      graphics.colours.pop_back();
+      return true;
+    case special_kind::colour_set:
+      if (graphics.colours.empty())
+        graphics.colours.push_back(special.grey);
+      else
+        graphics.colours.back() = special.grey;
+      return true;
+    case special_kind::rotation_begin:
+      graphics.turns.push_back({special.angle, at});
+      return true;
+    case special_kind::rotation_end:
+      if (graphics.turns.empty()) return false;
+      graphics.turns.pop_back();
+      return true;
+    default:
+      return true;
+  }
+}
+
+void keep_paper_size(page_interpreter& interpreter, const parsed_special& special) {
+  if (interpreter.page.first_in_file)
+    interpreter.doc.specials.paper = paper_request{special.paper_width, special.paper_height};
+}
+
+void warn_of_landscape(page_interpreter& interpreter) {
+  if (interpreter.doc.specials.landscape_warned) return;
+  interpreter.doc.specials.landscape_warned = true;
+  report_warning(interpreter.run,
+                 "special():  TeX \\special{landscape} not carried out: the pages are printed upright");
+}
+
+// DVI units per inch, from the units the file's preamble gives (a numerator and denominator of 10^-7 m).
+double dvi_units_per_inch(const postamble_state& post) {
+  return post.dvi_num == 0 ? 0.0 : 254000.0 * post.dvi_den / post.dvi_num;
+}
+
+void hand_to_sink(page_interpreter& interpreter, const parsed_special& special, const special_position& at) {
+  const page_geometry& geometry = interpreter.doc.geometry;
+  const double units = dvi_units_per_inch(interpreter.doc.postamble);
+  interpreter.sink.special({special, at, interpreter.graphics.colour(), interpreter.graphics.turns,
+                            geometry.pixels_per_dvi_unit_across * units,
+                            geometry.pixels_per_dvi_unit_down * units, interpreter.doc.dvi_names.directory});
+}
+
+}  // namespace
+
+void carry_out_special(page_interpreter& interpreter, const std::string& text) {
+  parsed_special special = parse_special(text);
+  const position_state& p = interpreter.page.position;
+  const special_position at{p.h, p.v, p.hh, p.vv};
+  if (!change_graphics(interpreter.graphics, special, at))
+    special = unmatched(
+        special, special.kind == special_kind::colour_pop ? "no colour was pushed" : "no turn was begun");
+  switch (special.kind) {
+    case special_kind::unknown:
+    case special_kind::broken:
+      note_special(interpreter, text, special);
+      return;
+    case special_kind::accepted:
+      return;
+    case special_kind::paper_size:
+      keep_paper_size(interpreter, special);
+      return;
+    case special_kind::landscape:
+      warn_of_landscape(interpreter);
+      return;
+    default:
+      hand_to_sink(interpreter, special, at);
+  }
+}
+
+void report_special_counts(run_context& run, const special_record& record) {
+  for (const warned_special& w : record.warned)
+    if (w.count > 1)
+      report_warning(
+          run, format_text("special():  %ld TeX \\special{%s ...} in this file, only the first reported",
+                           w.count, w.word.c_str()));
+}
+
+}  // namespace ninepin

@@ -1,0 +1,42 @@
+// Runs another program with an argument list, never through a shell, and takes what it writes to its
+// standard output, within a time limit and a size limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ninepin {
+
+struct capture_limits {
+  int seconds = 20;                     // the program is ended when it runs longer
+  std::size_t output_bytes = 1u << 26;  // ... or when it writes more than this
+};
+
+struct captured_output {
+  bool started = false;    // false when the program could not be run at all (not installed)
+  bool timed_out = false;  // ended for running longer than the limit
+  bool too_large = false;  // ended for writing more than the limit
+  int status = -1;         // its exit status; -1 when a signal ended it
+  std::vector<std::uint8_t> output;
+};
+
+// Runs arguments[0], looked up on PATH, with its standard input empty and its standard error dropped, and
+// collects its standard output. The program and whatever it starts are ended at a limit.
+captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits);
+
+// Waits for the child process to end: its exit status, -1 when a signal ended it; nothing when it cannot be
+// waited for.
+std::optional<int> wait_for_exit(int child);
+
+// Whether a word can be handed to a program as an argument without being read as one of its options or as
+// anything but a name: it does not start with "-" or "@" and holds only letters, digits and "._/+,=~-".
+bool is_plain_argument(std::string_view word);
+
+// Whether a program of this name is on PATH.
+bool program_installed(const std::string& name);
+
+}  // namespace ninepin

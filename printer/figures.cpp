@@ -1,0 +1,300 @@
+#include "printer/figures.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "core/messages.h"
+#include "core/run_context.h"
+#include "platform/stream.h"
+
+namespace ninepin {
+
+namespace {
+
+constexpr double points_per_inch = 72.0;
+// A figure bigger than this many pages across or down is taken for a mistake in its size.
+constexpr int largest_figure_in_pages = 4;
+// The header lines of an EPS file that are looked through for its bounding box.
+constexpr int header_lines_read = 200;
+
+figure_matrix translation(double x, double y) {
+  return {1, 0, 0, 1, x, y};
+}
+
+figure_matrix scaling(double x, double y) {
+  return {x, 0, 0, y, 0, 0};
+}
+
+figure_matrix rotation(double degrees) {
+  const double r = degrees * std::numbers::pi / 180.0;
+  return {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
+}
+
+// A pixel position as points, y up, from the page's top left corner. The point is the lower left corner of
+// its pixel: what stands on it covers its row, as a rule does.
+std::array<double, 2> in_points(std::int16_t hh, std::int16_t vv, const special_event& event) {
+  return {hh * points_per_inch / event.pixels_per_inch_across,
+          -(vv + 1) * points_per_inch / event.pixels_per_inch_down};
+}
+
+// The figure's own scale: the size graphicx asks for, else the percentages of epsf.
+std::array<double, 2> figure_scale(const figure_request& figure, const std::array<double, 4>& box) {
+  const double width = box[2] - box[0], height = box[3] - box[1];
+  if (figure.rwi > 0 || figure.rhi > 0) {
+    const double across = figure.rwi > 0 ? figure.rwi / 10 / width : figure.rhi / 10 / height;
+    const double down = figure.rhi > 0 ? figure.rhi / 10 / height : across;
+    return {across, down};
+  }
+  return {figure.hscale / 100, figure.vscale / 100};
+}
+
+struct extent {
+  double min_x, min_y, max_x, max_y;
+};
+
+extent corners_extent(const figure_matrix& m, const std::array<double, 4>& box) {
+  extent e{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (double x : {box[0], box[2]})
+    for (double y : {box[1], box[3]}) {
+      const double px = m.a * x + m.c * y, py = m.b * x + m.d * y;
+      e = {std::min(e.min_x, px), std::min(e.min_y, py), std::max(e.max_x, px), std::max(e.max_y, py)};
+    }
+  return e;
+}
+
+std::string number_text(double x) {
+  return format_text("%.6f", x);
+}
+
+// PostScript that keeps a figure to its own page: what it does to the page device is undone, and its
+// showpage waits for ours.
+std::string prologue(const figure_matrix& m, const figure_request& figure, const std::array<double, 4>& box) {
+  std::string ps =
+      "/NinepinShowpage /showpage load def /showpage {} def /setpagedevice {pop} def /copypage {} def "
+      "/erasepage {} def [";
+  for (double x : {m.a, m.b, m.c, m.d, m.e, m.f}) ps.append(number_text(x)).append(" ");
+  ps.append("] concat");
+  if (figure.clip)
+    for (double x : {box[0], box[1], box[2] - box[0], box[3] - box[1]}) ps.append(" ").append(number_text(x));
+  if (figure.clip) ps.append(" rectclip");
+  return ps;
+}
+
+// A path that Ghostscript cannot take for one of its options, whatever the name.
+std::string as_file_argument(const std::string& path) {
+  const std::string mapped = system_file_name(path);
+  if (mapped.front() == '/') return mapped;
+  std::string relative("./");
+  relative.append(mapped);
+  return relative;
+}
+
+std::optional<std::string> kpsewhich_finds(const std::string& name, const capture_limits& limits) {
+  if (!is_plain_argument(name) || !program_installed("kpsewhich")) return std::nullopt;
+  const captured_output found = run_captured({"kpsewhich", name}, limits);
+  if (found.status != 0 || found.output.empty()) return std::nullopt;
+  std::string path(found.output.begin(), found.output.end());
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  if (path.empty() || !is_readable_file(path)) return std::nullopt;
+  return path;
+}
+
+bool skip_pgm_space(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
+  while (at < bytes.size()) {
+    if (bytes[at] == '#') {
+      while (at < bytes.size() && bytes[at] != '\n') ++at;
+    } else if (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\n' || bytes[at] == '\r') {
+      ++at;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<int> pgm_number(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
+  if (!skip_pgm_space(bytes, at)) return std::nullopt;
+  int value = 0;
+  const char* begin = reinterpret_cast<const char*>(bytes.data()) + at;
+  const auto [end, error] =
+      std::from_chars(begin, reinterpret_cast<const char*>(bytes.data()) + bytes.size(), value);
+  if (error != std::errc() || end == begin) return std::nullopt;
+  at += static_cast<std::size_t>(end - begin);
+  return value;
+}
+
+}  // namespace
+
+figure_matrix followed_by(const figure_matrix& first, const figure_matrix& second) {
+  const figure_matrix& s = second;
+  return {s.a * first.a + s.c * first.b,       s.b * first.a + s.d * first.b,
+          s.a * first.c + s.c * first.d,       s.b * first.c + s.d * first.d,
+          s.a * first.e + s.c * first.f + s.e, s.b * first.e + s.d * first.f + s.f};
+}
+
+figure_matrix figure_placement(const figure_request& figure, const std::array<double, 4>& bounding_box,
+                               const special_event& event) {
+  const auto [sx, sy] = figure_scale(figure, bounding_box);
+  figure_matrix m = figure.bounding_box ? translation(-bounding_box[0], -bounding_box[1]) : figure_matrix{};
+  m = followed_by(m, scaling(sx, sy));
+  m = followed_by(m, rotation(figure.angle));
+  const auto [x, y] = in_points(event.at.hh, event.at.vv, event);
+  m = followed_by(m, translation(x + figure.hoffset, y + figure.voffset));
+  // dvips turns in the printer's dots, as its coordinates count them: where the dots are not square, a turned
+  // figure is drawn out along one axis as dvips draws it.
+  const double dots_across = event.pixels_per_inch_across / points_per_inch;
+  const double dots_down = event.pixels_per_inch_down / points_per_inch;
+  for (auto turn = event.turns.rbegin(); turn != event.turns.rend(); ++turn) {
+    const auto [ox, oy] = in_points(turn->about.hh, turn->about.vv, event);
+    m = followed_by(m, translation(-ox, -oy));
+    m = followed_by(m, scaling(dots_across, dots_down));
+    m = followed_by(m, rotation(turn->angle));
+    m = followed_by(m, scaling(1 / dots_across, 1 / dots_down));
+    m = followed_by(m, translation(ox, oy));
+  }
+  return m;
+}
+
+std::optional<std::array<double, 4>> eps_bounding_box(const std::string& file_name) {
+  std::ifstream file(system_file_name(file_name), std::ios::binary);
+  std::string line;
+  for (int n = 0; n < header_lines_read && std::getline(file, line, '\n'); ++n) {
+    // Some files end their lines with a carriage return alone: the first line then holds them all.
+    const std::size_t at = line.find("%%BoundingBox:");
+    if (at == std::string::npos) continue;
+    const std::vector<std::string_view> words = split_words(std::string_view(line).substr(at + 14));
+    if (words.size() < 4) continue;  // "(atend)" and the like
+    std::array<double, 4> box{};
+    bool read = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto [end, error] = std::from_chars(words[i].data(), words[i].data() + words[i].size(), box[i]);
+      read = read && error == std::errc() && end == words[i].data() + words[i].size();
+    }
+    if (read && box[2] > box[0] && box[3] > box[1]) return box;
+  }
+  return std::nullopt;
+}
+
+std::optional<grey_picture> read_pgm(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '5') return std::nullopt;
+  std::size_t at = 2;
+  const std::optional<int> width = pgm_number(bytes, at), height = pgm_number(bytes, at),
+                           top = pgm_number(bytes, at);
+  if (!width || !height || !top || *width <= 0 || *height <= 0 || *top != 255 || at >= bytes.size())
+    return std::nullopt;
+  ++at;  // the one white space character before the levels
+  const std::size_t levels = static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height);
+  if (bytes.size() - at < levels) return std::nullopt;
+  grey_picture picture{*width, *height, {}};
+  picture.levels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(at + levels));
+  return picture;
+}
+
+void figure_renderer::warn(const figure_request& figure, const std::string& reason) {
+  if (warned_[figure.file + "\n" + reason]) return;
+  warned_[figure.file + "\n" + reason] = true;
+  report_warning(run_,
+                 format_text("special():  Figure [%s] left blank: %s", figure.file.c_str(), reason.c_str()));
+}
+
+std::optional<std::string> figure_renderer::find_file(const std::string& name,
+                                                      std::string_view dvi_directory) {
+  if (name.front() != '/' && !dvi_directory.empty() && is_readable_file(std::string(dvi_directory) + name))
+    return std::string(dvi_directory) + name;
+  if (is_readable_file(name)) return name;
+  if (name.front() != '/') return kpsewhich_finds(name, limits_);
+  return std::nullopt;
+}
+
+std::optional<rendered_figure> figure_renderer::render(const special_event& event, const page_image& image) {
+  const figure_request& figure = event.special.figure;
+  const std::optional<std::string> path = find_file(figure.file, event.dvi_directory);
+  if (!path) {
+    warn(figure,
+         "it is found neither beside the DVI file, nor here, nor by kpsewhich, as a file that can be read");
+    return std::nullopt;
+  }
+  const std::optional<std::array<double, 4>> box =
+      figure.bounding_box ? figure.bounding_box : eps_bounding_box(*path);
+  if (!box) {
+    warn(figure, "it gives no %%BoundingBox");
+    return std::nullopt;
+  }
+  const double across = event.pixels_per_inch_across, down = event.pixels_per_inch_down;
+  const figure_matrix placed = figure_placement(figure, *box, event);
+  const extent e = corners_extent(placed, *box);
+  const double width = std::ceil((e.max_x - e.min_x) * across / points_per_inch);
+  const double height = std::ceil((e.max_y - e.min_y) * down / points_per_inch);
+  if (!(width <= largest_figure_in_pages * image.columns && height <= largest_figure_in_pages * image.rows)) {
+    warn(figure, format_text("it would be %.0f x %.0f dots", width, height));
+    return std::nullopt;
+  }
+  rendered_figure result;
+  result.left = static_cast<int>(std::lround((e.min_x + placed.e) * across / points_per_inch));
+  result.top = static_cast<int>(std::lround(-(e.max_y + placed.f) * down / points_per_inch));
+  // The rendering keeps only the turn and the scale: the same figure elsewhere on a page is the same picture.
+  const figure_matrix rendered{placed.a, placed.b, placed.c, placed.d, -e.min_x, -e.min_y};
+  const int w = std::max(1, static_cast<int>(width)), h = std::max(1, static_cast<int>(height));
+  const std::string resolution = format_text("-r%.4fx%.4f", across, down);
+  const std::string ps = prologue(rendered, figure, *box);
+  const std::string key = *path + "\n" + ps + "\n" + resolution + format_text(" %dx%d", w, h);
+  auto known = pictures_.find(key);
+  if (known == pictures_.end()) {
+    known = pictures_.emplace(key, run_ghostscript(figure, *path, ps, resolution, w, h)).first;
+  }
+  if (!known->second) return std::nullopt;
+  result.picture = &*known->second;
+  return result;
+}
+
+std::optional<grey_picture> figure_renderer::run_ghostscript(const figure_request& figure,
+                                                             const std::string& path,
+                                                             const std::string& prologue,
+                                                             const std::string& resolution, int width,
+                                                             int height) {
+  if (!program_installed("gs")) {
+    if (!ghostscript_missing_reported_)
+      report_warning(run_,
+                     "special():  Figures are left blank: Ghostscript (gs) is not installed (on Debian: "
+                     "apt-get install ghostscript)");
+    ghostscript_missing_reported_ = true;
+    return std::nullopt;
+  }
+  ++renderings_;
+  // What the figure's PostScript prints goes to standard error, apart from the picture.
+  const captured_output run =
+      run_captured({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-sstdout=%stderr",
+                    resolution, format_text("-g%dx%d", width, height), "-sOutputFile=-", "-c", prologue, "-f",
+                    as_file_argument(path), "-c", "NinepinShowpage"},
+                   {limits_.seconds, static_cast<std::size_t>(width) * height + 4096});
+  if (run.timed_out) {
+    warn(figure, format_text("Ghostscript took longer than %d seconds over it", limits_.seconds));
+    return std::nullopt;
+  }
+  if (run.too_large) {
+    warn(figure, "Ghostscript made more than one page of it");
+    return std::nullopt;
+  }
+  if (run.status != 0) {
+    warn(figure, format_text("Ghostscript could not render it (exit status %d)", run.status));
+    return std::nullopt;
+  }
+  std::optional<grey_picture> picture = read_pgm(run.output);
+  if (!picture || picture->width != width || picture->height != height) {
+    warn(figure, "Ghostscript gave no picture of it");
+    return std::nullopt;
+  }
+  return picture;
+}
+
+void figure_renderer::paint(page_image& image, const special_event& event) {
+  if (event.pixels_per_inch_across <= 0 || event.pixels_per_inch_down <= 0) return;
+  if (const std::optional<rendered_figure> figure = render(event, image))
+    paint_grey_picture(image, *figure->picture, figure->left, image.rows - figure->top);
+}
+
+}  // namespace ninepin

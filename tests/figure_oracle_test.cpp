@@ -1,0 +1,97 @@
+// EPS figures, turned figures and colour boxes held against another printer driver: the same LaTeX document
+// printed by dvips with the same PK font and Ghostscript's Epson 9-pin drivers
+// (fixtures/oracle/figures/README.md). Ghostscript halftones with its own screen, the translator with its
+// ordered dither: the two must agree in the darkness of blocks of 12 x 12 dots, and most of each one's ink
+// must have the other's within two dots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dot_grid.h"
+#include "gzip_support.h"
+#include "ink_overlap.h"
+#include "platform/subprocess.h"
+#include "test_support.h"
+#include "view/escp_decoder.h"
+
+namespace ninepin {
+namespace {
+
+using namespace ninepin::testing;
+
+constexpr int block_dots = 12;
+
+struct figure_case {
+  const char* name;
+  const char* density;  // as -g takes it, and as the oracle file is named
+};
+
+const figure_case densities[] = {{"High", "240x216"}, {"Double", "120x72"}};
+
+// 1 - sum |a - b| / sum (a + b) over the blocks of the page, a and b the dots each has in a block.
+double block_darkness_agreement(const dot_grid& a, const dot_grid& b, int width, int height) {
+  long difference = 0, total = 0;
+  for (int y0 = 0; y0 < height; y0 += block_dots)
+    for (int x0 = 0; x0 < width; x0 += block_dots) {
+      long in_a = 0, in_b = 0;
+      for (int y = y0; y < y0 + block_dots; ++y)
+        for (int x = x0; x < x0 + block_dots; ++x) {
+          in_a += a(x, y);
+          in_b += b(x, y);
+        }
+      difference += std::labs(in_a - in_b);
+      total += in_a + in_b;
+    }
+  return total == 0 ? 0.0 : 1.0 - static_cast<double>(difference) / static_cast<double>(total);
+}
+
+class figure_oracle_test : public ::testing::TestWithParam<figure_case> {};
+
+TEST_P(figure_oracle_test, PrintoutAgreesWithDvipsAndGhostscript) {
+  if (!program_installed("gs"))
+    GTEST_SKIP() << "Ghostscript (gs) is not installed: figures cannot be rendered";
+  const figure_case& c = GetParam();
+  const ninepin_view::decode_result gs = ninepin_view::decode(
+      gunzip(fixtures_dir / "oracle/figures" / ("figures-" + std::string(c.density) + ".prn.gz")));
+  ASSERT_FALSE(gs.error);
+  ASSERT_GE(gs.pages.size(), 1u);
+
+  temp_dir dir;
+  for (const char* file : {"figures.dvi", "plot.eps", "logo.eps"})
+    fs::copy_file(fixtures_dir / "figures" / file, dir / file);
+  const run_result result =
+      run_ninepin(dir.path(), {"-q", "-g" + std::string(c.density), fixture_fonts_switch, "figures"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(fs::exists(dir / "figures.err"));
+  const ninepin_view::decode_result printed = ninepin_view::decode(read_file(dir / "figures.e72"));
+  ASSERT_FALSE(printed.error);
+  ASSERT_EQ(printed.pages.size(), 1u);
+
+  dot_grid ours(printed.pages[0]), theirs(gs.pages[0]);
+  const int width = static_cast<int>(std::max(ours.image.width, theirs.image.width));
+  const int height = static_cast<int>(std::max(ours.image.height, theirs.image.height));
+  const double darkness = block_darkness_agreement(ours, theirs, width, height);
+  const double ours_near = covered(width, height, ours, theirs, 2);
+  const double theirs_near = covered(width, height, theirs, ours, 2);
+  std::printf(
+      "%s: %zu dots of ninepin, %zu of Ghostscript; block darkness agreement %.3f; %.2f%% of ninepin's ink "
+      "within two dots of Ghostscript's, %.2f%% of Ghostscript's within two dots of ninepin's\n",
+      c.density, ours.image.ink_count(), theirs.image.ink_count(), darkness, 100 * ours_near,
+      100 * theirs_near);
+  RecordProperty("block_darkness_agreement", std::to_string(darkness));
+  RecordProperty("ninepin_near_ghostscript", std::to_string(ours_near));
+  RecordProperty("ghostscript_near_ninepin", std::to_string(theirs_near));
+  EXPECT_GE(darkness, 0.85);
+  EXPECT_GE(ours_near, 0.95);
+  EXPECT_GE(theirs_near, 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(densities, figure_oracle_test, ::testing::ValuesIn(densities), case_name());
+
+}  // namespace
+}  // namespace ninepin

@@ -1,0 +1,237 @@
+// EPS figures: where they are looked for, where they land on the page, that each is rendered once a run, and
+// what becomes of figures that are missing, broken or hostile. Needs Ghostscript; the tests skip without it.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/run_context.h"
+#include "dvi_run_support.h"
+#include "page/page_image.h"
+#include "page/specials.h"
+#include "platform/console.h"
+#include "platform/subprocess.h"
+#include "printer/device.h"
+#include "printer/figures.h"
+#include "test_support.h"
+
+namespace ninepin {
+namespace {
+
+using namespace ninepin::testing;
+
+// An inch square of black, its bounding box all of it.
+const std::string black_square = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n0 0 72 72 rectfill\n";
+
+struct figure_bench {
+  figure_bench() {
+    allocate_page_image(run, image, epson_9pin_240x216.rows, epson_9pin_240x216.columns);
+    clear_bitmap(image);
+  }
+  // Paints the figure that the special asks for at (hh, vv), turned by the turns given.
+  void paint(const std::string& special, std::int16_t hh, std::int16_t vv,
+             std::vector<page_turn> turns = {}) {
+    const parsed_special s = parse_special(special);
+    ASSERT_EQ(s.kind, special_kind::figure) << special;
+    figures.paint(image, {s, {0, 0, hh, vv}, black, turns, 240.0, 216.0, directory});
+  }
+  struct box {
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;  // page columns and rows, inclusive
+  };
+  box ink_box() const {
+    box b;
+    for (int r = 0; r < image.rows; ++r)
+      for (int x = 0; x < image.columns; ++x)
+        if (bitmap_pixel(image, x, r)) {
+          const int row = image.rows - r;
+          b = {std::min(b.left, x), std::max(b.right, x), std::min(b.top, row), std::max(b.bottom, row)};
+        }
+    return b;
+  }
+
+  temp_dir dir;
+  std::string directory = dir.path().string() + "/";
+  captured_text console;
+  run_context run{console};
+  figure_renderer figures{run, capture_limits{2, 1u << 24}};
+  page_image image;
+};
+
+#define NEEDS_GHOSTSCRIPT() \
+  if (!program_installed("gs")) GTEST_SKIP() << "Ghostscript (gs) is not installed"
+
+TEST(figures, LowerLeftCornerAtTheCurrentPointAtTheSizeAsked) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  write_file(t.dir / "square.eps", black_square);
+  t.paint("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=720", 300, 1000);  // an inch across
+  const auto b = t.ink_box();
+  EXPECT_EQ(b.left, 300);
+  EXPECT_EQ(b.right, 300 + 240 - 1);
+  EXPECT_EQ(b.bottom, 1000);
+  EXPECT_EQ(b.top, 1000 - 216 + 1);
+  EXPECT_EQ(t.console.error, "");
+}
+
+TEST(figures, TurnedAboutThePointTheTurnBegan) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  write_file(t.dir / "square.eps", black_square);
+  // Half an inch wide and an inch high, turned a quarter counter-clockwise about its lower left corner: it
+  // now lies to the left of that corner, an inch wide and half an inch high, in the printer's dots as dvips
+  // turns it (the 120 dots across become 120 dots down).
+  t.paint("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=360 rhi=720", 600, 1000,
+          {{90, {0, 0, 600, 1000}}});
+  const auto b = t.ink_box();
+  EXPECT_NEAR(b.right, 599, 1);
+  EXPECT_NEAR(b.left, 600 - 216, 1);
+  EXPECT_NEAR(b.bottom, 1000, 1);
+  EXPECT_NEAR(b.top, 1000 - 120 + 1, 1);
+}
+
+TEST(figures, EpsfFormPlacesTheFiguresOriginScaledAndOffset) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  write_file(t.dir / "square.eps", black_square);
+  t.paint("psfile=square.eps hoffset=72 voffset=36 hscale=50 vscale=50", 300, 1000);
+  const auto b = t.ink_box();
+  EXPECT_EQ(b.left, 300 + 240);
+  EXPECT_EQ(b.right, 300 + 240 + 120 - 1);
+  EXPECT_EQ(b.bottom, 1000 - 108);
+  EXPECT_EQ(b.top, 1000 - 108 - 108 + 1);
+}
+
+TEST(figures, EachDistinctFigureIsRenderedOnceARun) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  write_file(t.dir / "square.eps", black_square);
+  for (int page = 0; page < 3; ++page) {
+    clear_bitmap(t.image);
+    t.paint("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=100", 100, 500);
+    t.paint("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=100", 700, 900);
+  }
+  EXPECT_EQ(t.figures.renderings(), 1);
+  t.paint("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=200", 100, 500);  // another size
+  t.paint("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=100", 100, 500, {{30, {0, 0, 100, 500}}});
+  EXPECT_EQ(t.figures.renderings(), 3);
+}
+
+TEST(figures, FoundBesideTheDviFileThenHere) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  fs::create_directories(t.dir / "sub");
+  write_file(t.dir / "sub" / "square.eps", black_square);
+  t.paint("PSfile=\"sub/../sub/square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=100", 100, 500);
+  EXPECT_EQ(t.console.error, "");
+  EXPECT_GT(t.ink_box().right, 0);
+}
+
+struct hostile_case {
+  const char* name;
+  std::string file_name;  // as the special names it
+  std::string eps;        // written under that name when not empty
+  std::string keywords;
+  std::string reason;  // the warning's
+};
+
+class hostile_figure_test : public ::testing::TestWithParam<hostile_case> {};
+
+TEST_P(hostile_figure_test, WarnedOnceAndLeftBlank) {
+  NEEDS_GHOSTSCRIPT();
+  const hostile_case& c = GetParam();
+  figure_bench t;
+  if (!c.eps.empty()) write_file(t.dir / c.file_name, c.eps);
+  if (c.file_name == "a-directory.eps") fs::create_directories(t.dir / c.file_name);
+  const std::string special = "PSfile=\"" + c.file_name + "\" " + c.keywords;
+  t.paint(special, 300, 1000);
+  t.paint(special, 300, 1000);
+  EXPECT_EQ(t.console.error, "\r\nspecial():  Figure [" + c.file_name + "] left blank: " + c.reason + "\r\n");
+  EXPECT_EQ(t.ink_box().right, -1);
+  // Nothing but the printout is written: the directory holds what the test put there.
+  EXPECT_FALSE(fs::exists(t.dir / "written.txt"));
+  EXPECT_FALSE(fs::exists("written.txt"));
+}
+
+const std::string header = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n";
+const std::string box = "llx=0 lly=0 urx=72 ury=72 rwi=720";
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, hostile_figure_test,
+    ::testing::Values(
+        hostile_case{
+            "Missing", "nowhere.eps", "", box,
+            "it is found neither beside the DVI file, nor here, nor by kpsewhich, as a file that can be "
+            "read"},
+        hostile_case{
+            "Directory", "a-directory.eps", "", box,
+            "it is found neither beside the DVI file, nor here, nor by kpsewhich, as a file that can be "
+            "read"},
+        hostile_case{
+            "Device", "/dev/zero", "", box,
+            "it is found neither beside the DVI file, nor here, nor by kpsewhich, as a file that can be "
+            "read"},
+        hostile_case{"NoBoundingBox", "plain.eps", "%!PS\n0 0 72 72 rectfill\n", "rwi=720",
+                     "it gives no %%BoundingBox"},
+        hostile_case{"HugeSize", "square.eps", header + "0 0 72 72 rectfill\n",
+                     "llx=0 lly=0 urx=72 ury=72 rwi=9999999", "it would be 3333333 x 3000000 dots"},
+        hostile_case{"EndlessLoop", "loop.eps", header + "{ 1 pop } loop\n", box,
+                     "Ghostscript took longer than 2 seconds over it"},
+        hostile_case{"WritesAFile", "writer.eps",
+                     header + "(written.txt) (w) file dup (x) writestring closefile 0 0 72 72 rectfill\n",
+                     box, "Ghostscript could not render it (exit status 1)"},
+        hostile_case{"DeletesAFile", "deleter.eps", header + "(../x) deletefile\n", box,
+                     "Ghostscript could not render it (exit status 1)"},
+        hostile_case{"NotPostScript", "junk.eps", header + "\x01\x02 } } ]\n", box,
+                     "Ghostscript could not render it (exit status 1)"}),
+    case_name());
+
+// A name that looks like an option of Ghostscript's is still a file name to it.
+TEST(figures, NameLikeAnOptionIsAFileName) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  write_file(t.dir / "-sOutputFile=written.txt", black_square);
+  t.paint("PSfile=\"-sOutputFile=written.txt\" llx=0 lly=0 urx=72 ury=72 rwi=720", 300, 1000);
+  EXPECT_EQ(t.console.error, "");
+  EXPECT_EQ(t.ink_box().left, 300);
+  EXPECT_FALSE(fs::exists(t.dir / "written.txt"));
+}
+
+TEST(run_captured, LimitsEndTheProgramAndWhatItStarted) {
+  const captured_output endless = run_captured({"yes"}, {5, 1000});
+  EXPECT_TRUE(endless.started);
+  EXPECT_TRUE(endless.too_large);
+  EXPECT_LE(endless.output.size(), 1000u);
+  const captured_output slow = run_captured({"sh", "-c", "sleep 30 & sleep 30"}, {1, 1000});
+  EXPECT_TRUE(slow.timed_out);
+  const captured_output quick = run_captured({"printf", "%s", "-a b"}, {5, 1000});
+  EXPECT_EQ(std::string(quick.output.begin(), quick.output.end()), "-a b");
+  EXPECT_EQ(quick.status, 0);
+  EXPECT_FALSE(run_captured({"no-such-program-here"}, {}).started);
+}
+
+TEST(run_captured, PlainArguments) {
+  for (const char* word : {"plot.eps", "../figs/a_b-1.eps", "/abs/x+y,z=1~"})
+    EXPECT_TRUE(is_plain_argument(word));
+  for (const char* word : {"", "-sOutputFile=x", "@args", "a b", "a;b", "$(x)", "a\nb", "\"quoted\""})
+    EXPECT_FALSE(is_plain_argument(word)) << word;
+}
+
+TEST(figures, WithoutGhostscriptOneWarningSaysToInstallIt) {
+  figure_bench t;
+  write_file(t.dir / "square.eps", black_square);
+  const char* path = std::getenv("PATH");
+  const std::string saved = path != nullptr ? path : "";
+  setenv("PATH", t.dir.path().c_str(), 1);
+  t.paint("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=100", 100, 500);
+  t.paint("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=200", 100, 500);
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(t.console.error,
+            "\r\nspecial():  Figures are left blank: Ghostscript (gs) is not installed (on Debian: apt-get "
+            "install ghostscript)\r\n");
+  EXPECT_EQ(t.figures.renderings(), 0);
+}
+
+}  // namespace
+}  // namespace ninepin
