@@ -21,6 +21,7 @@
 #include "page/page_image.h"
 #include "platform/console.h"
 #include "platform/stream.h"
+#include "printer/column_transpose.h"
 #include "printer/device.h"
 #include "printer/epson.h"
 
@@ -233,6 +234,33 @@ void BM_ColumnBytes(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pins_per_column_byte);
 }
 
+// The transpose of a row word of eight rows into 32 column bytes, over a pass of 64 words of changing ink:
+// Arg(0) the portable code, Arg(1) the vector code where the build has it.
+void BM_RowWordColumns(benchmark::State& state) {
+  constexpr std::size_t words = 64;
+  std::array<std::vector<std::uint32_t>, pins_per_column_byte> row_words;
+  pass_rows rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    row_words[i].resize(words);
+    for (std::size_t j = 0; j < words; ++j)
+      row_words[i][j] = static_cast<std::uint32_t>((i + 1) * 2654435761u * (j + 3));
+    rows[i] = row_words[i].data();
+  }
+  std::vector<std::uint8_t> columns(columns_per_row_word * words);
+  auto turn = portable_row_word_columns;
+#ifdef NINEPIN_VECTOR_TRANSPOSE
+  if (state.range(0) != 0) turn = vector_row_word_columns;
+#else
+  if (state.range(0) != 0) state.SkipWithError("this build has no vector transpose");
+#endif
+  for (auto _ : state) {
+    for (std::size_t j = 0; j < words; ++j) turn(rows, j, columns.data() + columns_per_row_word * j);
+    benchmark::DoNotOptimize(columns.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(words));
+}
+
 // A whole page from memory: the DVI file text.dvi given as bytes, the printout kept in memory; the fonts are
 // read from the fixture files.
 void BM_TranslatePageFromMemory(benchmark::State& state) {
@@ -267,5 +295,6 @@ BENCHMARK(BM_DecodeGf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintCharacters)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColumnBytes);
+BENCHMARK(BM_RowWordColumns)->Arg(0)->Arg(1);
 BENCHMARK(BM_TranslatePageFromMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

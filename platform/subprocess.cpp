@@ -95,16 +95,6 @@ std::optional<int> wait_for_exit(int child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool is_plain_argument(std::string_view word) {
-  if (word.empty() || word.front() == '-' || word.front() == '@') return false;
-  for (char c : word) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       std::string_view("._/+,=~-").find(c) != std::string_view::npos;
-    if (!plain) return false;
-  }
-  return true;
-}
-
 bool program_installed(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream places(path != nullptr ? path : "/usr/bin:/bin");

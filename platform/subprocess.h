@@ -32,10 +32,6 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
 // waited for.
 std::optional<int> wait_for_exit(int child);
 
-// Whether a word can be handed to a program as an argument without being read as one of its options or as
-// anything but a name: it does not start with "-" or "@" and holds only letters, digits and "._/+,=~-".
-bool is_plain_argument(std::string_view word);
-
 // Whether a program of this name is on PATH.
 bool program_installed(const std::string& name);
 

@@ -11,41 +11,72 @@
 #include "fonts/font_library.h"
 #include "page/shading.h"
 #include "platform/stream.h"
+#include "printer/column_transpose.h"
 
 namespace ninepin {
 
 namespace {
 
-void append(std::vector<std::uint8_t>& out, std::string_view bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
+// One line of a pass: its column bytes and, a bit a column, which of them hold ink, so that the trailing
+// blank columns and (with run-length encoding) the runs of blank columns are found a word at a time instead
+// of by reading the bytes again.
+struct pass_line {
+  std::vector<std::uint8_t> columns;  // column bytes, leftmost first
+  std::vector<std::uint32_t> ink;     // bit 31 - x % 32 of word x / 32 set where column x has ink
+};
+
+// The bytes of a band, gathered for one write; kept from band to band, so it grows only over the first few.
+class band_bytes {
+ public:
+  void clear() { size_ = 0; }
+  void append(std::string_view text) {
+    append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  }
+  void append(const std::uint8_t* data, std::size_t n) { std::memcpy(make_room(n), data, n); }
+  void append_repeated(std::uint8_t byte, std::size_t n) { std::memset(make_room(n), byte, n); }
+  std::span<const std::uint8_t> bytes() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::uint8_t* make_room(std::size_t n) {
+    if (bytes_.size() - size_ < n) bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+    std::uint8_t* room = bytes_.data() + size_;
+    size_ += n;
+    return room;
+  }
+  std::vector<std::uint8_t> bytes_;
+  std::size_t size_ = 0;
+};
+
+void append_graphics(const device_description& device, band_bytes& out, const pass_line& line, int from,
+                     int to) {
+  const int n = to - from;
+  const std::array<std::uint8_t, 2> count{static_cast<std::uint8_t>(n % 256),
+                                          static_cast<std::uint8_t>(n / 256)};
+  out.append(device.bit_image);
+  out.append(count.data(), count.size());
+  out.append(line.columns.data() + from, static_cast<std::size_t>(n));
 }
 
-void append_graphics(const device_description& device, std::vector<std::uint8_t>& out, const band_line& line,
-                     int from, int to) {
-  int n = to - from;
-  append(out, device.bit_image);
-  out.insert(out.end(), {static_cast<std::uint8_t>(n % 256), static_cast<std::uint8_t>(n / 256)});
-  out.insert(out.end(), line.begin() + from, line.begin() + to);
+// The columns of the line after its last column with ink are blank.
+int inked_length(const pass_line& line) {
+  for (auto j = static_cast<int>(line.ink.size()) - 1; j >= 0; --j) {
+    const std::uint32_t word = line.ink[static_cast<std::size_t>(j)];
+    if (word != 0) return columns_per_row_word * j + columns_per_row_word - std::countr_zero(word);
+  }
+  return 0;
 }
 
-std::uint64_t eight_columns(const band_line& line, std::size_t at) {
-  std::uint64_t word;
-  std::memcpy(&word, line.data() + at, sizeof word);
-  return word;
-}
-
-// Trailing blank columns are skipped eight at a time, where a line is mostly blank.
-int inked_length(const band_line& line) {
-  std::size_t n = line.size();
-  while (n >= 8 && eight_columns(line, n - 8) == 0) n -= 8;
-  while (n > 0 && line[n - 1] == 0) --n;
-  return static_cast<int>(n);
-}
-
-int zero_run(const band_line& line, int from, int n) {
-  int q = from;
-  while (q < n && line[static_cast<std::size_t>(q)] == 0) ++q;
-  return q - from;
+// The first column at or after `from` that has ink (or, with inked false, that is blank); `limit` if there
+// is none before it.
+int next_column(const pass_line& line, int from, bool inked, int limit) {
+  const std::uint32_t flip = inked ? 0u : ~0u;
+  auto j = static_cast<std::size_t>(from / columns_per_row_word);
+  std::uint32_t word = (line.ink[j] ^ flip) & (~0u >> (from % columns_per_row_word));
+  while (word == 0) {
+    if (static_cast<int>(++j) * columns_per_row_word >= limit) return limit;
+    word = line.ink[j] ^ flip;
+  }
+  return std::min(static_cast<int>(j) * columns_per_row_word + std::countl_zero(word), limit);
 }
 
 struct blank_run {
@@ -53,52 +84,72 @@ struct blank_run {
   int end;
 };
 
-// The first run of blank columns at least `shortest` long that starts at or after `from`, among the first n
-// columns (the last of which has ink); {n, n} when there is none.
-blank_run next_long_blank_run(const band_line& line, int from, int n, int shortest) {
-  // A run of 15 or more blank columns holds eight that start at a multiple of 8: only those need be looked
-  // for, eight at a time, which passes over columns of ink and short gaps alike.
-  if (shortest >= 15) {
-    for (int k = (from + 7) / 8 * 8; k + 8 <= n;) {
-      if (eight_columns(line, static_cast<std::size_t>(k)) != 0) {
-        k += 8;
-        continue;
-      }
-      int start = k;
-      while (start > from && line[static_cast<std::size_t>(start - 1)] == 0) --start;
-      const int end = k + 8 + zero_run(line, k + 8, n);
-      if (end - start >= shortest) return {start, end};
-      k = (end + 7) / 8 * 8;
-    }
-    return {n, n};
+// The blank columns of 64 columns from column c, a bit each, column c the top bit; columns past the line
+// count as inked.
+std::uint64_t blank_window(const pass_line& line, int c) {
+  const auto words = static_cast<int>(line.ink.size());
+  const auto blank = [&](int j) -> std::uint64_t {
+    return j < words ? ~line.ink[static_cast<std::size_t>(j)] : 0u;
+  };
+  const int j = c / columns_per_row_word, offset = c % columns_per_row_word;
+  const std::uint64_t window = (blank(j) << 32 | blank(j + 1)) << offset;
+  return offset == 0 ? window : window | blank(j + 2) >> (columns_per_row_word - offset);
+}
+
+// Bit b of the result is set where bits b down to b - (length - 1) of `blank` are: the columns where a run of
+// `length` blank columns starts. Each step doubles the length of the runs marked, up to `length`.
+std::uint64_t run_starts(std::uint64_t blank, int length) {
+  for (int marked = 1; marked < length;) {
+    const int step = std::min(marked, length - marked);
+    blank &= blank << step;
+    marked += step;
   }
-  for (int q = from; q < n;) {
-    const int run = line[static_cast<std::size_t>(q)] == 0 ? zero_run(line, q, n) : 1;
-    if (run >= shortest) return {q, q + run};
-    // The runs that start inside a short one are its tails, shorter still.
-    q += run;
+  return blank;
+}
+
+// A space's worth of blank columns fits in the window the runs are looked for in.
+static_assert(std::all_of(epson_9pin_devices.begin(), epson_9pin_devices.end(),
+                          [](const device_description* device) {
+                            return device->blank_columns_per_step >= 1 &&
+                                   device->blank_columns_per_step <= 64;
+                          }));
+
+// The first run of blank columns at least `shortest` long that starts at or after `from`, among the first n
+// columns (the last of which has ink); {n, n} when there is none. The runs are looked for 64 columns at a
+// time, so that lines of short gaps (text, and the alternate columns of the densities that print them in two
+// passes) cost a few steps a window rather than one a gap.
+blank_run next_long_blank_run(const pass_line& line, int from, int n, int shortest) {
+  // In a window, the runs that start in its first 65 - shortest columns are seen whole.
+  const int starts_seen = 65 - shortest;
+  const std::uint64_t seen = ~std::uint64_t{0} << (shortest - 1);
+  for (int c = from; c < n; c += starts_seen) {
+    const std::uint64_t starts = run_starts(blank_window(line, c), shortest) & seen;
+    if (starts == 0) continue;
+    const int start = c + std::countl_zero(starts);
+    if (start >= n) break;
+    return {start, next_column(line, start, true, n)};
   }
   return {n, n};
 }
 
 // Runs of blank columns that span whole spaces go as spaces; the rest of the line as bit images.
-void append_run_length_encoded(const device_description& device, std::vector<std::uint8_t>& out,
-                               const band_line& line, int n) {
+void append_run_length_encoded(const device_description& device, band_bytes& out, const pass_line& line,
+                               int n) {
   const int per_step = device.blank_columns_per_step;
   int s = 0;
   for (blank_run run = next_long_blank_run(line, 0, n, per_step); run.start < n;
        run = next_long_blank_run(line, s, n, per_step)) {
     const int steps = (run.end - run.start) / per_step;
     if (run.start > s) append_graphics(device, out, line, s, run.start);
-    out.insert(out.end(), static_cast<std::size_t>(device.spaces_per_step * steps), ' ');
+    out.append_repeated(' ', static_cast<std::size_t>(device.spaces_per_step * steps));
     s = run.start + per_step * steps;
   }
   if (n > s) append_graphics(device, out, line, s, n);
 }
 
 // The bit images of one pass: its first n columns, the rest being blank.
-void append_pass(const device_description& device, bool run_length_encoding, const band_line& line, int n,
-                 std::vector<std::uint8_t>& out) {
+void append_pass(const device_description& device, bool run_length_encoding, const pass_line& line, int n,
+                 band_bytes& out) {
   if (n == 0) return;
   if (!run_length_encoding || n < device.blank_columns_per_step)
     append_graphics(device, out, line, 0, n);
@@ -114,10 +165,11 @@ bool row_is_blank(const page_image& image, int r) {
 }
 
 // The top row of the lowest band with ink. The top band is sent whatever it holds, so the search may stop
-// below its top row.
+// below its top row; the rows below the lowest the image may have inked are blank.
 int last_band_top(const device_description& device, const page_image& image) {
   const int rows = band_rows(device);
-  for (int r = 0; r <= image.rows - 2; ++r)
+  if (!image.has_ink()) return image.rows - 1;
+  for (int r = std::max(0, image.lowest_inked_row()); r <= image.rows - 2; ++r)
     if (!row_is_blank(image, r)) return (r / rows) * rows + rows - 1;
   return image.rows - 1;
 }
@@ -127,72 +179,77 @@ static_assert(std::all_of(epson_9pin_devices.begin(), epson_9pin_devices.end(),
                           [](const device_description* device) {
                             return device->pins_per_pass == pins_per_column_byte;
                           }));
-using rows_of_one_pass = std::array<const std::uint32_t*, pins_per_column_byte>;
 
 // The rows one pass of the head prints, top pin first: pass `phase` of the band whose top row is `top` prints
 // every interleaved_passes-th row from phase rows below the top.
-rows_of_one_pass rows_of_pass(const device_description& device, const page_image& image, int top, int phase) {
-  rows_of_one_pass rows{};
+pass_rows rows_of_pass(const device_description& device, const page_image& image, int top, int phase) {
+  pass_rows rows{};
   for (std::size_t i = 0; i < rows.size(); ++i)
     rows[i] = image.row(top - phase - device.interleaved_passes * static_cast<int>(i));
   return rows;
 }
 
-// The 8 x 8 bit matrix of eight row bytes, row 0 in the top byte, transposed in three steps of swapping 1 x
-// 1, 2 x 2 and 4 x 4 blocks across the diagonal: column 0 comes out in the top byte.
-std::uint64_t transposed(std::uint64_t x) {
-  std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-  x ^= t ^ (t << 7);
-  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-  x ^= t ^ (t << 14);
-  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-  x ^= t ^ (t << 28);
-  return x;
-}
+// Where the head cannot fire in adjacent columns, the even columns (bytes 0, 2, ... of eight in memory) go in
+// the first line and the odd ones in the second.
+constexpr auto even_column_bytes =
+    std::bit_cast<std::uint64_t>(std::array<std::uint8_t, 8>{0xff, 0, 0xff, 0, 0xff, 0, 0xff, 0});
+constexpr std::uint32_t even_column_bits = 0xAAAAAAAAu;  // column x is bit 31 - x
 
-// Column 0 is the top byte: the bytes go out most significant first, in one store.
-void store_columns(std::uint64_t columns, std::uint8_t* out) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t swapped = 0;
-    for (int c = 0; c < pins_per_column_byte; ++c) swapped |= ((columns >> (56 - 8 * c)) & 0xffu) << (8 * c);
-    columns = swapped;
+void split_alternate_columns(std::uint8_t* first, std::uint8_t* second) {
+  for (int k = 0; k < columns_per_row_word; k += 8) {
+    std::uint64_t columns;
+    std::memcpy(&columns, first + k, sizeof columns);
+    const std::uint64_t even = columns & even_column_bytes, odd = columns & ~even_column_bytes;
+    std::memcpy(first + k, &even, sizeof even);
+    std::memcpy(second + k, &odd, sizeof odd);
   }
-  std::memcpy(out, &columns, sizeof columns);
 }
 
-// The column bytes of one pass in one line, or, where the head cannot fire in adjacent columns, its even
-// columns in the first line and its odd ones in the second. Every byte is written, so the lines can be reused
-// from pass to pass. Gives whether the pass has any ink.
-bool build_pass(const page_image& image, const rows_of_one_pass& rows, std::span<band_line> lines) {
-  constexpr std::uint64_t even_columns = 0xFF00FF00FF00FF00ull;
+// Whether every row of the pass lies outside the rows the page image may have inked.
+bool pass_is_outside_ink(const page_image& image, const pass_rows& rows) {
+  if (!image.has_ink()) return true;
+  const auto row_index = [&](const std::uint32_t* row) { return (row - image.row(0)) / image.row_words; };
+  return row_index(rows.front()) < image.lowest_inked_row() ||
+         row_index(rows.back()) > image.highest_inked_row();
+}
+
+// The column bytes and ink of one pass in one line, or, where the head cannot fire in adjacent columns, its
+// even columns in the first line and its odd ones in the second. Every byte is written, so the lines can be
+// reused from pass to pass. Gives whether the pass has any ink.
+bool build_pass(const page_image& image, const pass_rows& rows, std::span<pass_line> lines) {
+  if (pass_is_outside_ink(image, rows)) return false;
+  // The ink of every word first, row after row, where the compiler can use vector registers.
+  std::uint32_t* ink = lines[0].ink.data();
+  const auto words = static_cast<std::size_t>(image.row_words);
+  std::copy_n(rows[0], words, ink);
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    for (std::size_t j = 0; j < words; ++j) ink[j] |= rows[i][j];
   const bool alternate = lines.size() == 2;
-  bool inked = false;
-  for (int j = 0; j < image.row_words; ++j) {
-    const auto at = static_cast<std::size_t>(32 * j);
-    std::array<std::uint32_t, pins_per_column_byte> words{};
-    std::uint32_t ink = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) ink |= words[i] = rows[i][j];
-    if (ink == 0) {
-      for (band_line& line : lines) std::fill_n(line.data() + at, 32, std::uint8_t{0});
+  std::uint32_t any_ink = 0;
+  for (std::size_t j = 0; j < words; ++j) {
+    const std::size_t at = columns_per_row_word * j;
+    const std::uint32_t word_ink = ink[j];
+    any_ink |= word_ink;
+    if (word_ink == 0) {
+      for (pass_line& line : lines) {
+        std::fill_n(line.columns.data() + at, columns_per_row_word, std::uint8_t{0});
+        line.ink[j] = 0;
+      }
       continue;
     }
-    inked = true;
-    for (int k = 0; k < 4; ++k) {
-      std::uint64_t row_bytes = 0;
-      for (std::uint32_t word : words) row_bytes = (row_bytes << 8) | ((word >> (24 - 8 * k)) & 0xffu);
-      // Eight blank columns inside a word with ink are common in text: they need no transpose.
-      const std::uint64_t columns = row_bytes == 0 ? 0 : transposed(row_bytes);
-      const std::size_t place = at + static_cast<std::size_t>(8 * k);
-      store_columns(alternate ? columns & even_columns : columns, lines[0].data() + place);
-      if (alternate) store_columns(columns & ~even_columns, lines[1].data() + place);
+    row_word_columns(rows, j, lines[0].columns.data() + at);
+    if (alternate) {
+      split_alternate_columns(lines[0].columns.data() + at, lines[1].columns.data() + at);
+      lines[0].ink[j] = word_ink & even_column_bits;
+      lines[1].ink[j] = word_ink & ~even_column_bits;
     }
   }
-  return inked;
+  return any_ink != 0;
 }
 
-void append_feed(const device_description& device, int rows, std::vector<std::uint8_t>& out) {
-  append(out, device.feed);
-  out.push_back(static_cast<std::uint8_t>(rows));
+void append_feed(const device_description& device, int rows, band_bytes& out) {
+  out.append(device.feed);
+  out.append_repeated(static_cast<std::uint8_t>(rows), 1);
 }
 
 // A band in one write: each pass that has ink (trailing blank columns left out, and with run-length encoding
@@ -200,16 +257,16 @@ void append_feed(const device_description& device, int rows, std::vector<std::ui
 // on a dot row (a 216th of an inch) between interleaved rows, and after the last pass the rest of the band's
 // feed. `out` is the caller's, kept from band to band.
 void write_band(const device_description& device, bool run_length_encoding, const page_image& image, int top,
-                std::span<band_line> lines, std::vector<std::uint8_t>& out, byte_sink& output) {
+                std::span<pass_line> lines, band_bytes& out, byte_sink& output) {
   out.clear();
   bool printed = false;
   int fed = 0;
   for (int phase = 0; phase < device.interleaved_passes; ++phase) {
     if (!build_pass(image, rows_of_pass(device, image, top, phase), lines)) continue;
-    for (const band_line& line : lines) {
+    for (const pass_line& line : lines) {
       const int n = inked_length(line);
       if (n == 0) continue;
-      if (printed) append(out, device.pass_end);
+      if (printed) out.append(device.pass_end);
       if (phase > fed) append_feed(device, phase - fed, out);
       fed = phase;
       append_pass(device, run_length_encoding, line, n, out);
@@ -217,21 +274,15 @@ void write_band(const device_description& device, bool run_length_encoding, cons
     }
   }
   if (device.interleaved_passes == 1) {
-    append(out, device.band_end);
+    out.append(device.band_end);
   } else {
-    append(out, device.pass_end);
+    out.append(device.pass_end);
     append_feed(device, band_rows(device) - fed, out);
   }
-  output.write(out);
+  output.write(out.bytes());
 }
 
 }  // namespace
-
-void column_bytes(const std::array<std::uint8_t, pins_per_column_byte>& row_bytes, std::uint8_t* columns) {
-  std::uint64_t x = 0;
-  for (std::uint8_t byte : row_bytes) x = (x << 8) | byte;
-  store_columns(transposed(x), columns);
-}
 
 void print_page_image(run_context& run, const device_description& device, const page_image& image,
                       byte_sink& output) {
@@ -241,9 +292,10 @@ void print_page_image(run_context& run, const device_description& device, const 
   const bool run_length_encoding = run.settings.run_length_encoding;
   int r_last = last_band_top(device, image);
   output.write(as_bytes(device.band_spacing));
-  std::vector<band_line> lines(static_cast<std::size_t>(device.column_passes),
-                               band_line(static_cast<std::size_t>(image.columns)));
-  std::vector<std::uint8_t> out;
+  std::vector<pass_line> lines(static_cast<std::size_t>(device.column_passes),
+                               {std::vector<std::uint8_t>(static_cast<std::size_t>(image.columns)),
+                                std::vector<std::uint32_t>(static_cast<std::size_t>(image.row_words))});
+  band_bytes out;
   for (int r = image.rows - 1; r >= r_last; r -= band_rows(device))
     write_band(device, run_length_encoding, image, r, lines, out, output);
   output.write(as_bytes(device.page_end));

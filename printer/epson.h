@@ -18,14 +18,6 @@ namespace ninepin {
 class byte_sink;
 struct run_context;
 
-// The column bytes of one pass of the head, leftmost column first.
-using band_line = std::vector<std::uint8_t>;
-
-// The column bytes of eight pixel columns of a band, leftmost first, from the byte of those columns in each
-// of its rows, top row first: bit 7 of a column byte from the top row (the top pin) down to bit 0 from the
-// bottom one.
-void column_bytes(const std::array<std::uint8_t, pins_per_column_byte>& row_bytes, std::uint8_t* columns);
-
 // Writes the page image as one page of the device; any failure to write it ends the run.
 void print_page_image(run_context& run, const device_description& device, const page_image& image,
                       byte_sink& output);

@@ -8,6 +8,7 @@
 
 #include "core/messages.h"
 #include "core/run_context.h"
+#include "platform/process.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -93,7 +94,8 @@ std::string as_file_argument(const std::string& path) {
 }
 
 std::optional<std::string> kpsewhich_finds(const std::string& name, const capture_limits& limits) {
-  if (!is_plain_argument(name) || !program_installed("kpsewhich")) return std::nullopt;
+  // Only a plain name is looked up: kpsewhich would expand $VAR and ~user, and take -name for a switch.
+  if (!refused_name_reason(name).empty() || !program_installed("kpsewhich")) return std::nullopt;
   const captured_output found = run_captured({"kpsewhich", name}, limits);
   if (found.status != 0 || found.output.empty()) return std::nullopt;
   std::string path(found.output.begin(), found.output.end());

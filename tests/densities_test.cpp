@@ -233,6 +233,92 @@ INSTANTIATE_TEST_SUITE_P(
                       feed(24) + page_end}),
     case_name());
 
+// -r on long lines of every density of one pass a band, against the encoding worked out column by column:
+// lines of ink and gaps of every length around a space's worth of columns, gaps across the 32-column words of
+// the page image and up to the right edge, and at 240 dots per inch the even and odd columns in passes of
+// their own.
+class run_length_device_test : public ::testing::TestWithParam<const device_description*> {};
+
+// One pass as written with -r: blank runs of whole spaces as spaces, the rest as bit images, trailing blank
+// columns left out.
+std::string encoded_pass(const device_description& device, const std::vector<std::uint8_t>& columns) {
+  std::size_t n = columns.size();
+  while (n > 0 && columns[n - 1] == 0) --n;
+  const auto graphics_of = [&](std::size_t from, std::size_t to) {
+    const std::size_t count = to - from;
+    return std::string(device.bit_image) +
+           bytes({static_cast<int>(count % 256), static_cast<int>(count / 256)}) +
+           std::string(columns.begin() + static_cast<std::ptrdiff_t>(from),
+                       columns.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  const auto per_step = static_cast<std::size_t>(device.blank_columns_per_step);
+  if (n < per_step) return n == 0 ? "" : graphics_of(0, n);
+  std::string out;
+  std::size_t sent = 0;
+  for (std::size_t q = 0; q < n;) {
+    std::size_t end = q;
+    while (columns[end] == 0) ++end;
+    if (end - q >= per_step) {
+      const std::size_t steps = (end - q) / per_step;
+      if (q > sent) out += graphics_of(sent, q);
+      out += std::string(steps * static_cast<std::size_t>(device.spaces_per_step), ' ');
+      sent = q + steps * per_step;
+    }
+    q = end == q ? q + 1 : end;
+  }
+  if (n > sent) out += graphics_of(sent, n);
+  return out;
+}
+
+// Random ink and gaps over the whole width: gaps of a space's worth and a column either side of it most
+// often, else of 1 to two spaces' worth, and a few longer.
+std::vector<std::uint8_t> random_line(std::mt19937& numbers, const device_description& device) {
+  std::vector<std::uint8_t> columns(static_cast<std::size_t>(device.columns), 0);
+  const auto per_step = static_cast<unsigned>(device.blank_columns_per_step);
+  for (std::size_t x = numbers() % 3 == 0 ? 0 : numbers() % 40; x < columns.size();) {
+    for (unsigned ink = 1 + numbers() % 4; ink > 0 && x < columns.size(); --ink, ++x)
+      columns[x] = static_cast<std::uint8_t>(1 + numbers() % 255);
+    const unsigned kind = numbers() % 8;
+    x += kind < 4 ? per_step - 1 + numbers() % 3
+                  : (kind == 7 ? 2 * per_step + numbers() % 120 : 1 + numbers() % (2 * per_step + 2));
+  }
+  if (numbers() % 2 == 0) std::fill(columns.end() - 1 - numbers() % 100, columns.end(), std::uint8_t{0});
+  return columns;
+}
+
+TEST_P(run_length_device_test, LinesAreEncodedAsColumnByColumn) {
+  const device_description& device = *GetParam();
+  std::mt19937 numbers(static_cast<unsigned>(device.columns) + static_cast<unsigned>(device.column_passes));
+  for (int line = 0; line < 200; ++line) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    image_run page(device);
+    page.run.settings.run_length_encoding = true;
+    const std::vector<std::uint8_t> columns = random_line(numbers, device);
+    const int top = page.image.rows - 1;
+    for (std::size_t x = 0; x < columns.size(); ++x)
+      for (int pin = 0; pin < pins_per_column_byte; ++pin)
+        if (columns[x] & (0x80 >> pin)) page.set_pixel(static_cast<int>(x), top - pin);
+    std::vector<std::vector<std::uint8_t>> passes(static_cast<std::size_t>(device.column_passes), columns);
+    if (device.column_passes == 2)
+      for (std::size_t x = 0; x < columns.size(); ++x) passes[1 - x % 2][x] = 0;
+    std::string band;
+    for (const auto& pass : passes) {
+      const std::string encoded = encoded_pass(device, pass);
+      if (encoded.empty()) continue;
+      if (!band.empty()) band += std::string(device.pass_end);
+      band += encoded;
+    }
+    ASSERT_EQ(page.printed(), page_start + band + std::string(device.band_end) + page_end);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(one_pass_a_band, run_length_device_test,
+                         ::testing::Values(&epson_9pin_60x72, &epson_9pin_72x72, &epson_9pin_120x72,
+                                           &epson_9pin_240x72),
+                         [](const ::testing::TestParamInfo<const device_description*>& device) {
+                           return "g" + std::string(device.param->switch_value);
+                         });
+
 // ---------------------------------------------------------------------------------------------------------------
 // Round trips: what the previewer decodes is the page image, dot for dot.
 
@@ -249,6 +335,7 @@ void paint_pattern(page_image& image, std::uint32_t seed) {
   for (int i = 0; i < 4000; ++i) {
     int x = static_cast<int>(numbers() % image.columns), r = static_cast<int>(numbers() % image.rows);
     image.row(r)[x / 32] |= 0x80000000u >> (x % 32);
+    image.note_ink(r, r);
   }
 }
 

@@ -211,11 +211,20 @@ TEST(run_captured, LimitsEndTheProgramAndWhatItStarted) {
   EXPECT_FALSE(run_captured({"no-such-program-here"}, {}).started);
 }
 
-TEST(run_captured, PlainArguments) {
-  for (const char* word : {"plot.eps", "../figs/a_b-1.eps", "/abs/x+y,z=1~"})
-    EXPECT_TRUE(is_plain_argument(word));
-  for (const char* word : {"", "-sOutputFile=x", "@args", "a b", "a;b", "$(x)", "a\nb", "\"quoted\""})
-    EXPECT_FALSE(is_plain_argument(word)) << word;
+// kpsewhich expands $VAR and ~user and takes a leading "-" for a switch: such names are never handed to it,
+// while a plain name is looked up.
+TEST(figures, OnlyPlainNamesAreLookedUpByKpsewhich) {
+  figure_bench t;
+  const fs::path asked = t.dir / "asked.txt";
+  write_file(t.dir / "kpsewhich", "#!/bin/sh\nprintf '%s\\n' \"$@\" >>" + asked.string() + "\n");
+  fs::permissions(t.dir / "kpsewhich", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string saved = path != nullptr ? path : "";
+  setenv("PATH", (t.dir.path().string() + ":" + saved).c_str(), 1);
+  for (const char* name : {"$HOME.eps", "~root/x.eps", "-x.eps", "a b.eps", "../up.eps", "plot.eps"})
+    t.paint(std::string("PSfile=\"") + name + "\" llx=0 lly=0 urx=72 ury=72 rwi=100", 100, 500);
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(read_file(asked), "plot.eps\n");
 }
 
 TEST(figures, WithoutGhostscriptOneWarningSaysToInstallIt) {

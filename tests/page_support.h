@@ -28,6 +28,7 @@ struct image_run : fresh_run {
   }
   void set_pixel(int column, int bitmap_row) {
     image.row(bitmap_row)[column / 32] |= 0x80000000u >> (column % 32);
+    image.note_ink(bitmap_row, bitmap_row);
   }
   // The page as print_page_image prints it, with the run's settings.
   std::string printed() {

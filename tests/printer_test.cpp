@@ -10,6 +10,7 @@
 #include "page/page_image.h"
 #include "page_support.h"
 #include "platform/stream.h"
+#include "printer/column_transpose.h"
 #include "printer/device.h"
 #include "printer/epson.h"
 #include "state_support.h"
