@@ -59,6 +59,21 @@ bool page_selected(const std::vector<file_page_range>& ranges, std::int32_t page
   return false;
 }
 
+// The switches that choose which font files a run reads: ninepin-fonts makes them with the same ones.
+bool shapes_font_files(std::string_view argument) {
+  return argument.starts_with("-m") || argument.starts_with("-g") || argument.starts_with("-e");
+}
+
+// A run that met fonts it found nowhere says, once its DVI file is done, which command makes them.
+void report_missing_fonts(run_context& run, const font_library& fonts, std::string_view name) {
+  const std::size_t missing = fonts.missing_fonts.size();
+  if (missing == 0) return;
+  const std::string command =
+      "ninepin-fonts --make" + run.settings.font_making_switches + " " + std::string(name) + " makes them";
+  report_warning(run, missing == 1 ? "1 font is missing: " + command
+                                   : format_text("%zu fonts are missing: ", missing) + command);
+}
+
 void print_pages(page_interpreter& interpreter) {
   run_context& run = interpreter.run;
   const postamble_state& post = interpreter.doc.postamble;
@@ -163,6 +178,8 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
   const device_description& device = chosen_device(run, words);
   fonts.dot_shape = painted_dot_shape(device);
   apply_switches(run, device, words);
+  for (std::size_t i = 1; i < words.size(); ++i)
+    if (shapes_font_files(words[i])) run.settings.font_making_switches += " " + words[i];
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
   // Without -o every page prints: from the first to the last, whatever the file's length.
   if (run.settings.page_ranges.empty())
@@ -191,6 +208,7 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   page_interpreter interpreter{run, fonts, doc, printer, {}, {}};
   print_pages(interpreter);
   printer.end_printout();
+  report_missing_fonts(run, fonts, name);
   close_document(run, doc, fonts);
 }
 
