@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,11 +30,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ninepin;
 
-void translate_file(benchmark::State& state, const char* dvi, bool buffered) {
+void translate_file(benchmark::State& state, const char* dvi, bool buffered, const char* documents = "dvi",
+                    const char* fonts = "fonts") {
   const fs::path dir = fs::temp_directory_path() / ("ninepin-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  fs::copy_file(fs::path(NINEPIN_FIXTURES) / "dvi" / dvi, dir / dvi, fs::copy_options::overwrite_existing);
-  std::vector<std::string> words = {"ninepin", "-q", "-l", "-eTEXFONTS=" NINEPIN_FIXTURES "/fonts/",
+  const fs::path source =
+      fs::path(documents).is_absolute() ? fs::path(documents) : fs::path(NINEPIN_FIXTURES) / documents;
+  if (fs::exists(source / (std::string(dvi) + ".gz"))) {
+    const std::string unpack =
+        "gzip -dc '" + (source / dvi).string() + ".gz' > '" + (dir / dvi).string() + "'";
+    if (std::system(unpack.c_str()) != 0) state.SkipWithError("the document could not be unpacked");
+  } else {
+    fs::copy_file(source / dvi, dir / dvi, fs::copy_options::overwrite_existing);
+  }
+  std::vector<std::string> words = {"ninepin", "-q", "-l",
+                                    "-eTEXFONTS=" + (fs::path(NINEPIN_FIXTURES) / fonts).string() + "/",
                                     (dir / dvi).string()};
   if (buffered) words.insert(words.begin() + 1, "-a");
   for (auto _ : state) {
@@ -56,6 +67,21 @@ void BM_TranslateTextDocumentBuffered(benchmark::State& state) {
 }
 void BM_TranslateTwelvePages(benchmark::State& state) {
   translate_file(state, "pages.dvi", false);
+}
+
+// A PSNFSS page printed from its virtual fonts, and dvicopy's copy of it in the real fonts: the packets'
+// cost is the difference.
+void BM_TranslateVirtualFontPage(benchmark::State& state) {
+  translate_file(state, "psnfss.dvi", false, "vf-pages", "vf-fonts");
+}
+void BM_TranslateExpandedPage(benchmark::State& state) {
+  translate_file(state, "psnfss-expanded.dvi", false, "vf-pages", "vf-fonts");
+}
+void BM_TranslateVirtualFontTenPages(benchmark::State& state) {
+  translate_file(state, "psnfss-10.dvi", false, NINEPIN_DOCUMENTS, "vf-fonts");
+}
+void BM_TranslateExpandedTenPages(benchmark::State& state) {
+  translate_file(state, "psnfss-10-expanded.dvi", false, NINEPIN_DOCUMENTS, "vf-fonts");
 }
 
 void BM_PrintBusyPage(benchmark::State& state) {
@@ -262,6 +288,10 @@ void BM_TranslatePageFromMemory(benchmark::State& state) {
 BENCHMARK(BM_TranslateTextDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslateTextDocumentBuffered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TranslateTwelvePages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslateVirtualFontPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslateExpandedPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslateVirtualFontTenPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslateExpandedTenPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintBusyPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillRules)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodePkRunCounts)->Unit(benchmark::kMicrosecond);

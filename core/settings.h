@@ -61,9 +61,10 @@ struct run_settings {
   std::string font_formats;                                // "GF", "PK", "PXL" in order of preference
   std::string substitution_base_name;
   std::string substitution_extension;
-  std::string substitution_file_name;      // -f, else named after the first DVI file
-  std::string program_name;                // the first word of the command line
-  std::vector<page_range> page_ranges;     // at most max_page_ranges, in switch order
+  std::string substitution_file_name;   // -f, else named after the first DVI file
+  std::string program_name;             // the first word of the command line
+  std::string font_making_switches;     // the -m, -g and -e switches, each after a blank: ninepin-fonts's too
+  std::vector<page_range> page_ranges;  // at most max_page_ranges, in switch order
   std::optional<paper_description> paper;  // -s; else the document's or letter
 };
 

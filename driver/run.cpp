@@ -61,6 +61,21 @@ bool page_selected(const std::vector<file_page_range>& ranges, std::int32_t page
   return false;
 }
 
+// The switches that choose which font files a run reads: ninepin-fonts makes them with the same ones.
+bool shapes_font_files(std::string_view argument) {
+  return argument.starts_with("-m") || argument.starts_with("-g") || argument.starts_with("-e");
+}
+
+// A run that met fonts it found nowhere says, once its DVI file is done, which command makes them.
+void report_missing_fonts(run_context& run, const font_library& fonts, std::string_view name) {
+  const std::size_t missing = fonts.missing_fonts.size();
+  if (missing == 0) return;
+  const std::string command =
+      "ninepin-fonts --make" + run.settings.font_making_switches + " " + std::string(name) + " makes them";
+  report_warning(run, missing == 1 ? "1 font is missing: " + command
+                                   : format_text("%zu fonts are missing: ", missing) + command);
+}
+
 page_outcome print_pages(page_interpreter& interpreter) {
   run_context& run = interpreter.run;
   const postamble_state& post = interpreter.doc.postamble;
@@ -170,6 +185,8 @@ translation_settings read_command_line(run_settings& settings, run_context& run,
   }
   const device_description& device = chosen_device(settings, run, words);
   apply_switches(settings, run, device, words);
+  for (std::size_t i = 1; i < words.size(); ++i)
+    if (shapes_font_files(words[i])) settings.font_making_switches += " " + words[i];
   // Pages chosen with -o need every font of the file: -p does not hold with them.
   if (!settings.page_ranges.empty()) settings.preload_fonts = true;
   return {settings, &device};
@@ -212,9 +229,13 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   page_interpreter interpreter{run, fonts, doc, printer, {}, {}};
   const page_outcome outcome = print_pages(interpreter);
   printer.end_printout();
+  // Pages that run into the postamble end the run as soon as their file is closed.
+  if (outcome == page_outcome::postamble_reached) {
+    close_document(run, doc, fonts);
+    end_run(run.messages.exit_status);
+  }
+  report_missing_fonts(run, fonts, name);
   close_document(run, doc, fonts);
-  // Pages that run into the postamble end the run after their file.
-  if (outcome == page_outcome::postamble_reached) end_run(run.messages.exit_status);
 }
 
 int translate(const translation_settings& settings, const std::vector<dvi_document>& documents,

@@ -7,6 +7,7 @@
 #include "core/run_context.h"
 #include "dvi/document.h"
 #include "dvi/postamble.h"
+#include "dvi/virtual_characters.h"
 #include "fonts/font_library.h"
 #include "page/page_sink.h"
 #include "platform/stream.h"
@@ -18,7 +19,7 @@ namespace {
 enum class page_step { go_on, page_done, postamble_reached };
 
 stream& file(page_interpreter& interpreter) {
-  return *interpreter.doc.dvi_file;
+  return interpreter.commands != nullptr ? *interpreter.commands : *interpreter.doc.dvi_file;
 }
 
 std::uint32_t unsigned_parameter(page_interpreter& interpreter, int command, int group_start) {
@@ -27,6 +28,16 @@ std::uint32_t unsigned_parameter(page_interpreter& interpreter, int command, int
 
 std::int32_t signed_parameter(page_interpreter& interpreter, int command, int group_start) {
   return read_signed(file(interpreter), command - group_start + 1);
+}
+
+// A packet's dimensions are fix_words of its virtual font's size.
+std::int32_t dimension(const page_interpreter& interpreter, std::int32_t amount) {
+  if (interpreter.packet == nullptr) return amount;
+  return scaled_fix_word(amount, static_cast<std::int32_t>(interpreter.packet->font->scaled_size));
+}
+
+std::int32_t dimension_parameter(page_interpreter& interpreter, int command, int group_start) {
+  return dimension(interpreter, signed_parameter(interpreter, command, group_start));
 }
 
 page_step begin_page(page_interpreter& interpreter) {
@@ -60,6 +71,13 @@ void push_position(page_interpreter& interpreter) {
 
 void pop_position(page_interpreter& interpreter) {
   page_state& page = interpreter.page;
+  if (packet_frame* packet = interpreter.packet; packet != nullptr && page.depth <= packet->base_depth) {
+    report_warning(interpreter.run,
+                   format_text("set_virtual_character():  a packet of font [%s] pops more than it pushes",
+                               packet->font->font_name.c_str()));
+    packet->abandoned = true;
+    return;
+  }
   if (page.depth - 1 < 0) report_fatal(interpreter.run, "prtpage():  stack underflow");
   const stack_entry& e = page.dvi_stack[static_cast<std::size_t>(--page.depth)];
   page.position.h = e.h;
@@ -101,8 +119,8 @@ void define_font_in_page(page_interpreter& interpreter, int command) {
 }
 
 void set_or_put_rule(page_interpreter& interpreter, bool advance) {
-  std::int32_t a = read_signed(file(interpreter), 4);
-  std::int32_t b = read_signed(file(interpreter), 4);
+  std::int32_t a = dimension(interpreter, read_signed(file(interpreter), 4));
+  std::int32_t b = dimension(interpreter, read_signed(file(interpreter), 4));
   paint_rule(interpreter, a, b, advance);
 }
 
@@ -114,7 +132,7 @@ void move(page_interpreter& interpreter, move_routine routine, std::int32_t a) {
 
 void move_with_register(page_interpreter& interpreter, int command, int zero_form, std::int32_t& reg,
                         move_routine routine) {
-  if (command != zero_form) reg = signed_parameter(interpreter, command, zero_form + 1);
+  if (command != zero_form) reg = dimension_parameter(interpreter, command, zero_form + 1);
   move(interpreter, routine, reg);
 }
 
@@ -219,7 +237,7 @@ page_step carry_out(page_interpreter& interpreter, int command) {
       pop_position(interpreter);
       break;
     case command_group::right:
-      move(interpreter, move_right, signed_parameter(interpreter, command, dvi_right1));
+      move(interpreter, move_right, dimension_parameter(interpreter, command, dvi_right1));
       break;
     case command_group::w:
       move_with_register(interpreter, command, dvi_w0, page.w, move_right);
@@ -228,7 +246,7 @@ page_step carry_out(page_interpreter& interpreter, int command) {
       move_with_register(interpreter, command, dvi_x0, page.x, move_right);
       break;
     case command_group::down:
-      move(interpreter, move_down, signed_parameter(interpreter, command, dvi_down1));
+      move(interpreter, move_down, dimension_parameter(interpreter, command, dvi_down1));
       break;
     case command_group::y:
       move_with_register(interpreter, command, dvi_y0, page.y, move_down);
@@ -256,18 +274,32 @@ page_step carry_out(page_interpreter& interpreter, int command) {
 
 }  // namespace
 
+// A packet that runs into POST stops there, and so does every packet around it: the page ends as one of the
+// file's own pages would, and interpret_page tells its caller.
+void carry_out_packet_command(page_interpreter& interpreter, int command) {
+  if (carry_out(interpreter, command) == page_step::postamble_reached)
+    interpreter.page.postamble_reached = true;
+}
+
 page_outcome interpret_page(page_interpreter& interpreter, std::int32_t bop_offset) {
+  interpreter.commands = interpreter.doc.dvi_file.get();
+  interpreter.packet = nullptr;
   interpreter.page.in_page = false;
-  const std::vector<std::int32_t>& pages = interpreter.doc.postamble.page_table;
-  interpreter.page.first_in_file = !pages.empty() && pages.front() == bop_offset;
+  interpreter.page.postamble_reached = false;
   seek_stream(file(interpreter), bop_offset, seek_origin::start);
   // A command byte read at the end of the file counts as 255, an undefined command.
   page_step step = page_step::go_on;
-  while (step == page_step::go_on) step = carry_out(interpreter, read_byte(file(interpreter)) & 0xff);
-  return step == page_step::postamble_reached ? page_outcome::postamble_reached : page_outcome::done;
+  while (step == page_step::go_on && !interpreter.page.postamble_reached)
+    step = carry_out(interpreter, read_byte(file(interpreter)) & 0xff);
+  const bool postamble = step == page_step::postamble_reached || interpreter.page.postamble_reached;
+  return postamble ? page_outcome::postamble_reached : page_outcome::done;
 }
 
 void select_font(page_interpreter& interpreter, std::uint32_t font_number) {
+  if (interpreter.packet != nullptr) {
+    select_local_font(interpreter, font_number);
+    return;
+  }
   if (font_entry* font = find_font(interpreter.fonts, font_number)) {
     interpreter.page.current_font = font;
     return;

@@ -15,6 +15,7 @@ struct document;
 struct font_entry;
 struct font_library;
 struct run_context;
+struct stream;
 class page_sink;
 
 inline constexpr int special_capacity = 500;  // characters of a \special that are kept
@@ -31,11 +32,20 @@ struct stack_entry {
 struct page_state {
   std::int32_t w = 0, x = 0, y = 0, z = 0;  // the DVI spacing registers, DVI units
   std::array<stack_entry, dvi_stack_capacity> dvi_stack{};
-  std::int16_t depth = 0;  // entries of dvi_stack in use
-  bool in_page = false;    // set by the page's BOP
+  std::int16_t depth = 0;          // entries of dvi_stack in use
+  bool in_page = false;            // set by the page's BOP
+  bool postamble_reached = false;  // a packet ran into POST: the page ends when the packets return
   position_state position;
   font_entry* current_font = nullptr;  // the selected font; none at the start of a page
-  bool first_in_file = false;          // the page is the first of the file's pages
+};
+
+// The packet of a virtual character being carried out where the character stands.
+struct packet_frame {
+  font_entry* font = nullptr;     // the virtual font: its fonts are the packet's, its size the unit
+  packet_frame* outer = nullptr;  // the packet this one is carried out in; null in the page
+  std::int16_t base_depth = 0;    // the stack depth at the packet's start, below which it cannot pop
+  int nesting = 0;                // packets being carried out, this one included
+  bool abandoned = false;         // a fault stopped it
 };
 
 // What carrying out pages works with: the run, the document's fonts, the document and where pages go.
@@ -45,7 +55,9 @@ struct page_interpreter {
   document& doc;
   page_sink& sink;
   page_state page;
-  graphics_state graphics;  // the colour and turns the specials have set
+  graphics_state graphics;         // the colour and turns the specials have set
+  stream* commands = nullptr;      // where the commands come from: the DVI file, or a VF file's packets
+  packet_frame* packet = nullptr;  // the packet being carried out; null in the page itself
 };
 
 // How carrying out a page ended.
@@ -56,7 +68,9 @@ enum class page_outcome {
 
 // Carries out the page whose BOP is at the given file offset and sends it to the sink at its EOP.
 page_outcome interpret_page(page_interpreter& interpreter, std::int32_t bop_offset);
-// Selects the font of the given number.
+// Selects the font of the given number: in a packet, the number its VF file gives the font.
 void select_font(page_interpreter& interpreter, std::uint32_t font_number);
+// Carries out one command of a packet (a VF file's packets hold no page commands).
+void carry_out_packet_command(page_interpreter& interpreter, int command);
 
 }  // namespace ninepin

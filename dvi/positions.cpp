@@ -8,6 +8,7 @@
 #include "core/run_context.h"
 #include "dvi/document.h"
 #include "dvi/page_interpreter.h"
+#include "dvi/virtual_characters.h"
 #include "fonts/font_table.h"
 #include "page/page_sink.h"
 
@@ -107,6 +108,10 @@ void set_character(page_interpreter& interpreter, std::uint8_t code, bool advanc
     return;
   }
   if (run.settings.debug_flags & debug_set_char) trace_set_char(run, position, *font, code);
+  if (font->virtual_file != nullptr) {
+    set_virtual_character(interpreter, *font, code, advance);
+    return;
+  }
   const char_entry& ch = font->chars[code];
   if (!interpreter.sink.character(*font, code, position.hh, position.vv) &&
       (run.settings.debug_flags & debug_off_page) && !run.settings.quiet)

@@ -61,11 +61,6 @@ bool change_graphics(graphics_state& graphics, const parsed_special& special, co
   }
 }
 
-void keep_paper_size(page_interpreter& interpreter, const parsed_special& special) {
-  if (interpreter.page.first_in_file)
-    interpreter.doc.specials.paper = paper_request{special.paper_width, special.paper_height};
-}
-
 void warn_of_landscape(page_interpreter& interpreter) {
   if (interpreter.doc.specials.landscape_warned) return;
   interpreter.doc.specials.landscape_warned = true;
@@ -101,9 +96,7 @@ void carry_out_special(page_interpreter& interpreter, const std::string& text) {
       note_special(interpreter, text, special);
       return;
     case special_kind::accepted:
-      return;
-    case special_kind::paper_size:
-      keep_paper_size(interpreter, special);
+    case special_kind::paper_size:  // read ahead of the first page, where it chooses the paper
       return;
     case special_kind::landscape:
       warn_of_landscape(interpreter);

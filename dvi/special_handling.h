@@ -2,7 +2,6 @@
 // hands it to the page sink with its position; kinds it cannot carry out are warned about once a DVI file.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,17 +20,10 @@ struct warned_special {
   long count = 0;
 };
 
-// The paper that a papersize= special asks for, in TeX points.
-struct paper_request {
-  double width = 0;
-  double height = 0;
-};
-
 // What the specials of one DVI file have said, kept for the whole file.
 struct special_record {
   std::vector<warned_special> warned;  // in the order they were first met
   bool landscape_warned = false;
-  std::optional<paper_request> paper;  // the last papersize= of the file's first page
 };
 
 // The graphics state the specials set, as dvips keeps it: the colour stack lasts from page to page, the turns

@@ -14,7 +14,7 @@ struct run_context;
 
 namespace ninepin::fontmaker {
 
-enum class font_state : std::uint8_t { present, neighbour, substituted, missing };
+enum class font_state : std::uint8_t { present, neighbour, substituted, virtual_font, missing };
 
 // A file that opens where ninepin looks, but whose pixels do not have the shape of the printer's dots.
 struct refused_file {
@@ -30,6 +30,9 @@ struct font_status {
   font_state state = font_state::missing;
   std::string found_name;  // the file ninepin would open, unless missing
   std::int32_t found_mag = 0;
+  font_definition definition;        // as the DVI file, or the VF file that uses the font, gives it
+  std::vector<font_status> made_of;  // a virtual font's fonts, in the order of its VF file's definitions
+  std::string reason;                // why a virtual font's fonts are not listed: its VF file cannot be read
 };
 
 // Looks each definition up as ninepin's search does, with the run's settings and formats and the shape of the
@@ -42,7 +45,7 @@ std::string resolution_text(std::int32_t mag);
 // and down, "240x216".
 std::string resolution_text(std::int32_t mag, const font_dot_shape& dots);
 
-// One font's lines of the listing.
-std::string listing_text(const font_status& status, const font_dot_shape& dots);
+// One font's lines of the listing; a virtual font's fonts follow it, indented a step further.
+std::string listing_text(const font_status& status, const font_dot_shape& dots, int indent = 0);
 
 }  // namespace ninepin::fontmaker

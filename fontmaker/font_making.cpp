@@ -58,6 +58,76 @@ std::size_t after_character_packet(const std::vector<std::uint8_t>& bytes, std::
   return at + 1 + 1 + 1 + (high << 8 | big_endian(bytes, at + 1, 1));
 }
 
+// Where each character packet of a whole PK file starts, from the preamble to a postamble followed by nothing
+// but no-ops; nothing when the file is not whole.
+std::optional<std::vector<std::size_t>> character_packets(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < pk_preamble_bytes || bytes[0] != pk_pre || bytes[1] != pk_id) return std::nullopt;
+  std::vector<std::size_t> packets;
+  std::size_t at = 3 + bytes[2] + pk_preamble_bytes - 3;
+  while (at < bytes.size()) {
+    const std::uint8_t flag = bytes[at];
+    if (flag == pk_post) {
+      if (!std::all_of(bytes.begin() + static_cast<long>(at) + 1, bytes.end(),
+                       [](std::uint8_t b) { return b == pk_no_op; }))
+        return std::nullopt;
+      return packets;
+    }
+    if (flag == pk_no_op) {
+      ++at;
+    } else if (flag >= pk_xxx1 && flag < pk_xxx1 + 4) {
+      const std::size_t length_bytes = flag - pk_xxx1 + 1u;
+      if (at + 1 + length_bytes > bytes.size()) return std::nullopt;
+      at += 1 + length_bytes + big_endian(bytes, at + 1, length_bytes);
+    } else if (flag == pk_yyy) {
+      at += 1 + pointer_bytes;
+    } else if (flag > pk_no_op) {
+      return std::nullopt;
+    } else {
+      packets.push_back(at);
+      at = after_character_packet(bytes, at);
+    }
+  }
+  return std::nullopt;
+}
+
+// The widths of a TFM file's characters, fix_words by character code; none where the file has no character or
+// is not whole.
+std::vector<std::optional<std::uint32_t>> tfm_widths(const std::vector<std::uint8_t>& tfm) {
+  constexpr std::size_t lengths_bytes = 24;  // lf, lh, bc, ec, nw and the rest, two bytes each
+  std::vector<std::optional<std::uint32_t>> widths(256);
+  if (tfm.size() < lengths_bytes) return widths;
+  const std::size_t lh = big_endian(tfm, 2, 2), bc = big_endian(tfm, 4, 2), ec = big_endian(tfm, 6, 2),
+                    nw = big_endian(tfm, 8, 2);
+  const std::size_t char_info = lengths_bytes + 4 * lh, width_table = char_info + 4 * (ec + 1 - bc);
+  if (ec > 255 || bc > ec + 1 || width_table + 4 * nw > tfm.size()) return widths;
+  for (std::size_t c = bc; c <= ec; ++c) {
+    const std::size_t index = tfm[char_info + 4 * (c - bc)];
+    if (index != 0 && index < nw)
+      widths[c] = static_cast<std::uint32_t>(big_endian(tfm, width_table + 4 * index, 4));
+  }
+  return widths;
+}
+
+// ps2pk takes its widths from the AFM file's thousandths; TeX set the characters by the TFM file's, and a
+// reader that compares the two (a virtual font's packets with the characters they set) must find the same.
+void give_tfm_widths(std::vector<std::uint8_t>& pk, const std::vector<std::uint8_t>& tfm) {
+  const std::optional<std::vector<std::size_t>> packets = character_packets(pk);
+  if (!packets) return;
+  const std::vector<std::optional<std::uint32_t>> widths = tfm_widths(tfm);
+  for (const std::size_t at : *packets) {
+    const std::uint8_t form = pk[at] & pk_form_bits;
+    const bool long_form = form == pk_long_form;
+    const std::size_t code_at = long_form ? at + 5 : form >= pk_extended_form ? at + 3 : at + 2;
+    const std::size_t width_bytes = long_form ? 4 : 3;
+    const std::size_t code = big_endian(pk, code_at, long_form ? 4 : 1);
+    const std::size_t width_at = code_at + (long_form ? 4 : 1);
+    if (code > 255 || !widths[code] || width_at + width_bytes > pk.size()) continue;
+    if (!long_form && *widths[code] >= (1u << 24)) continue;
+    for (std::size_t i = 0; i < width_bytes; ++i)
+      pk[width_at + i] = static_cast<std::uint8_t>(*widths[code] >> (8 * (width_bytes - 1 - i)));
+  }
+}
+
 std::vector<std::uint8_t> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -216,6 +286,8 @@ make_outcome make_with_outline(const make_request& request, const font_dot_shape
   const std::size_t checksum_at = 3 + made[2] + pointer_bytes;
   for (std::size_t i = 0; i < pointer_bytes; ++i)
     made[checksum_at + i] = static_cast<std::uint8_t>(request.checksum >> (8 * (pointer_bytes - 1 - i)));
+  if (const std::optional<std::string> metrics = kpsewhich(scratch, request.name + ".tfm"))
+    give_tfm_widths(made, read_file(*metrics));
   std::ofstream(pk, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(made.data()), static_cast<std::streamsize>(made.size()));
   return place(pk, request);
@@ -295,29 +367,7 @@ bool gf_file_complete(const std::vector<std::uint8_t>& bytes) {
 }
 
 bool pk_file_complete(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.size() < pk_preamble_bytes || bytes[0] != pk_pre || bytes[1] != pk_id) return false;
-  // Every packet in turn, from the preamble to a postamble followed by nothing but no-ops.
-  std::size_t at = 3 + bytes[2] + pk_preamble_bytes - 3;
-  while (at < bytes.size()) {
-    const std::uint8_t flag = bytes[at];
-    if (flag == pk_post)
-      return std::all_of(bytes.begin() + static_cast<long>(at) + 1, bytes.end(),
-                         [](std::uint8_t b) { return b == pk_no_op; });
-    if (flag == pk_no_op) {
-      ++at;
-    } else if (flag >= pk_xxx1 && flag < pk_xxx1 + 4) {
-      const std::size_t length_bytes = flag - pk_xxx1 + 1u;
-      if (at + 1 + length_bytes > bytes.size()) return false;
-      at += 1 + length_bytes + big_endian(bytes, at + 1, length_bytes);
-    } else if (flag == pk_yyy) {
-      at += 1 + pointer_bytes;
-    } else if (flag > pk_no_op) {
-      return false;
-    } else {
-      at = after_character_packet(bytes, at);
-    }
-  }
-  return false;
+  return character_packets(bytes).has_value();
 }
 
 std::string mf_command(const make_settings& settings, const std::string& name, std::int32_t mag) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "core/messages.h"
 #include "core/run_context.h"
@@ -41,6 +42,7 @@ struct tally {
   int made = 0;
   int present = 0;
   std::vector<std::string> failures;
+  std::set<std::string> targets;  // the files made or tried in this run: virtual fonts share their fonts
 };
 
 std::string usage_text(const std::string& program) {
@@ -150,6 +152,7 @@ std::string make_one(const font_status& status, const font_definition& def, cons
     return "already there";
   }
   const auto target = make_target(status);
+  if (target && !counts.targets.insert(target->first).second) return "made above";
   make_outcome outcome;
   if (!target)
     outcome.reason = "PXL files cannot be made this way: put PK or GF in FONTLIST";
@@ -167,30 +170,43 @@ std::string make_one(const font_status& status, const font_definition& def, cons
   return "failed: " + shown_name(outcome.reason);
 }
 
-bool virtual_font_exists(const std::string& name) {
-  if (!refused_name_reason(name).empty() || !program_installed("kpsewhich")) return false;
-  return run_program({"kpsewhich", name + ".vf"}, ".", "/dev/null").status == 0;
+void list_document(run_context& run, const std::vector<font_status>& statuses, const font_dot_shape& dots) {
+  for (const font_status& status : statuses) run.console.output_text(listing_text(status, dots));
 }
 
-void list_document(run_context& run, const std::vector<font_status>& statuses, const font_dot_shape& dots,
-                   const std::string& dvi_file) {
-  for (const font_status& status : statuses) {
-    run.console.output_text(listing_text(status, dots));
-    if (status.state == font_state::missing && virtual_font_exists(status.name))
-      run.console.output_text(format_text("  virtual: dvicopy %s %s-real.dvi expands it (--expand-virtual)\n",
-                                          dvi_file.c_str(), stem_of(dvi_file).c_str()));
-  }
+// Where ninepin looks for a font's VF file first: the font directory's "vf" directory.
+std::string cached_vf_name(const run_context& run, const font_status& status) {
+  return system_file_name(run.settings.font_directory + "vf\\" + status.name + ".vf");
 }
 
-void make_document(run_context& run, const std::vector<font_status>& statuses, const dvi_fonts& document,
-                   const make_settings& settings, tally& counts) {
+// A VF file found elsewhere (through kpsewhich) is copied where ninepin looks first, so that printing needs
+// no TeX Live.
+std::string copy_virtual_font(const run_context& run, const font_status& status) {
+  const std::string target = cached_vf_name(run, status);
+  if (system_file_name(status.found_name) == target) return "virtual, already there";
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
+  if (!error)
+    std::filesystem::copy_file(status.found_name, target, std::filesystem::copy_options::overwrite_existing,
+                               error);
+  return error ? "virtual, not copied to " + target + ": " + error.message() : "virtual, copied to " + target;
+}
+
+void make_fonts(run_context& run, const std::vector<font_status>& statuses, const make_settings& settings,
+                tally& counts, const std::string& margin) {
   for (std::size_t i = 0; i < statuses.size(); ++i) {
     const font_status& status = statuses[i];
-    run.console.error_text(format_text("[%zu/%zu] %s at %s dpi ... ", i + 1, statuses.size(),
-                                       shown_name(status.name).c_str(),
+    run.console.error_text(format_text("%s[%zu/%zu] %s at %s dpi ... ", margin.c_str(), i + 1,
+                                       statuses.size(), shown_name(status.name).c_str(),
                                        resolution_text(status.wanted_mag, settings.dots).c_str()));
-    run.console.error_text(make_one(status, document.fonts[i], settings, counts) + "\n");
-    check_interruption();
+    if (status.state != font_state::virtual_font) {
+      run.console.error_text(make_one(status, status.definition, settings, counts) + "\n");
+      check_interruption();
+      continue;
+    }
+    run.console.error_text(copy_virtual_font(run, status) + "\n");
+    if (!status.reason.empty()) counts.failures.push_back(shown_name(status.name) + ": " + status.reason);
+    make_fonts(run, status.made_of, settings, counts, margin + "  ");
   }
 }
 
@@ -296,14 +312,14 @@ int run_tool(const std::vector<std::string>& words, run_settings& settings, run_
     }
     run.console.output_text(format_text("%s: %zu fonts\n", file.c_str(), document->fonts.size()));
     const std::vector<font_status> statuses = list_fonts(run, *document, options.dots);
-    list_document(run, statuses, options.dots, file);
+    list_document(run, statuses, options.dots);
     if (!options.make) continue;
     if (const std::optional<std::string> unwritable = unwritable_font_directory(statuses)) {
       run.console.error_text(
           format_text("%s: made fonts cannot be stored in %s\n", program.c_str(), unwritable->c_str()));
       return 1;
     }
-    make_document(run, statuses, *document, options.making, counts);
+    make_fonts(run, statuses, options.making, counts, "");
   }
   if (options.make) print_summary(run, counts);
   return counts.failures.empty() ? status : 1;

@@ -157,6 +157,7 @@ void open_font_file(font_library& fonts, font_entry& font, std::string_view name
     files.font_file = nullptr;
     stream_ptr found = search_remembering_failures(fonts, font, name);
     if (found == nullptr) {
+      fonts.missing_fonts.insert(format_text("%s %d", std::string(name).c_str(), font.font_mag));
       if (evicted)
         remove_slot(files, k);
       else
@@ -183,6 +184,21 @@ void open_font_file(font_library& fonts, font_entry& font, std::string_view name
   files.font_file_owner = &font;
   font.font_stream = files.font_file;
   ++slot(files, k).uses;
+}
+
+void give_up_font_file(font_library& fonts, font_entry& font) {
+  font_files_state& files = fonts.files;
+  const int k = slot_of(files, font);
+  if (k != 0) {
+    release_font_buffer(fonts, slot(files, k).file.get());
+    slot(files, k).file.reset();
+    remove_slot(files, k);
+  }
+  font.font_stream = nullptr;
+  if (files.font_file_owner == &font) {
+    files.font_file = nullptr;
+    files.font_file_owner = nullptr;
+  }
 }
 
 void release_font_buffer(const font_library& fonts, stream* s) {

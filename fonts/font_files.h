@@ -34,5 +34,8 @@ void close_font_files(font_library& fonts);
 // Makes font_file the stream of the font's file, opening it (and closing another) when needed.
 void open_font_file(font_library& fonts, font_entry& font, std::string_view name);
 void release_font_buffer(const font_library& fonts, stream* s);
+// Closes the font's file and frees its slot: a file read whole into the font's own records (a VF file) is not
+// held open.
+void give_up_font_file(font_library& fonts, font_entry& font);
 
 }  // namespace ninepin

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/run_context.h"
 #include "fonts/dot_shape.h"
@@ -14,6 +17,7 @@
 #include "fonts/gf_reader.h"
 #include "fonts/pk_reader.h"
 #include "fonts/raster.h"
+#include "fonts/vf_reader.h"
 
 namespace ninepin {
 
@@ -40,6 +44,13 @@ struct font_library {
   raster_state rasters;             // the row buffer and the raster words used
   document_scale scale;
   font_dot_shape dot_shape;  // of the device, for the whole run
+  // The VF files read, by file name: each is read once and held while fonts of the DVI file use it.
+  std::unordered_map<std::string, std::shared_ptr<virtual_font>> virtual_fonts;
+  // The fonts that VF files are made of, by name and sizes: the same font at the same size is loaded once.
+  std::unordered_map<std::string, font_entry*> local_fonts_by_definition;
+  // The VF files that kpsewhich names, by font name, asked once a run (none: it knows of none).
+  std::unordered_map<std::string, std::optional<std::string>> installed_vf_files;
+  std::set<std::string> missing_fonts;  // name and magnification of each font found nowhere, this DVI file
 };
 
 // Closes the font files and frees the fonts of one DVI file; the substitution file stays open for the next.

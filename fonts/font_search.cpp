@@ -7,7 +7,9 @@
 #include "core/messages.h"
 #include "fonts/font_aspect.h"
 #include "fonts/font_library.h"
+#include "platform/process.h"
 #include "platform/stream.h"
+#include "platform/subprocess.h"
 
 namespace ninepin {
 
@@ -40,7 +42,7 @@ void record_step(search_record* record, search_step step) {
 }
 
 stream_ptr open_first_candidate(font_library& fonts, font_entry& font, const std::vector<std::string>& names,
-                                search_record* record) {
+                                bool check_shape, search_record* record) {
   for (const std::string& name : names) {
     stream_ptr file = open_stream(name, "rb");
     trace_open(fonts.run, file.get(), name, "rb");
@@ -48,7 +50,7 @@ stream_ptr open_first_candidate(font_library& fonts, font_entry& font, const std
       record_step(record, {false, name, 0, false});
       continue;
     }
-    if (std::optional<std::string> refusal = shape_refusal(fonts, *file, name)) {
+    if (std::optional<std::string> refusal = check_shape ? shape_refusal(fonts, *file, name) : std::nullopt) {
       report_warning(fonts.run, *refusal);
       record_step(record, {false, name, 0, true});
       continue;
@@ -178,7 +180,41 @@ void read_substitution_rules(stream& file, substitution_rules& rules) {
   }
 }
 
+constexpr int kpsewhich_time_limit = 10;  // seconds
+constexpr std::string_view vf_directory = "vf\\";
+
+// The font's VF file where ninepin-fonts puts it: in the font directory's "vf" directory, or beside its
+// area for a font defined with one.
+std::string cached_vf_file(const font_library& fonts, const font_entry& font, const std::string& name) {
+  if (font.area_length != 0) return name + ".vf";
+  return fonts.run.settings.font_directory + std::string(vf_directory) + name + ".vf";
+}
+
+bool visit_virtual_font(font_library& fonts, const font_entry& font, const family_member& own,
+                        const family_visitor& visit) {
+  family_member vf = own;
+  vf.virtual_font = true;
+  vf.file_names = {cached_vf_file(fonts, font, own.name)};
+  if (visit(vf)) return true;
+  if (font.area_length != 0) return false;
+  const std::optional<std::string> installed = installed_vf_file(fonts, own.name);
+  if (!installed) return false;
+  vf.file_names = {*installed};
+  return visit(vf);
+}
+
 }  // namespace
+
+std::optional<std::string> installed_vf_file(font_library& fonts, const std::string& name) {
+  auto [known, added] = fonts.installed_vf_files.try_emplace(name);
+  if (!added || !refused_name_reason(name).empty()) return known->second;
+  const captured_output answer = run_captured({"kpsewhich", name + ".vf"}, {kpsewhich_time_limit, 4096});
+  if (!answer.started || answer.status != 0) return std::nullopt;
+  std::string path(answer.output.begin(), answer.output.end());
+  path.erase(path.find_last_not_of("\r\n") + 1);
+  if (!path.empty() && path.find('\n') == std::string::npos) known->second = path;
+  return known->second;
+}
 
 std::optional<std::string> shape_refusal(const font_library& fonts, stream& file, const std::string& name) {
   const font_dot_shape& shape = fonts.dot_shape;
@@ -262,6 +298,7 @@ void walk_font_family(font_library& fonts, const font_entry& font, std::string_v
           wanted, m,         d,
           false,  font_name, build_font_file_names(preferences, fonts.dot_shape, directory, font_name, m)};
       if (visit(own)) return;
+      if (d == 0 && visit_virtual_font(fonts, font, own, visit)) return;
       record_step(record, {true, font_name, m, false});
       substitution_result sub = find_substitute(fonts, font_name, m);
       if (!sub.found) continue;
@@ -279,8 +316,9 @@ void walk_font_family(font_library& fonts, const font_entry& font, std::string_v
 }
 
 bool font_file_opener::operator()(const family_member& member) const {
-  found = open_first_candidate(fonts, font, member.file_names, record);
+  found = open_first_candidate(fonts, font, member.file_names, !member.virtual_font, record);
   if (found == nullptr) return false;
+  font.found_virtual = member.virtual_font;
   const std::string font_name(name);
   if (member.substituted)
     report_warning(fonts.run, format_text("Substituting font file [%s [mag %d]] by [%s [mag %d]]",

@@ -34,6 +34,7 @@ struct family_member {
   bool substituted = false;             // the names come from the substitution file
   std::string name;                     // the font these names are of
   std::vector<std::string> file_names;  // in the order of the format preferences
+  bool virtual_font = false;            // the names are of the font's VF file, which serves every size
 };
 
 // A step of a search that found nothing: a candidate that did not open, or a reading of the substitution
@@ -53,7 +54,9 @@ using family_visitor = std::function<bool(const family_member&)>;
 
 // Walks the family from the member nearest the font's magnification outwards, lower before higher, handing
 // each member's names to visit and asking the substitution file at every member whose own names visit
-// refused. Each reading of the substitution file goes into the record, when there is one.
+// refused. When the font's own names at the wanted magnification are refused, its VF file comes next: in the
+// font directory's "vf" directory, then where kpsewhich finds it. Each reading of the substitution file goes
+// into the record, when there is one.
 void walk_font_family(font_library& fonts, const font_entry& font, std::string_view name,
                       const family_visitor& visit, search_record* record = nullptr);
 // The translator's visitor: opens the first candidate that opens and says which member it came from when
@@ -111,5 +114,8 @@ std::optional<std::string> shape_refusal(const font_library& fonts, stream& file
 // The dot rows per inch of fonts at the given dots per inch across: in the proportion of the dots, rounded.
 int vertical_resolution(const font_dot_shape& shape, int across);
 substitution_result find_substitute(font_library& fonts, std::string_view name, std::int16_t mag);
+// The VF file of the font that kpsewhich names, asked once a run; none when TeX Live is not installed, knows
+// no such file, or the name is not one to hand to another program.
+std::optional<std::string> installed_vf_file(font_library& fonts, const std::string& name);
 
 }  // namespace ninepin

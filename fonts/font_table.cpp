@@ -9,6 +9,7 @@
 #include "fonts/font_formats.h"
 #include "fonts/font_library.h"
 #include "fonts/pxl_reader.h"
+#include "fonts/virtual_fonts.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -66,6 +67,10 @@ bool starts_with(stream& file, int first, int second) {
 }
 
 std::int16_t read_recognised_format(font_library& fonts, font_entry& font, stream& file) {
+  if (font.found_virtual) {
+    font.font_format = font_file_format::vf;
+    return read_vf_font(fonts, font, file);
+  }
   const std::optional<font_file_format> format = recognised_format(file);
   if (!format) return -1;
   font.font_format = *format;
@@ -79,6 +84,8 @@ std::int16_t read_recognised_format(font_library& fonts, font_entry& font, strea
     case font_file_format::pxl:
       font.decoder = read_pxl_character;
       return read_pxl_directory(fonts, font, file);
+    case font_file_format::vf:
+      break;
   }
   return -1;
 }
@@ -114,11 +121,22 @@ void release_fonts(font_library& fonts) {
   fonts.fonts_by_number.clear();
   fonts.directories.clear();
   fonts.searches.failed.clear();
+  fonts.virtual_fonts.clear();
+  fonts.local_fonts_by_definition.clear();
+  fonts.missing_fonts.clear();
 }
 
 font_entry* find_font(const font_library& fonts, std::uint32_t k) {
   auto found = fonts.fonts_by_number.find(k);
   return found == fonts.fonts_by_number.end() ? nullptr : found->second;
+}
+
+font_entry* new_font_entry(font_library& fonts) {
+  auto* font = new (std::nothrow) font_entry();
+  if (font == nullptr) report_fatal(fonts.run, "readfont():  No allocable memory space left for font_entry");
+  font->next = fonts.font_list;
+  fonts.font_list = font;
+  return font;
 }
 
 font_entry* read_font_definition(font_library& fonts, stream& file, std::uint32_t k) {
@@ -130,10 +148,7 @@ font_entry* read_font_definition(font_library& fonts, stream& file, std::uint32_
   std::vector<std::uint8_t> name(static_cast<std::size_t>(a) + l);
   for (auto& byte : name) byte = static_cast<std::uint8_t>(read_byte(file));
 
-  auto* font = new (std::nothrow) font_entry();
-  if (font == nullptr) report_fatal(fonts.run, "readfont():  No allocable memory space left for font_entry");
-  font->next = fonts.font_list;
-  fonts.font_list = font;
+  font_entry* font = new_font_entry(fonts);
   fonts.fonts_by_number[k] = font;
   font->font_number = k;
   font->checksum = c;

@@ -9,12 +9,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ninepin {
 
 struct stream;
 struct font_library;
 struct font_entry;
+struct virtual_font;
 
 // The row callback through which a decoder hands over row r (0 = top) of character c: the row's words, the
 // leftmost pixel in the top bit of the first, valid for the call only.
@@ -75,7 +77,14 @@ class char_table {
   char_entry blank_;
 };
 
-enum class font_file_format : std::uint8_t { gf = 0, pk = 1, pxl = 2 };
+enum class font_file_format : std::uint8_t { gf = 0, pk = 1, pxl = 2, vf = 3 };
+
+// What a virtual character's packet was found to be the first time the character was set, for the next times.
+struct vf_packet_form {
+  enum : std::uint8_t { unknown, carried_out, lone_character } kind = unknown;
+  std::uint8_t code = 0;         // lone_character: the character it sets
+  std::uint16_t font_index = 0;  // lone_character: of its font among the VF file's definitions
+};
 
 struct font_entry {
   font_entry* next = nullptr;         // the next older entry of font_list
@@ -98,6 +107,10 @@ struct font_entry {
   std::string font_name;         // the area followed by the name
   std::string file_name;         // the name under which the font file was opened
   char_table chars;
+  bool found_virtual = false;                  // the file opened is a VF file: its characters are DVI packets
+  std::shared_ptr<virtual_font> virtual_file;  // the VF file whose packets make the characters, held
+  std::vector<font_entry*> local_fonts;  // the fonts of the VF file's definitions, in order; null until used
+  std::vector<vf_packet_form> packet_forms;  // by character code, in a virtual font
 };
 
 // Frees every raster and every entry of the library's font list.
@@ -106,6 +119,8 @@ void release_fonts(font_library& fonts);
 // Creates the entry of font number k from the definition at the DVI file's position, loads the font and
 // gives the new entry, which the definition selects.
 font_entry* read_font_definition(font_library& fonts, stream& dvi_file, std::uint32_t k);
+// A new, empty entry at the head of the font list.
+font_entry* new_font_entry(font_library& fonts);
 // The magnification number at which the font's file is wanted: the run's, the document's (fonts.scale) and
 // the definition's own magnification together.
 std::int32_t wanted_font_magnification(const font_library& fonts, const font_entry& font);

@@ -7,7 +7,7 @@ seconds=${2:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-targets=(dvi pk gf pxl substitution command_line view)
+targets=(dvi pk gf pxl vf substitution command_line view)
 for target in "${targets[@]}"; do mkdir -p "$corpus/$target"; done
 cp "$top"/tests/fixtures/dvi/*.dvi "$top"/tests/fixtures/figures/figures.dvi "$top"/examples/sample.dvi "$corpus/dvi/"
 for format in pk gf pxl; do
@@ -16,6 +16,7 @@ for format in pk gf pxl; do
   done
 done
 cp "$top"/tests/fixtures/fuzz/substitution/*.sub "$corpus/substitution/"
+cp "$top"/tests/fixtures/vf/*.vf "$corpus/vf/"
 cp "$top"/tests/fixtures/golden/*.e72 "$top"/view/tests/fixtures/*.prn "$corpus/view/"
 line=0
 while IFS= read -r words; do

@@ -58,4 +58,13 @@ inline std::string missing_font(const std::string& name, int mag = 603, int open
          std::to_string(open) + " font files are open\nProceeding with zero size characters for this font";
 }
 
+// The entry that ends the warnings of a DVI file with fonts found nowhere: how many, and the ninepin-fonts
+// command (its switches and the DVI file as the run was given them) that makes them.
+inline std::string missing_fonts_entry(int count, const std::string& switches_and_file,
+                                       const std::string& counters) {
+  const std::string head =
+      count == 1 ? "1 font is missing: " : std::to_string(count) + " fonts are missing: ";
+  return warning_entry(head + "ninepin-fonts --make " + switches_and_file + " makes them", counters);
+}
+
 }  // namespace ninepin::testing

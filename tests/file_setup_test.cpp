@@ -590,7 +590,8 @@ TEST(preload, WithoutPFontsAreReadFromThePostambleBeforeThePages) {
   run_result r = run_ninepin(dir.path(), {"t"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, banner + file_lines("t.dvi", "t.e72", 3) + "[Log file [t.err] created]\r\n" +
-                       warning_entry(missing_font("cmr10"), "0") + "[1{1}] [2{2}] [3{3}]  [OK]\r\n");
+                       warning_entry(missing_font("cmr10"), "0") + "[1{1}] [2{2}] [3{3}] " +
+                       missing_fonts_entry(1, "t", "3") + " [OK]\r\n");
 }
 
 TEST(preload, WithPTheFontIsReadWhereThePageDefinesIt) {
@@ -599,7 +600,8 @@ TEST(preload, WithPTheFontIsReadWhereThePageDefinesIt) {
   run_result r = run_ninepin(dir.path(), {"-p", "t"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, banner + file_lines("t.dvi", "t.e72", 3) + "[1{1}" + "[Log file [t.err] created]\r\n" +
-                       warning_entry(missing_font("cmr10"), "1") + "] [2{2}] [3{3}]  [OK]\r\n");
+                       warning_entry(missing_font("cmr10"), "1") + "] [2{2}] [3{3}] " +
+                       missing_fonts_entry(1, "t", "3") + " [OK]\r\n");
 }
 
 // Page 3 does not define the font it uses: only the postamble's definitions, read because of -o, make it
@@ -610,7 +612,8 @@ TEST(preload, AnyOStillReadsTheFontsOfThePostambleBeforeThePage) {
   run_result r = run_ninepin(dir.path(), {"-p", "-o3", "t"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, banner + file_lines("t.dvi", "t.e72", 3) + "[Log file [t.err] created]\r\n" +
-                       warning_entry(missing_font("cmr10"), "0") + "[3{3}]  [OK]\r\n");
+                       warning_entry(missing_font("cmr10"), "0") + "[3{3}] " +
+                       missing_fonts_entry(1, "t", "3") + " [OK]\r\n");
 }
 
 // --- the real twelve-page document ---

@@ -528,8 +528,9 @@ TEST(font_files_run, FontMissingWithFourOthersOpenPrintsNothingAndTheRunGoesOn) 
   font_run run = run_with_fonts(files, with_missing.finish(defs), {"-q"});
   font_run reference = run_with_fonts(files, without.finish(defs), {"-q"});
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.err,
-            "[Log file [t.err] created]\r\n" + warning_entry(missing_font("gone", 603, 4), "0"));
+  EXPECT_EQ(run.result.err, "[Log file [t.err] created]\r\n" +
+                                warning_entry(missing_font("gone", 603, 4), "0") +
+                                missing_fonts_entry(1, "t.dvi", "1"));
   EXPECT_EQ(run.output, reference.output);
   EXPECT_NE(run.output, blank_page);
 }

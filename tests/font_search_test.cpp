@@ -113,7 +113,8 @@ class family_walk_test : public ::testing::Test {
   }
 
   // The magnifications tried, in order, read from the trace of failed opens; the rest of the output is kept
-  // in `messages_seen`, the file that opened (if any) in `found`.
+  // in `messages_seen`, the file that opened (if any) in `found`. The font's VF file is tried once, right
+  // after the wanted magnification: `vf_tries` counts the tries, `vf_tried_after` the magnifications before.
   std::vector<int> tried(std::int32_t font_mag) {
     font.font_mag = font_mag;
     settings.debug_flags = debug_open_failed;
@@ -128,6 +129,11 @@ class family_walk_test : public ::testing::Test {
         continue;
       }
       EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+      if (line == head + "vf\\cmr10.vf] mode [rb]--[FAILED]\r") {
+        ++vf_tries;
+        vf_tried_after = mags.size();
+        continue;
+      }
       EXPECT_NE(line.find("\\cmr10.pxl] mode [rb]--[FAILED]\r"), std::string::npos) << line;
       mags.push_back(std::stoi(line.substr(head.size())));
     }
@@ -141,12 +147,16 @@ class family_walk_test : public ::testing::Test {
   font_library& fonts = fresh.fonts;
   font_entry font;  // searched for on its own: the search needs no font list
   std::string messages_seen;
+  int vf_tries = 0;
+  std::size_t vf_tried_after = 0;
   stream_ptr found;  // closed before the directory that holds it is removed
 };
 
 TEST_F(family_walk_test, LowerNeighbourBeforeUpperAtEveryDistance) {
   std::vector<int> mags = tried(603);
   ASSERT_EQ(mags.size(), 99u);
+  EXPECT_EQ(vf_tries, 1);
+  EXPECT_EQ(vf_tried_after, 1u);
   EXPECT_EQ(std::vector<int>(mags.begin(), mags.begin() + 7),
             (std::vector<int>{603, 600, 634, 579, 657, 550, 660}));
   // 603 is entry 33: below it 32 members, then only the ones above are left.
@@ -165,7 +175,8 @@ TEST_F(family_walk_test, LowerNeighbourBeforeUpperAtEveryDistance) {
 }
 
 // The search's record, which replays a failed search, holds every candidate and every reading of the
-// substitution file, each member's candidates before its reading.
+// substitution file, each member's candidates before its reading; the wanted member's VF file comes between
+// its own candidates and its reading.
 TEST_F(family_walk_test, TheRecordHoldsEveryStepInTheWalksOrder) {
   font.font_mag = 603;
   search_record record;
@@ -177,7 +188,11 @@ TEST_F(family_walk_test, TheRecordHoldsEveryStepInTheWalksOrder) {
     if (32 - d >= 0) order.push_back(legal_numbers[static_cast<std::size_t>(32 - d)]);
     if (32 + d <= 98) order.push_back(legal_numbers[static_cast<std::size_t>(32 + d)]);
   }
-  ASSERT_EQ(record.size(), 2 * order.size());
+  ASSERT_EQ(record.size(), 2 * order.size() + 1);
+  const search_step& virtual_file = record[1];
+  EXPECT_FALSE(virtual_file.substitution);
+  EXPECT_NE(virtual_file.name.find("cmr10.vf"), std::string::npos) << virtual_file.name;
+  record.erase(record.begin() + 1);
   for (std::size_t i = 0; i < order.size(); ++i) {
     const search_step& candidate = record[2 * i];
     const search_step& reading = record[2 * i + 1];
@@ -194,9 +209,9 @@ TEST_F(family_walk_test, TheRecordHoldsEveryStepInTheWalksOrder) {
   record.clear();
   found = search_font_file(fonts, font, font.font_name, &record);
   ASSERT_NE(found, nullptr);
-  ASSERT_EQ(record.size(), 2u);
+  ASSERT_EQ(record.size(), 3u);
   EXPECT_EQ(record[0].name, settings.font_directory + "603\\cmr10.pxl");
-  EXPECT_EQ(record[1].mag, 603);
+  EXPECT_EQ(record[2].mag, 603);
 }
 
 TEST_F(family_walk_test, BelowTheFirstMemberOnlyHigherOnesAreTried) {
@@ -551,6 +566,7 @@ TEST_P(font_search_test, WarnsExactlyAndPrintsWhatItFound) {
   tree_run run = run_in_tree(c.files, one_character_dvi(c.font), switches, c.env);
   EXPECT_EQ(run.result.status, 0);
   std::string entries = warnings_text(c.warnings);
+  if (c.printout == search_case::blank) entries += missing_fonts_entry(1, "t.dvi", "1");
   EXPECT_EQ(run.result.err, c.warnings.empty() ? "" : "[Log file [t.err] created]\r\n" + entries);
   EXPECT_EQ(run.log_exists, !c.warnings.empty());
   EXPECT_EQ(run.log, entries);
@@ -806,12 +822,14 @@ INSTANTIATE_TEST_SUITE_P(
         trace_case{"NeighboursBelowThenAboveAfterTheSubstitutionFile",
                    {{"fonts/127/cmr10.pk", "121/cmr10.pk"}},
                    {"-eFONTLIST=PK"},
-                   std::vector<std::string>{failed(f + R"(121\cmr10.pk)")} + no_substitution_file() +
+                   std::vector<std::string>{failed(f + R"(121\cmr10.pk)"), failed(f + R"(vf\cmr10.vf)")} +
+                       no_substitution_file() +
                        std::vector<std::string>{failed(f + R"(120\cmr10.pk)"), ok(f + R"(127\cmr10.pk)")}},
         trace_case{"PxlOnly",
                    {{"fonts/634/cmr10.pxl", "603/cmr10.pxl"}},
                    {"-eFONTLIST=PXL"},
-                   std::vector<std::string>{failed(f + R"(603\cmr10.pxl)")} + no_substitution_file() +
+                   std::vector<std::string>{failed(f + R"(603\cmr10.pxl)"), failed(f + R"(vf\cmr10.vf)")} +
+                       no_substitution_file() +
                        std::vector<std::string>{failed(f + R"(600\cmr10.pxl)"), ok(f + R"(634\cmr10.pxl)")}},
         trace_case{"AreaWithoutFontDirectory",
                    {{"121/myfonts/cmr10.pk", "121/cmr10.pk"}},
@@ -822,13 +840,14 @@ INSTANTIATE_TEST_SUITE_P(
             "SubstituteTriedInPreferenceOrder",
             {{"fonts/145/amr10.gf", "145/cmr10.gf"}, text_file("texfonts.sub", "cmr10 603 -> amr10 723\n")},
             {"-eFONTLIST=PK-GF"},
-            {failed(f + R"(121\cmr10.pk)"), failed(f + R"(121\cmr10.gf)"), failed("t.sub", "r"),
-             ok("texfonts.sub", "r"), failed(f + R"(145\amr10.pk)"), ok(f + R"(145\amr10.gf)")}},
+            {failed(f + R"(121\cmr10.pk)"), failed(f + R"(121\cmr10.gf)"), failed(f + R"(vf\cmr10.vf)"),
+             failed("t.sub", "r"), ok("texfonts.sub", "r"), failed(f + R"(145\amr10.pk)"),
+             ok(f + R"(145\amr10.gf)")}},
         trace_case{"SubstitutionFileOpenedOnceAndKept",
                    {{"fonts/127/cmr10.pk", "121/cmr10.pk"}, text_file("texfonts.sub", "cmbx10 -> amr10\n")},
                    {"-eFONTLIST=PK"},
-                   {failed(f + R"(121\cmr10.pk)"), failed("t.sub", "r"), ok("texfonts.sub", "r"),
-                    failed(f + R"(120\cmr10.pk)"), ok(f + R"(127\cmr10.pk)")}}),
+                   {failed(f + R"(121\cmr10.pk)"), failed(f + R"(vf\cmr10.vf)"), failed("t.sub", "r"),
+                    ok("texfonts.sub", "r"), failed(f + R"(120\cmr10.pk)"), ok(f + R"(127\cmr10.pk)")}}),
     case_name{});
 
 // A substitution file that cannot be found is looked for once in the run, not again for later fonts nor for
@@ -860,15 +879,17 @@ TEST(font_search_run, MissingFontTriesEveryMagnificationInEveryFormat) {
   tree_run run = run_in_tree({}, one_character_dvi(), {"-q", "-d16", "-eFONTLIST=GF-PXL"});
   EXPECT_EQ(run.result.status, 0);
   std::vector<std::string> opens = font_opens(run.result.err);
-  ASSERT_EQ(opens.size(), 99u * 2 + 3);
+  ASSERT_EQ(opens.size(), 99u * 2 + 1 + 3);
   EXPECT_EQ(opens[0], failed(f + R"(121\cmr10.gf)"));
   EXPECT_EQ(opens[1], failed(f + R"(603\cmr10.pxl)"));
-  EXPECT_EQ(opens[5], failed(f + R"(120\cmr10.gf)"));
-  EXPECT_EQ(opens[6], failed(f + R"(600\cmr10.pxl)"));
+  EXPECT_EQ(opens[2], failed(f + R"(vf\cmr10.vf)"));  // once: a VF file serves every magnification
+  EXPECT_EQ(opens[6], failed(f + R"(120\cmr10.gf)"));
+  EXPECT_EQ(opens[7], failed(f + R"(600\cmr10.pxl)"));
   EXPECT_EQ(opens[opens.size() - 2], failed(f + R"(1290\cmr10.gf)"));  // 6450, the last member, comes last
   EXPECT_EQ(opens.back(), failed(f + R"(6450\cmr10.pxl)"));
   EXPECT_NE(std::find(opens.begin(), opens.end(), failed(f + R"(167\cmr10.pxl)")), opens.end());
   EXPECT_NE(run.result.err.find(warning_entry(missing_font("cmr10"), "0")), std::string::npos);
+  EXPECT_EQ(std::count(opens.begin(), opens.end(), failed(f + R"(vf\cmr10.vf)")), 1);
 }
 
 // A font defined again and again: every definition searches as the first one did, with the same open traces
@@ -910,6 +931,16 @@ TEST_P(repeated_definition_test, EveryDefinitionSaysWhatTheFirstSaid) {
   switches.insert(switches.end(), c.switches.begin(), c.switches.end());
   tree_run once = run_in_tree(c.files, definitions_only_dvi(1), switches);
   tree_run repeated = run_in_tree(c.files, definitions_only_dvi(definitions), switches);
+  // The fonts found nowhere are named once, at the end: one font, however often it was defined.
+  std::string making_switches;
+  for (const std::string& word : switches)
+    if (word.starts_with("-e") || word.starts_with("-m") || word.starts_with("-g"))
+      making_switches += word + " ";
+  const std::string missing_at_end = missing_fonts_entry(1, making_switches + "t.dvi", "1");
+  EXPECT_EQ(once.result.err.ends_with(missing_at_end), repeated.result.err.ends_with(missing_at_end));
+  for (tree_run* run : {&once, &repeated})
+    if (run->result.err.ends_with(missing_at_end))
+      run->result.err.erase(run->result.err.size() - missing_at_end.size());
   std::vector<std::string> one = font_message_lines(once.result.err);
   ASSERT_FALSE(one.empty());
   std::vector<std::string> expected;

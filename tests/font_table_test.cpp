@@ -448,8 +448,9 @@ TEST(font_table_run, MissingFontCharactersAreInvisibleAndTakeNoRoom) {
   tree_run run = run_in_tree(files, with.finish({cmr10, gone}));
   tree_run reference = run_in_tree(files, without.finish({cmr10}));
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.err,
-            "[Log file [t.err] created]\r\n" + warning_entry(missing_font("gone", 603, 1), "0"));
+  EXPECT_EQ(run.result.err, "[Log file [t.err] created]\r\n" +
+                                warning_entry(missing_font("gone", 603, 1), "0") +
+                                missing_fonts_entry(1, "t.dvi", "1"));
   EXPECT_EQ(run.output, reference.output);
 }
 

@@ -208,13 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    s.quiet = s.backwards = true;
                                    s.run_magnification = epson_9pin_120x216.magnification;
                                    s.font_directory = fixture_fonts;
+                                   s.font_making_switches = " -g120x216 " + fixture_fonts_switch;
                                  },
                                  &epson_9pin_120x216,
                                  true},
                       typed_case{"MissingFontsWarnIntoTheLog",
                                  fixtures_dir / "dvi/text.dvi",
                                  {"-eTEXFONTS=/nonexistent/"},
-                                 [](run_settings& s) { s.font_directory = "/nonexistent/"; },
+                                 [](run_settings& s) {
+                                   s.font_directory = "/nonexistent/";
+                                   s.font_making_switches = " -eTEXFONTS=/nonexistent/";
+                                 },
                                  nullptr,
                                  true},
                       typed_case{"FatalErrorEndsItsLogEntry",

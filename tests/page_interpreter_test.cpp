@@ -190,11 +190,12 @@ TEST(page_interpreter, MovementCommandsAndRegisters) {
   b.eop();
   dvi_run run = run_on_dvi(b.finish({font_def{}}), {"-q", "-l", "-d128"});
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.result.err,
-            warning_entry(missing_font("cmr10"), "0") + trace('a', 60, 72) + trace('b', 77, 72) +
-                trace('c', 93, 72) + trace('d', 77, 72) + trace('e', 60, 72) + trace('f', 62, 72) +
-                trace('g', 62, 89) + trace('h', 62, 105) + trace('i', 62, 72) + trace('j', 62, 74) +
-                trace('k', 62, 72) + trace('l', 62, 72) + trace('m', 62, 72) + trace('A', 62, 72));
+  EXPECT_EQ(run.result.err, warning_entry(missing_font("cmr10"), "0") + trace('a', 60, 72) +
+                                trace('b', 77, 72) + trace('c', 93, 72) + trace('d', 77, 72) +
+                                trace('e', 60, 72) + trace('f', 62, 72) + trace('g', 62, 89) +
+                                trace('h', 62, 105) + trace('i', 62, 72) + trace('j', 62, 74) +
+                                trace('k', 62, 72) + trace('l', 62, 72) + trace('m', 62, 72) +
+                                trace('A', 62, 72) + missing_fonts_entry(1, "t.dvi", "1"));
   EXPECT_FALSE(run.log_exists);
 }
 
@@ -219,7 +220,8 @@ TEST(page_interpreter, FontNumbersSelectTheirFonts) {
   };
   EXPECT_EQ(run.result.err, warning_entry(missing_font("zero"), "0") +
                                 warning_entry(missing_font("last"), "0") + shown('a', "zero") +
-                                shown('b', "last") + shown('c', "zero") + shown('d', "last"));
+                                shown('b', "last") + shown('c', "zero") + shown('d', "last") +
+                                missing_fonts_entry(2, "t.dvi", "1"));
 }
 
 TEST(page_interpreter, FontDefinitionsInPagesWithoutPreloading) {
@@ -229,15 +231,15 @@ TEST(page_interpreter, FontDefinitionsInPagesWithoutPreloading) {
   std::vector<std::uint8_t> dvi = b.finish({font_def{3}});
 
   dvi_run loaded_in_page = run_on_dvi(dvi, {"-q", "-l", "-p", "-d128"});
-  EXPECT_EQ(loaded_in_page.result.err,
-            warning_entry(missing_font("cmr10"), "1") + trace('a', 60, 72) + trace('b', 60, 72));
+  EXPECT_EQ(loaded_in_page.result.err, warning_entry(missing_font("cmr10"), "1") + trace('a', 60, 72) +
+                                           trace('b', 60, 72) + missing_fonts_entry(1, "t.dvi", "2"));
 
   dvi_run preloaded = run_on_dvi(dvi, {"-q", "-l", "-d128"});
   EXPECT_EQ(
       preloaded.result.err,
       warning_entry(missing_font("cmr10"), "0") +
           warning_entry("setchar():  Characters set with no font selected are ignored on this page", "1") +
-          trace('b', 60, 72));
+          trace('b', 60, 72) + missing_fonts_entry(1, "t.dvi", "2"));
 
   dvi_run out_of_order = run_on_dvi(dvi, {"-q", "-l", "-p", "-b"});
   EXPECT_EQ(out_of_order.result.status, 1);

@@ -118,8 +118,9 @@ TEST(postamble, PreloadingReadsEveryFontBeforeThePages) {
   dvi_run run = run_on_dvi(pages(1).finish({font_def{1, 0, 655360, 655360, "", "one"},
                                             font_def{300, 0, 655360, 655360, "", "two"}}),
                            {"-q", "-l"});
-  EXPECT_EQ(run.result.err,
-            warning_entry(missing_font("one"), "0") + warning_entry(missing_font("two"), "0"));
+  EXPECT_EQ(run.result.err, warning_entry(missing_font("one"), "0") +
+                                warning_entry(missing_font("two"), "0") +
+                                missing_fonts_entry(2, "t.dvi", "1"));
   dvi_run not_preloaded = run_on_dvi(pages(1).finish({font_def{1}}), {"-q", "-l", "-p"});
   EXPECT_EQ(not_preloaded.result.err, "");
 }

@@ -282,20 +282,6 @@ TEST(specials_end_to_end, EachKindIsWarnedOnceAndCountedAtTheEnd) {
   EXPECT_EQ(run.result.err, "[Log file [t.err] created]\r\n" + expected);
 }
 
-TEST(specials_end_to_end, PaperSizeOfTheFirstPageIsKept) {
-  page_run t;
-  t.doc.postamble.page_table = {0};
-  t.interpreter.page.first_in_file = true;
-  carry_out_special(t.interpreter, "papersize=100pt,200pt");
-  carry_out_special(t.interpreter, "papersize=300pt,400pt");
-  ASSERT_TRUE(t.doc.specials.paper);
-  EXPECT_EQ(t.doc.specials.paper->width, 300);
-  EXPECT_EQ(t.doc.specials.paper->height, 400);
-  t.interpreter.page.first_in_file = false;
-  carry_out_special(t.interpreter, "papersize=1pt,2pt");
-  EXPECT_EQ(t.doc.specials.paper->width, 300);
-}
-
 TEST(specials_end_to_end, ColoursLastFromPageToPageAndTurnsEndWithTheirPage) {
   page_run t;
   carry_out_special(t.interpreter, "color push gray 0.5");

@@ -401,3 +401,63 @@ TEST(fonts_tool, AnswersHelpAndVersionAndRefusesOtherLongSwitches) {
 
 }  // namespace
 }  // namespace ninepin::fontmaker::testing
+
+namespace ninepin::fontmaker::testing {
+namespace {
+
+// A virtual font is listed with the VF file ninepin reads and, a step further in, the fonts it is made of,
+// down to the real ones; the files named are those ninepin opens (its -d8 trace).
+TEST(fonts_tool, ListsEachVirtualFontWithTheFontsItIsMadeOf) {
+  const std::string texfonts = "-eTEXFONTS=" + (fixtures / "vf-fonts").string() + "/";
+  const std::string dvi = (fixtures / "vf-pages" / "nested.dvi").string();
+  captured_text listed;
+  ASSERT_EQ(run_fonts_tool({"ninepin-fonts", texfonts, dvi}, listed), 0) << listed.error;
+  const std::string f = (fixtures / "vf-fonts").string() + "/";
+  for (const std::string& line : std::vector<std::string>{
+           "ninepinvt mag 603 (120.6 dpi)\n", "  virtual " + f + "vf\\ninepinvt.vf, made of:\n",
+           "    ptmr8t mag 603 (120.6 dpi)\n", "      virtual " + f + "vf\\ptmr8t.vf, made of:\n",
+           "        ptmr8r mag 603 (120.6 dpi)\n", "          found " + f + "121\\ptmr8r.pk\n",
+           "    ptmr8t mag 723 (144.6 dpi)\n", "          found " + f + "145\\ptmr8r.pk\n"})
+    EXPECT_NE(listed.output.find(line), std::string::npos) << line << listed.output;
+  EXPECT_EQ(listed.output.find("missing"), std::string::npos) << listed.output;
+  captured_text traced;
+  ASSERT_EQ(translate({"ninepin", "-q", "-l", "-d8", texfonts, dvi}, {&traced}), 0);
+  for (const std::string& opened :
+       std::vector<std::string>{f + "vf\\ninepinvt.vf", f + "vf\\ptmr8t.vf", f + "121\\ptmr8r.pk"})
+    EXPECT_NE(traced.error.find("%Open [" + opened + "] mode [rb]--[OK]"), std::string::npos) << opened;
+}
+
+// latex; ninepin-fonts --make; ninepin: a PSNFSS document whose fonts are all virtual prints with no step
+// between, from VF files the tool copied and fonts it made.
+TEST(fonts_tool, MakesWhatAVirtualFontDocumentNeedsAndNinepinPrintsIt) {
+  if (!programs_installed({"ps2pk", "kpsewhich"}) ||
+      run_program({"kpsewhich", "ptmr7t.vf"}, ".", "/dev/null").status != 0)
+    GTEST_SKIP() << "ps2pk, kpsewhich or the PSNFSS fonts (texlive-fonts-recommended) are not installed";
+  scratch place;
+  fs::copy_file(fixtures / "vf-pages" / "psnfss.dvi", place.dir / "paper.dvi");
+  const std::string texfonts = "-eTEXFONTS=" + (place.dir / "cache").string() + "/";
+  const std::string dvi = (place.dir / "paper").string();
+  captured_text made;
+  EXPECT_EQ(run_fonts_tool({"ninepin-fonts", "--make", texfonts, dvi}, made), 0) << made.error;
+  EXPECT_NE(made.error.find("ptmr7t at 120.6 dpi ... virtual, copied to " +
+                            (place.dir / "cache/vf/ptmr7t.vf").string()),
+            std::string::npos)
+      << made.error;
+  EXPECT_TRUE(fs::exists(place.dir / "cache/121/ptmr8r.pk"));
+  captured_text printed;
+  EXPECT_EQ(translate({"ninepin", "-q", "-l", texfonts, dvi}, {&printed}), 0);
+  EXPECT_EQ(printed.error.find("could not be opened"), std::string::npos) << printed.error;
+  EXPECT_EQ(printed.error.find("missing"), std::string::npos) << printed.error;
+  // As dvicopy's copy prints with the fonts the fixture script made the same way.
+  scratch oracle;
+  fs::copy_file(fixtures / "vf-pages" / "psnfss-expanded.dvi", oracle.dir / "paper.dvi");
+  captured_text expanded;
+  EXPECT_EQ(translate({"ninepin", "-q", "-l", "-eTEXFONTS=" + (fixtures / "vf-fonts").string() + "/",
+                       (oracle.dir / "paper").string()},
+                      {&expanded}),
+            0);
+  EXPECT_TRUE(file_bytes(place.dir / "paper.e72") == file_bytes(oracle.dir / "paper.e72"));
+}
+
+}  // namespace
+}  // namespace ninepin::fontmaker::testing
