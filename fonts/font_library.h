@@ -41,7 +41,7 @@ struct font_library {
   font_files_state files;           // the font files held open
   substitution_state substitution;  // the substitution file, kept for the whole run
   search_memo searches;             // the searches that found nothing, for the file being translated
-  raster_state rasters;             // the row buffer and the raster words used
+  raster_state rasters;             // the raster words used
   document_scale scale;
   font_dot_shape dot_shape;  // of the device, for the whole run
   // The VF files read, by file name: each is read once and held while fonts of the DVI file use it.

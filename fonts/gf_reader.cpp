@@ -53,12 +53,12 @@ void move_to_column(gf_decoder_state& gf_decoder, std::int64_t m) {
 // A row outside the box (below it, after too many row moves) is not handed over: no message, the decoding
 // goes on to eoc.
 void hand_over_row(const gf_job& job) {
-  const gf_decoder_state& gf_decoder = job.gf_decoder;
+  gf_decoder_state& gf_decoder = job.gf_decoder;
   if (job.callback == nullptr || !gf_decoder.box_ready) return;
   std::int32_t r = gf_decoder.box_max_n - gf_decoder.n;
   if (r >= 0 && r < job.ch.hp)
-    (*job.callback)(job.code, static_cast<std::int16_t>(r), row_in_use(job.fonts.rasters));
-  clear_row_buffer(job.fonts.rasters);
+    (*job.callback)(job.code, static_cast<std::int16_t>(r), row_in_use(job.gf_decoder.row));
+  clear_row_buffer(job.gf_decoder.row);
 }
 
 // Paint commands that reach past the right edge of the box drop those pixels without a message; the box is at
@@ -69,7 +69,7 @@ void paint(const gf_job& job, std::int64_t d) {
     std::int64_t last = std::min<std::int64_t>(gf_decoder.m + d - 1, gf_decoder.box_max_m);
     for (std::int64_t col = gf_decoder.m; col <= last; ++col) {
       auto k = static_cast<std::size_t>(col - gf_decoder.box_min_m);
-      job.fonts.rasters.row_buffer[k / 32] |= bits.single_bit_masks[k % 32];
+      gf_decoder.row.words[k / 32] |= bits.single_bit_masks[k % 32];
     }
   }
   move_to_column(gf_decoder, gf_decoder.m + d);
@@ -98,8 +98,8 @@ step set_up_box(const gf_job& job, std::int64_t min_m, std::int64_t max_m, std::
   job.ch.xoffp = clamp16(-min_m);
   job.ch.yoffp = clamp16(max_n);
   if (job.ch.wp <= 0 || job.ch.hp <= 0) return step::done;
-  job.fonts.rasters.row_words = static_cast<std::int16_t>(raster_row_words(job.ch.wp));
-  if (job.callback != nullptr) clear_row_buffer(job.fonts.rasters);
+  gf_decoder.row.words_in_use = static_cast<std::int16_t>(raster_row_words(job.ch.wp));
+  if (job.callback != nullptr) clear_row_buffer(gf_decoder.row);
   gf_decoder.box_ready = true;
   return step::go_on;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "fonts/font_table.h"
+#include "fonts/raster.h"
 
 namespace ninepin {
 
@@ -25,6 +26,7 @@ struct gf_decoder_state {
   bool black = false;          // the colour the next paint command paints
   bool box_ready = false;      // a boc of the character has set up the box
   int other_bocs = 0;          // boc commands of other codes met while following the back chain
+  row_assembly row;            // the row being painted, as it is handed over
 };
 
 // Moves to the first parameter of a GF file's postamble, just after its POST byte; null when there, else the

@@ -92,17 +92,16 @@ void read_character_header(stream& s, packet_form form, const font_entry& font, 
   ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(dx) / scaled_unit));
 }
 
-std::int16_t decode_bitmap(font_library& fonts, pk_decoder_state& decoder, stream& s, std::uint8_t c,
-                           const char_entry& ch, const row_callback* callback) {
-  raster_state& rasters = fonts.rasters;
+std::int16_t decode_bitmap(pk_decoder_state& decoder, stream& s, std::uint8_t c, const char_entry& ch,
+                           const row_callback* callback) {
+  row_assembly& row = decoder.row;
   for (std::int16_t r = 0; r < ch.hp; ++r) {
-    if (callback != nullptr) clear_row_buffer(rasters);
+    if (callback != nullptr) clear_row_buffer(row);
     int word = 0, bit = 31;
     for (int x = 0; x < ch.wp; ++x) {
       // Read even without a callback, so that the walk over the raster stays the same.
       if (read_pk_bit(decoder, s) != 0 && callback != nullptr)
-        rasters.row_buffer[static_cast<std::size_t>(word)] |=
-            bits.powers_of_two[static_cast<std::size_t>(bit)];
+        row.words[static_cast<std::size_t>(word)] |= bits.powers_of_two[static_cast<std::size_t>(bit)];
       if (bit == 0) {
         bit = 31;
         ++word;
@@ -110,7 +109,7 @@ std::int16_t decode_bitmap(font_library& fonts, pk_decoder_state& decoder, strea
         --bit;
       }
     }
-    if (callback != nullptr) (*callback)(c, r, row_in_use(rasters));
+    if (callback != nullptr) (*callback)(c, r, row_in_use(row));
   }
   return 0;
 }
@@ -128,18 +127,18 @@ std::int32_t hand_over_repeated_row(const pk_decoder_state& decoder, std::span<c
 }
 
 // Runs of one colour, each spanning words and rows; a run costs one mask per word it touches. The width was
-// checked against the row buffer before, so `word` stays below row_words: a run moves to the next word only
-// while the row has pixels beyond the current word.
+// checked against the row buffer before, so `word` stays below the words in use: a run moves to the next word
+// only while the row has pixels beyond the current word.
 std::int16_t decode_runs(font_library& fonts, pk_decoder_state& decoder, stream& s, std::uint8_t c,
                          const char_entry& ch, bool black, const row_callback* callback) {
   const auto& low = bits.low_bit_masks;
-  raster_state& rasters = fonts.rasters;
-  auto& row = rasters.row_buffer;
+  row_assembly& assembly = decoder.row;
+  auto& row = assembly.words;
   std::int32_t rows_left = ch.hp;
   std::int32_t room = ch.wp;  // pixels still to fill in the current row
   std::int32_t free = 32;     // bits still free in the current word; the next pixel goes to bit free - 1
   int word = 0;
-  if (callback != nullptr) clear_row_buffer(rasters);
+  if (callback != nullptr) clear_row_buffer(assembly);
   while (rows_left > 0) {
     std::int32_t count = read_pk_packed_number(decoder, s);
     if (decoder.nested_repeat) {
@@ -156,10 +155,10 @@ std::int16_t decode_runs(font_library& fonts, pk_decoder_state& decoder, stream&
         count = 0;
       } else if (room <= count && room <= free) {
         if (black && callback != nullptr) row[word] |= low[free] & ~low[free - room];
-        rows_left -= hand_over_repeated_row(decoder, row_in_use(rasters), c, ch, rows_left, callback);
+        rows_left -= hand_over_repeated_row(decoder, row_in_use(assembly), c, ch, rows_left, callback);
         decoder.pk_repeat_count = 0;
         word = 0;
-        if (callback != nullptr) clear_row_buffer(rasters);
+        if (callback != nullptr) clear_row_buffer(assembly);
         free = 32;
         count -= room;
         room = ch.wp;
@@ -320,9 +319,9 @@ std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& 
     report_warning(fonts.run, "charpk():  FSEEK() failure for PK font file character raster");
     return -1;
   }
-  fonts.rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
   int flag = read_opcode(s);
   pk_decoder_state pk_decoder;
+  pk_decoder.row.words_in_use = static_cast<std::int16_t>(raster_row_words(ch.wp));
   pk_decoder.dyn_f = static_cast<std::uint8_t>(flag >> 4);
   bool black_first = (flag & 8) != 0;
   packet_form form = form_of(flag);
@@ -331,7 +330,7 @@ std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& 
     report_warning(fonts.run, "charpk():  FSEEK() failure for PK font file character raster");
     return -1;
   }
-  if (pk_decoder.dyn_f == bitmap_dyn_f) return decode_bitmap(fonts, pk_decoder, s, c, ch, callback);
+  if (pk_decoder.dyn_f == bitmap_dyn_f) return decode_bitmap(pk_decoder, s, c, ch, callback);
   return decode_runs(fonts, pk_decoder, s, c, ch, black_first, callback);
 }
 

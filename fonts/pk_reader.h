@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "fonts/font_table.h"
+#include "fonts/raster.h"
 
 namespace ninepin {
 
@@ -21,6 +22,7 @@ struct pk_decoder_state {
   std::uint8_t repeat_nesting =
       0;                       // levels of read_pk_packed_number entered through a repeat marker (0 or 1)
   bool nested_repeat = false;  // a repeat marker came where the number after a repeat marker was due
+  row_assembly row;            // the row being filled, as it is handed over
 };
 
 // Moves to the design size of a PK file's preamble, past its comment; null when there, else the warning that

@@ -75,13 +75,12 @@ std::int16_t read_pxl_character(font_library& fonts, font_entry& font, stream& s
     return -1;
   }
   if (callback == nullptr) return 0;
-  raster_state& rasters = fonts.rasters;
-  rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
+  row_assembly row;
+  row.words_in_use = static_cast<std::int16_t>(raster_row_words(ch.wp));
   // The rows are padded to whole words with white bits in the file, so each word is copied as it stands.
   for (std::int16_t r = 0; r < ch.hp; ++r) {
-    for (int w = 0; w < rasters.row_words; ++w)
-      rasters.row_buffer[static_cast<std::size_t>(w)] = read_unsigned(s, 4);
-    (*callback)(c, r, row_in_use(rasters));
+    for (int w = 0; w < row.words_in_use; ++w) row.words[static_cast<std::size_t>(w)] = read_unsigned(s, 4);
+    (*callback)(c, r, row_in_use(row));
   }
   return 0;
 }

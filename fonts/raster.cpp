@@ -8,9 +8,9 @@
 
 namespace ninepin {
 
-void clear_row_buffer(raster_state& rasters) {
-  int words = std::clamp<int>(rasters.row_words, 0, row_buffer_words);
-  std::fill_n(rasters.row_buffer.begin(), words, 0u);
+void clear_row_buffer(row_assembly& row) {
+  int words = std::clamp<int>(row.words_in_use, 0, row_buffer_words);
+  std::fill_n(row.words.begin(), words, 0u);
 }
 
 void load_character_raster(font_library& fonts, font_entry& font, std::uint8_t c) {
@@ -34,9 +34,9 @@ void load_character_raster(font_library& fonts, font_entry& font, std::uint8_t c
   font.decoder(fonts, font, *fonts.files.font_file, c, &store);
 }
 
-std::span<const std::uint32_t> row_in_use(const raster_state& rasters) {
-  return std::span(rasters.row_buffer)
-      .first(static_cast<std::size_t>(std::clamp<int>(rasters.row_words, 0, row_buffer_words)));
+std::span<const std::uint32_t> row_in_use(const row_assembly& row) {
+  return std::span(row.words).first(
+      static_cast<std::size_t>(std::clamp<int>(row.words_in_use, 0, row_buffer_words)));
 }
 
 void raster_row_store::operator()(std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row) const {

@@ -1,13 +1,13 @@
-// Character rasters: loaded the first time a character is painted, through the font's decoder and the row
-// buffer that all decoders share.
+// Character rasters: loaded the first time a character is painted, through the font's decoder.
 //
 // Decoder protocol. A decoder (decode_pk_character, decode_gf_character, read_pxl_character) gets a font, its
 // open file, a character code and a row callback or null. It positions the file at the character's
 // raster_position; a character that the file does not hold, or a failed positioning, gives a warning and -1.
-// With a callback it sets row_words, then for r = 0 (top) to hp - 1, once each and in order, assembles row r
-// in words 0..row_words - 1 of row_buffer and hands them to the callback as (c, r, row_in_use()). The GF and
-// PK decoders clear those words (clear_row_buffer) before each row; PXL overwrites them. A decoder never
-// writes past row_buffer, whatever its file says.
+// With a callback it assembles, for r = 0 (top) to hp - 1, once each and in order, row r in a row_assembly of
+// its own decoding (words_in_use set from the width) and hands the words in use to the callback as
+// (c, r, row_in_use(row)); the span starts at the first word of the assembly's buffer. The GF and PK
+// decoders clear those words (clear_row_buffer) before each row; PXL overwrites them. A decoder never writes
+// past the buffer, nor past the words in use, whatever its file says.
 #pragma once
 
 #include <array>
@@ -22,9 +22,13 @@ struct font_library;
 inline constexpr int row_buffer_words = 63;  // one row of up to 2016 pixels
 
 struct raster_state {
-  std::array<std::uint32_t, row_buffer_words> row_buffer{};  // leftmost pixel in the top bit of word 0
-  std::int16_t row_words = 0;          // words of row_buffer in use for the character being decoded
   std::int32_t raster_words_used = 0;  // raster words allocated since the DVI file was opened
+};
+
+// The row a decoding assembles before it hands it over; each decoding has its own.
+struct row_assembly {
+  std::array<std::uint32_t, row_buffer_words> words{};  // leftmost pixel in the top bit of word 0
+  std::int16_t words_in_use = 0;                        // words of a row of the character being decoded
 };
 
 // Words per raster row of a character wp pixels wide.
@@ -33,7 +37,7 @@ inline int raster_row_words(std::int16_t wp) {
 }
 
 // The words of the row being assembled, as a decoder hands them over.
-std::span<const std::uint32_t> row_in_use(const raster_state& rasters);
+std::span<const std::uint32_t> row_in_use(const row_assembly& row);
 
 // The row callback of load_character_raster: each row handed over goes into the character's raster.
 struct raster_row_store {
@@ -45,6 +49,6 @@ struct raster_row_store {
 void load_character_raster(font_library& fonts, font_entry& font, std::uint8_t c);
 // Stores the words of a row as row r of the raster of character c.
 void store_raster_row(font_entry& font, std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row);
-void clear_row_buffer(raster_state& rasters);
+void clear_row_buffer(row_assembly& row);
 
 }  // namespace ninepin

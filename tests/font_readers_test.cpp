@@ -125,15 +125,25 @@ struct format_name {
 
 class font_reader_test : public ::testing::TestWithParam<font_format> {};
 
-// Without a callback the raster is walked and nothing is written to the row buffer.
-TEST_P(font_reader_test, WithoutCallbackLeavesTheRowBufferAlone) {
+// Without a callback the raster is walked and nothing it assembles is left for the next decoding: the rows
+// handed over after such walks are the rows handed over before them.
+TEST_P(font_reader_test, WithoutCallbackLeavesNothingForTheNextDecoding) {
   const font_format& format = GetParam();
   font_setup setup(format.small_file());
   ASSERT_EQ(setup.read(format.read), 0);
-  setup.rasters().row_buffer.fill(0x5a5a5a5au);
+  std::vector<std::vector<std::string>> before;
+  for (int code : format.small_codes) {
+    before.push_back(pictures_of(setup.decode(format.decode, code), setup.ch(code).wp));
+    EXPECT_FALSE(before.back().empty()) << code;
+  }
   for (int code : format.small_codes)
     EXPECT_EQ(setup.decode_without_callback(format.decode, code), 0) << code;
-  for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0x5a5a5a5au);
+  std::size_t i = 0;
+  for (int code : format.small_codes) {
+    const auto rows = setup.decode(format.decode, code);
+    EXPECT_EQ(pictures_of(rows, setup.ch(code).wp), before[i++]) << code;
+    for (const auto& row : rows) EXPECT_FALSE(row.set_past_row) << code << " row " << row.r;
+  }
 }
 
 // Cut at every length, from both kinds of stream: every call returns or ends the run, and the protocol holds.

@@ -112,19 +112,33 @@ inline std::vector<std::uint32_t> row_words_of(const std::string& picture) {
   return words;
 }
 
-// What a decoder handed over: the row numbers in call order and the words of each row.
+// The words of the decoding's buffer after a row it hands over: the row starts at the first word of a buffer
+// of row_buffer_words words. Only for a row of at most that many words.
+inline std::span<const std::uint32_t> words_past(std::span<const std::uint32_t> row) {
+  return std::span(row.data(), static_cast<std::size_t>(row_buffer_words)).subspan(row.size());
+}
+
+// What a decoder handed over: the row numbers in call order, the words of each row and whether any word of
+// the decoding's buffer after the row was set when it was handed over.
 struct handed_row {
   int code;
   int r;
   std::vector<std::uint32_t> words;
+  bool set_past_row = false;
 };
+
+inline bool any_set_past(std::span<const std::uint32_t> row) {
+  if (row.size() > static_cast<std::size_t>(row_buffer_words)) return true;
+  const auto past = words_past(row);
+  return std::any_of(past.begin(), past.end(), [](std::uint32_t word) { return word != 0; });
+}
 
 // A row callback that keeps every row handed over.
 class row_recorder {
  public:
   explicit row_recorder(const raster_state&)
       : callback_([this](std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row) {
-          rows_.push_back({c, r, std::vector<std::uint32_t>(row.begin(), row.end())});
+          rows_.push_back({c, r, std::vector<std::uint32_t>(row.begin(), row.end()), any_set_past(row)});
         }) {}
   row_recorder(const row_recorder&) = delete;
   row_recorder& operator=(const row_recorder&) = delete;
@@ -405,19 +419,22 @@ inline std::uint32_t design_size_of(const std::string& name) {
 enum class row_padding { white, as_stored };
 
 // The protocol a decoder keeps whatever its file says: rows within 0..hp-1, as many words as the width
-// needs (row_words set to match) and within the row buffer, nothing set past the character's width.
+// needs and within the row buffer, nothing set past the character's width, in the row or in the words of the
+// decoding's buffer after it.
 inline row_callback checked_row_callback(font_setup& setup, row_padding padding) {
   return [&setup, padding](std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row) {
     const char_entry& ch = setup.ch(c);
-    const raster_state& rasters = setup.rasters();
     EXPECT_GE(r, 0) << "code " << int{c};
     EXPECT_LT(r, ch.hp) << "code " << int{c};
-    EXPECT_EQ(rasters.row_words, raster_row_words(ch.wp)) << "code " << int{c};
-    EXPECT_LE(rasters.row_words, row_buffer_words) << "code " << int{c};
     EXPECT_EQ(row.size(), static_cast<std::size_t>(raster_row_words(ch.wp))) << "code " << int{c};
+    EXPECT_LE(row.size(), static_cast<std::size_t>(row_buffer_words)) << "code " << int{c};
     int used = ch.wp % 32;
     if (padding == row_padding::white && used != 0 && !row.empty()) {
       EXPECT_EQ(row.back() & (0xffffffffu >> used), 0u) << "code " << int{c};
+    }
+    if (row.size() <= static_cast<std::size_t>(row_buffer_words)) {
+      std::size_t w = row.size();
+      for (std::uint32_t word : words_past(row)) EXPECT_EQ(word, 0u) << "code " << int{c} << " word " << w++;
     }
   };
 }
@@ -427,7 +444,6 @@ inline row_callback checked_row_callback(font_setup& setup, row_padding padding)
 inline bool decode_all_checked(font_setup& setup, decoder_routine decoder, row_padding padding) {
   const row_callback check = checked_row_callback(setup, padding);
   for (int code = 0; code < 256; ++code) {
-    setup.rasters().row_buffer.fill(0);
     call_result decoded = call_guarded([&] {
       return decoder(setup.fonts(), setup.font(), setup.file(), static_cast<std::uint8_t>(code), &check);
     });
@@ -436,9 +452,6 @@ inline bool decode_all_checked(font_setup& setup, decoder_routine decoder, row_p
       return false;
     }
     EXPECT_TRUE(decoded.value == 0 || decoded.value == -1);
-    std::size_t words = static_cast<std::size_t>(raster_row_words(setup.ch(code).wp));
-    for (std::size_t w = words; w < setup.rasters().row_buffer.size(); ++w)
-      EXPECT_EQ(setup.rasters().row_buffer[w], 0u) << "code " << code << " wrote word " << w;
   }
   return true;
 }

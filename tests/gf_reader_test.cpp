@@ -162,7 +162,6 @@ TEST_P(gf_command_test, HandsOverTheRows) {
   font_setup setup(w.finish());
   std::string err = setup.error_text_during([&] {
     ASSERT_EQ(setup.read(read_gf_directory), 0);
-    setup.rasters().row_buffer.fill(0);
     EXPECT_EQ(setup.decode_recorded(decode_gf_character, 7), 0);
   });
   EXPECT_EQ(err, "");
@@ -181,10 +180,8 @@ TEST_P(gf_command_test, HandsOverTheRows) {
     if (used != 0) {
       EXPECT_EQ(row.words.back() & (0xffffffffu >> used), 0u);
     }
+    EXPECT_FALSE(row.set_past_row) << "row " << row.r;
   }
-  for (std::size_t k = static_cast<std::size_t>(raster_row_words(ch.wp));
-       k < setup.rasters().row_buffer.size(); ++k)
-    EXPECT_EQ(setup.rasters().row_buffer[k], 0u);
 }
 
 const std::string blank8 = "........";

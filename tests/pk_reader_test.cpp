@@ -284,7 +284,6 @@ TEST_P(pk_raster_test, HandsOverTheRows) {
   const raster_case& t = GetParam();
   font_setup setup(one_packet_file(t.glyph));
   ASSERT_EQ(setup.read(read_pk_directory), 0);
-  setup.rasters().row_buffer.fill(0);
   std::vector<handed_row> rows;
   std::int16_t result = 1;
   std::string err = setup.error_text_during([&] {
@@ -300,9 +299,10 @@ TEST_P(pk_raster_test, HandsOverTheRows) {
     for (std::size_t r = 0; r < t.rows.size(); ++r) numbers.push_back(static_cast<int>(r));
   EXPECT_EQ(row_numbers_of(rows), numbers);
   // Nothing beyond the character's width is ever set, in the words handed over or past them.
-  for (const auto& row : rows) EXPECT_EQ(row.words.size(), (t.glyph.w + 31) / 32);
-  for (std::size_t w = (t.glyph.w + 31) / 32; w < setup.rasters().row_buffer.size(); ++w)
-    EXPECT_EQ(setup.rasters().row_buffer[w], 0u);
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.words.size(), (t.glyph.w + 31) / 32);
+    EXPECT_FALSE(row.set_past_row) << "row " << row.r;
+  }
 }
 
 const std::string dots32(32, '.');

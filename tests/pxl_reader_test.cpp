@@ -63,15 +63,17 @@ TEST(read_pxl_character, FortyPixelsWideIsTwoWordsPerRow) {
   ASSERT_EQ(words.size(), 4u);
   font_setup setup(pxl_file({pxl_char(40, 40, 2, words)}));
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
-  setup.rasters().row_buffer.fill(0xdeadbeefu);
   auto rows = setup.decode(read_pxl_character, 40);
-  EXPECT_EQ(setup.rasters().row_words, 2);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(pictures_of(rows, 40), (std::vector<std::string>{row0, row1}));
   EXPECT_EQ(rows[0].words, (std::vector<std::uint32_t>{0xffffffffu, 0x81000000u}));
   EXPECT_EQ(rows[1].words, (std::vector<std::uint32_t>{0x80000000u, 0x01000000u}));
   EXPECT_EQ(row_numbers_of(rows), (std::vector<int>{0, 1}));
-  EXPECT_EQ(setup.rasters().row_buffer[2], 0xdeadbeefu);  // only the words in use are written
+  // Only the words in use are written.
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.words.size(), 2u);
+    EXPECT_FALSE(row.set_past_row) << "row " << row.r;
+  }
 }
 
 // Only 128 entries are read, whatever follows them.
@@ -127,7 +129,7 @@ TEST(read_pxl_character, RefusesCharactersWiderThanTheRowBuffer) {
   font_setup setup(pxl_file({pxl_char(9, 2017, 1, std::vector<std::uint32_t>(64, 0xffffffffu))}),
                    backing::file, 0, 655360, "wide.pxl");
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
-  setup.rasters().row_buffer.fill(0);
+  const long before = tell_stream(setup.file());
   std::int16_t result = 0;
   std::string err = setup.error_text_during([&] { result = setup.decode_recorded(read_pxl_character, 9); });
   EXPECT_EQ(result, -1);
@@ -135,7 +137,7 @@ TEST(read_pxl_character, RefusesCharactersWiderThanTheRowBuffer) {
             warning_text(
                 "charpxl():  Character 9 of PXL font file [wide.pxl] is 2017 pixels wide, more than 2016"));
   EXPECT_TRUE(setup.handed_rows().empty());
-  for (std::uint32_t word : setup.rasters().row_buffer) EXPECT_EQ(word, 0u);
+  EXPECT_EQ(tell_stream(setup.file()), before);  // not a word of the raster is read, so none is assembled
 }
 
 TEST(read_pxl_character, WidestCharacterFillsTheRowBuffer) {

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +57,13 @@ scripted_decoder& script_of(font_library& fonts) {
   return dynamic_cast<scripted_console&>(fonts.run.console).script;
 }
 
+// A row with every bit set, wider than any raster row a decoder hands over.
+std::array<std::uint32_t, row_buffer_words> all_ones() {
+  std::array<std::uint32_t, row_buffer_words> row{};
+  row.fill(~0u);
+  return row;
+}
+
 std::int16_t decode_from_script(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
                                 const row_callback* callback) {
   scripted_decoder& script = script_of(fonts);
@@ -63,17 +71,17 @@ std::int16_t decode_from_script(font_library& fonts, font_entry& font, stream& f
   script.file_seen = &file;
   if (callback == nullptr) return 0;
   const char_entry& ch = font.chars[c];
-  raster_state& rasters = fonts.rasters;
-  rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
+  row_assembly row;
+  row.words_in_use = static_cast<std::int16_t>(raster_row_words(ch.wp));
   for (int r = 0; r < ch.hp; ++r) {
-    clear_row_buffer(rasters);
-    for (int w = 0; w < rasters.row_words && w < row_buffer_words; ++w)
-      rasters.row_buffer[static_cast<std::size_t>(w)] = script.pattern(c, r, w);
-    (*callback)(c, static_cast<std::int16_t>(r), row_in_use(rasters));
+    clear_row_buffer(row);
+    for (int w = 0; w < row.words_in_use && w < row_buffer_words; ++w)
+      row.words[static_cast<std::size_t>(w)] = script.pattern(c, r, w);
+    (*callback)(c, static_cast<std::int16_t>(r), row_in_use(row));
   }
   for (std::int16_t r : script.extra_rows) {
-    rasters.row_buffer.fill(~0u);
-    (*callback)(c, r, row_in_use(rasters));
+    row.words.fill(~0u);
+    (*callback)(c, r, row_in_use(row));
   }
   return 0;
 }
@@ -147,7 +155,7 @@ TEST_F(raster_test, FivePixelsWideThreeHighTakesOneWordPerRow) {
   load_character_raster(fonts, *font, 'a');
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xf8000000u, 0x50000000u, 0x88000000u}));
   EXPECT_EQ(rasters.raster_words_used, 3);
-  EXPECT_EQ(rasters.row_words, 1);
+  EXPECT_EQ(ch.raster_words, 3);
   EXPECT_EQ(ch.use_count, 0);
   EXPECT_EQ(script.calls, 1);
   EXPECT_EQ(script.file_seen, font->font_stream);
@@ -161,7 +169,7 @@ TEST_F(raster_test, ThirtyThreePixelsWideTakesTwoWordsPerRow) {
   load_character_raster(fonts, *font, 'b');
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xffffffffu, 0x80000000u, 0xfffffffeu, 0x80000000u}));
   EXPECT_EQ(rasters.raster_words_used, 4);
-  EXPECT_EQ(rasters.row_words, 2);
+  EXPECT_EQ(ch.raster_words, 4);
 }
 
 TEST_F(raster_test, WordsUsedAddUpOverCharacters) {
@@ -186,11 +194,12 @@ TEST_F(raster_test, WordsUsedAddUpOverCharacters) {
 
 TEST_F(raster_test, RowsThatTheDecoderDoesNotDeliverStayWhite) {
   // A decoder that stops after the first row, as one does when it warns part way.
-  font->decoder = [](font_library& library, font_entry&, stream&, std::uint8_t c,
+  font->decoder = [](font_library&, font_entry&, stream&, std::uint8_t c,
                      const row_callback* callback) -> std::int16_t {
-    library.rasters.row_words = 1;
-    library.rasters.row_buffer[0] = 0xc0000000u;
-    (*callback)(c, 0, row_in_use(library.rasters));
+    row_assembly row;
+    row.words_in_use = 1;
+    row.words[0] = 0xc0000000u;
+    (*callback)(c, 0, row_in_use(row));
     return -1;
   };
   char_entry& ch = shape('c', 2, 3);
@@ -281,12 +290,12 @@ TEST_F(raster_test, RowsOutsideTheRasterAreDropped) {
   const std::uint32_t guard = 0x5a5a5a5au;
   ch.raster.reset(new std::uint32_t[4]{0, 0, guard, guard});
   ch.raster_words = 4;
-  rasters.row_buffer.fill(~0u);
+  const std::array<std::uint32_t, row_buffer_words> ones = all_ones();
   for (std::int16_t r : std::initializer_list<std::int16_t>{2, 3, 100, -1})
-    store_raster_row(*font, 'i', r, rasters.row_buffer);
+    store_raster_row(*font, 'i', r, ones);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
             (std::vector<std::uint32_t>{0, 0, guard, guard}));
-  store_raster_row(*font, 'i', 1, rasters.row_buffer);
+  store_raster_row(*font, 'i', 1, ones);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
             (std::vector<std::uint32_t>{0, ~0u, guard, guard}));
 }
@@ -295,16 +304,14 @@ TEST_F(raster_test, RowWiderThanTheWordsHandedOverIsNotStored) {
   char_entry& ch = shape('j', 2100, 1);  // 66 words
   ch.raster.reset(new std::uint32_t[66]());
   ch.raster_words = 66;
-  rasters.row_buffer.fill(~0u);
-  store_raster_row(*font, 'j', 0, rasters.row_buffer);
+  store_raster_row(*font, 'j', 0, all_ones());
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 66),
             std::vector<std::uint32_t>(66, 0));
 }
 
 TEST_F(raster_test, RowOfACharacterWithoutRasterGoesNowhere) {
   char_entry& ch = shape('k', 8, 2);
-  rasters.row_buffer.fill(~0u);
-  store_raster_row(*font, 'k', 0, rasters.row_buffer);
+  store_raster_row(*font, 'k', 0, all_ones());
   EXPECT_FALSE(ch.raster);
 }
 
@@ -315,11 +322,13 @@ TEST_F(raster_test, ClearRowBufferClearsTheWordsInUseOnly) {
   };
   for (const clear_case& c : {clear_case{3, 3}, clear_case{1, 1}, clear_case{63, 63}, clear_case{0, 0},
                               clear_case{200, 63}, clear_case{-5, 0}}) {
-    rasters.row_buffer.fill(~0u);
-    rasters.row_words = c.row_words;
-    clear_row_buffer(rasters);
+    row_assembly row;
+    row.words.fill(~0u);
+    row.words_in_use = c.row_words;
+    clear_row_buffer(row);
+    EXPECT_EQ(row_in_use(row).size(), static_cast<std::size_t>(c.cleared)) << c.row_words;
     for (int w = 0; w < row_buffer_words; ++w)
-      EXPECT_EQ(rasters.row_buffer[static_cast<std::size_t>(w)], w < c.cleared ? 0u : ~0u)
+      EXPECT_EQ(row.words[static_cast<std::size_t>(w)], w < c.cleared ? 0u : ~0u)
           << c.row_words << " word " << w;
   }
 }
