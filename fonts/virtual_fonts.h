@@ -26,6 +26,8 @@ local_font_sizes sizes_of_local_font(const vf_font_definition& def, std::uint32_
 // character its width at the font's size. 0 when done, -1 after a warning that says what is wrong with the
 // file.
 std::int16_t read_vf_font(font_library& fonts, font_entry& font, stream& file);
+// Character code's width at the font's size, in DVI units: 0 for a code that the VF file has no packet for.
+std::int32_t virtual_character_width(const font_entry& font, std::uint8_t code);
 // The font of the VF file's definition at index, at the size the virtual font gives it, loaded at the first
 // call. A font at the same size for several definitions is loaded once.
 font_entry* local_font(font_library& fonts, font_entry& font, std::size_t index);
