@@ -125,6 +125,19 @@ void set_lone_character(page_interpreter& interpreter, font_entry& font, const v
   page.current_font = outer_font;
 }
 
+// The packet carried out with the position and the movement registers kept as they were.
+void carry_out_in_place(page_interpreter& interpreter, font_entry& font, const vf_character& ch) {
+  page_state& page = interpreter.page;
+  const position_state position = page.position;
+  const std::int32_t w = page.w, x = page.x, y = page.y, z = page.z;
+  carry_out_packet(interpreter, font, ch);
+  page.position = position;
+  page.w = w;
+  page.x = x;
+  page.y = y;
+  page.z = z;
+}
+
 bool made_of_itself(const page_interpreter& interpreter, const font_entry& font) {
   for (const packet_frame* frame = interpreter.packet; frame != nullptr; frame = frame->outer)
     if (frame->font->virtual_file == font.virtual_file) return true;
@@ -156,25 +169,18 @@ bool refused(page_interpreter& interpreter, const font_entry& font, std::uint8_t
 void set_virtual_character(page_interpreter& interpreter, font_entry& font, std::uint8_t code, bool advance) {
   const std::optional<vf_character>& ch = font.virtual_file->characters[code];
   if (!ch || refused(interpreter, font, code)) return;
-  std::int32_t width = 0;
-  if (advance) {
-    const vf_packet_form& form = form_of_packet(interpreter.fonts, font, *ch, code);
-    if (form.kind == vf_packet_form::lone_character) {
-      set_lone_character(interpreter, font, form);
-      return;
-    }
-    width = form.tfm_width;
+  if (!advance) {
+    carry_out_in_place(interpreter, font, *ch);
+    return;
   }
-  page_state& page = interpreter.page;
-  const position_state position = page.position;
-  const std::int32_t w = page.w, x = page.x, y = page.y, z = page.z;
-  carry_out_packet(interpreter, font, *ch);
-  page.position = position;
-  page.w = w;
-  page.x = x;
-  page.y = y;
-  page.z = z;
-  if (advance) paint_rule(interpreter, 0, width, true);
+  const vf_packet_form& form = form_of_packet(interpreter.fonts, font, *ch, code);
+  if (form.kind == vf_packet_form::lone_character) {
+    set_lone_character(interpreter, font, form);
+    return;
+  }
+  const std::int32_t width = form.tfm_width;
+  carry_out_in_place(interpreter, font, *ch);
+  paint_rule(interpreter, 0, width, true);
 }
 
 void select_local_font(page_interpreter& interpreter, std::uint32_t number) {

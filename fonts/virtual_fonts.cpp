@@ -95,9 +95,9 @@ std::int32_t virtual_character_width(const font_entry& font, std::uint8_t code) 
   return ch ? scaled_fix_word(ch->tfm_width, static_cast<std::int32_t>(font.scaled_size)) : 0;
 }
 
-font_entry* local_font(font_library& fonts, font_entry& font, std::size_t index) {
-  font_entry*& local = font.local_fonts[index];
-  if (local == nullptr) local = load_local_font(fonts, font.virtual_file->fonts[index], font);
+font_entry* local_font_at_first_use(font_library& fonts, font_entry& font, std::size_t index) {
+  font_entry* local = load_local_font(fonts, font.virtual_file->fonts[index], font);
+  font.local_fonts[index] = local;
   return local;
 }
 
