@@ -32,8 +32,9 @@ std::int64_t page_dots(const device_description& device) {
 void BM_PrintBusyPage(benchmark::State& state) {
   const device_description& device = *epson_9pin_devices[static_cast<std::size_t>(state.range(0))];
   console_sink console;
-  run_context run(console);
-  run.settings.run_length_encoding = state.range(1) != 0;
+  run_settings settings = default_settings();
+  run_context run(console, settings);
+  settings.run_length_encoding = state.range(1) != 0;
   page_image image;
   allocate_page_image(run, image, device.rows, device.columns);
   clear_bitmap(image);
@@ -58,7 +59,8 @@ void BM_PaintTextPage(benchmark::State& state) {
   const device_description& device = letter_quality ? epson_9pin_240x216 : epson_9pin_60x72;
   const double scale = letter_quality ? 250.0 / 120.6 : 1.0;
   console_sink console;
-  run_context run(console);
+  run_settings settings = default_settings();
+  run_context run(console, settings);
   font_library fonts(run);
   font_entry font;
   stream_ptr file =

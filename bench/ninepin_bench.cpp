@@ -86,13 +86,14 @@ void BM_TranslateExpandedTenPages(benchmark::State& state) {
 
 void BM_PrintBusyPage(benchmark::State& state) {
   console_sink console;
-  run_context run(console);
+  run_settings settings = default_settings();
+  run_context run(console, settings);
   page_image image;
   allocate_page_image(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   clear_bitmap(image);
   for (int r = 0; r < image.rows; r += 3)
     fill_rectangle(image, static_cast<std::int16_t>(r % 17), static_cast<std::int16_t>(r), 480, 1);
-  run.settings.run_length_encoding = state.range(0) != 0;
+  settings.run_length_encoding = state.range(0) != 0;
   stream_ptr output = open_stream("/dev/null", "wb");
   stream_sink printer(*output, "/dev/null");
   for (auto _ : state) print_page_image(run, epson_9pin_60x72, image, printer);
@@ -100,7 +101,8 @@ void BM_PrintBusyPage(benchmark::State& state) {
 
 void BM_FillRules(benchmark::State& state) {
   console_sink console;
-  run_context run(console);
+  run_settings settings = default_settings();
+  run_context run(console, settings);
   page_image image;
   allocate_page_image(run, image, epson_9pin_60x72.rows, epson_9pin_60x72.columns);
   for (auto _ : state) {
@@ -131,7 +133,8 @@ struct loaded_font {
     font.font_stream = file.get();
   }
   console_sink console;
-  run_context run{console};
+  run_settings settings = default_settings();
+  run_context run(console, settings);
   font_library fonts{run};
   font_entry font;
   stream_ptr file;
@@ -165,7 +168,9 @@ void decode_fonts(benchmark::State& state, bool pk, Filter takes) {
         chosen.emplace_back(f.get(), static_cast<std::uint8_t>(c));
     }
   std::int64_t rows = 0;
-  const row_callback count_row = [&rows](std::uint8_t, std::int16_t) { ++rows; };
+  const row_callback count_row = [&rows](std::uint8_t, std::int16_t, std::span<const std::uint32_t>) {
+    ++rows;
+  };
   for (auto _ : state)
     for (auto& [f, c] : chosen)
       (pk ? decode_pk_character : decode_gf_character)(f->fonts, f->font, *f->file, c, &count_row);

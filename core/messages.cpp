@@ -21,24 +21,39 @@ std::string vformat(const char* format, std::va_list args) {
   return text;
 }
 
+// Without a document the counters are all 0, as they are before its first page.
 std::string counters_line(const run_context& run) {
-  return "Current TeX page counters: [" + format_page_counters(run.messages.tex_counters) + "]\r\n";
+  static constexpr std::array<std::int32_t, 10> none{};
+  const document_context* document = run.messages.document;
+  return "Current TeX page counters: [" + format_page_counters(document ? document->tex_counters : none) +
+         "]\r\n";
 }
 
 // Opens the log at the first diagnostic; true when an attempt was made.
 bool open_log_if_needed(run_context& run) {
   message_state& m = run.messages;
-  if (!run.settings.log_enabled || m.log_file != nullptr || m.log_file_name.empty()) return false;
+  if (!run.settings.log_enabled || m.log_sink != nullptr || m.log_file != nullptr || m.log_file_name.empty())
+    return false;
   // A log named like the DVI file being read (the argument paper.err) would empty it: that log cannot be
   // made.
-  bool is_the_dvi_file = m.dvi_file != nullptr && is_open_file(m.log_file_name, *m.dvi_file);
+  const stream* dvi_file = m.document != nullptr ? m.document->dvi_file : nullptr;
+  bool is_the_dvi_file = dvi_file != nullptr && is_open_file(m.log_file_name, *dvi_file);
   if (!is_the_dvi_file) m.log_file = open_stream(m.log_file_name, "w+");
   trace_open(run, m.log_file.get(), m.log_file_name, "w+");
   return true;
 }
 
 bool log_is_writable(const run_context& run) {
-  return run.settings.log_enabled && run.messages.log_file != nullptr && !run.messages.log_file_name.empty();
+  const message_state& m = run.messages;
+  return run.settings.log_enabled &&
+         (m.log_sink != nullptr || (m.log_file != nullptr && !m.log_file_name.empty()));
+}
+
+// A log that should be open and is not.
+bool log_missing(const run_context& run) {
+  const message_state& m = run.messages;
+  return run.settings.log_enabled && m.log_sink == nullptr && m.log_file == nullptr &&
+         !m.log_file_name.empty();
 }
 
 void report_log_failure(run_context& run) {
@@ -53,6 +68,10 @@ void report_log_failure(run_context& run) {
 void write_to_log(run_context& run, const std::string& text) {
   message_state& m = run.messages;
   if (m.log_write_failed) return;
+  if (m.log_sink != nullptr) {
+    m.log_sink->write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return;
+  }
   write_text(*m.log_file, text);
   m.log_bytes_written += text.size();
   if (!flush_stream(*m.log_file)) report_log_failure(run);
@@ -91,8 +110,7 @@ void report_warning(run_context& run, std::string_view text) {
     run.console.error_text(format_text("[Log file [%s] created]\r\n", m.log_file_name.c_str()));
   if (log_is_writable(run))
     write_to_log(run, std::string(line_end) + std::string(text) + std::string(line_end) + counters_line(run));
-  if (run.settings.log_enabled && m.log_file == nullptr && !m.log_file_name.empty())
-    report_fatal(run, format_text("Cannot open log file [%s]", m.log_file_name.c_str()));
+  if (log_missing(run)) report_fatal(run, format_text("Cannot open log file [%s]", m.log_file_name.c_str()));
   run.console.error_text(std::string(line_end) + std::string(text) + std::string(line_end));
   if (!m.log_file_name.empty()) run.console.error_text(counters_line(run));
 }

@@ -20,14 +20,21 @@ struct run_end {
 // The end after a fatal error: its entry is written, and the exit status is 1.
 struct fatal_error : run_end {};
 
-struct message_state {
-  std::string log_file_name;     // set for every DVI file; empty until the first one is opened
-  stream_ptr log_file;           // created at the first diagnostic, kept open for the rest of the run
-  std::int16_t exit_status = 0;  // 1 after a fatal error
+// What the reporters are told of the document being read. The document owns it; the run's messages are
+// given it for as long as the document is read.
+struct document_context {
   std::array<std::int32_t, 10> tex_counters{};  // \count0..\count9 of the page being printed
   const stream* dvi_file = nullptr;             // the DVI file being read: a log that is that file is refused
-  std::size_t log_bytes_written = 0;            // what the log holds: the most that is copied back from it
-  bool log_write_failed = false;                // the log could not be written: said once, and the run fails
+};
+
+struct message_state {
+  std::string log_file_name;      // set for every DVI file; empty until the first one is opened
+  stream_ptr log_file;            // created at the first diagnostic, kept open for the rest of the run
+  byte_sink* log_sink = nullptr;  // a caller's log, written instead of the file
+  std::int16_t exit_status = 0;   // 1 after a fatal error
+  const document_context* document = nullptr;  // the document being read, while there is one
+  std::size_t log_bytes_written = 0;           // what the log holds: the most that is copied back from it
+  bool log_write_failed = false;               // the log could not be written: said once, and the run fails
 };
 
 // printf-style formatting into a string of whatever length the result needs.

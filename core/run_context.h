@@ -1,5 +1,6 @@
 // The run: what every layer of the translator reads and reports to while the DVI files of one command are
-// translated. Made once per run; a second run in the same process makes its own.
+// translated. Made once per run; a second run in the same process makes its own. The run reads settings that
+// it does not own: whoever made them may change them while the switches are read, the run never does.
 #pragma once
 
 #include "core/magnification.h"
@@ -10,10 +11,13 @@
 namespace ninepin {
 
 struct run_context {
-  explicit run_context(text_sink& console_sink, run_settings initial = default_settings())
-      : settings(std::move(initial)), console(console_sink) {}
+  run_context(text_sink& console_sink, const run_settings& given) : settings(given), console(console_sink) {}
+  // Settings that go before the run would leave it reading nothing.
+  run_context(text_sink& console_sink, run_settings&& passing) = delete;
+  run_context(const run_context&) = delete;
+  run_context& operator=(const run_context&) = delete;
 
-  run_settings settings;
+  const run_settings& settings;
   message_state messages;
   magnification_family magnifications;
   format_preferences preferences;  // numbered from settings.font_formats for every DVI file

@@ -30,14 +30,21 @@ int upper(unsigned char c) {
 
 }  // namespace
 
-run_settings default_settings() {
+run_settings built_in_settings() {
   run_settings settings;
+  settings.program_name = "ninepin";
   settings.help_command = "man ninepin";
   settings.input_directory = "d:\\tex\\inputs\\";
-  settings.font_directory = default_font_directory();
+  settings.font_directory = "fonts/";
   settings.font_formats = "PK-GF-PXL";
   settings.substitution_base_name = "texfonts";
   settings.substitution_extension = ".sub";
+  return settings;
+}
+
+run_settings default_settings() {
+  run_settings settings = built_in_settings();
+  settings.font_directory = default_font_directory();
   apply_environment("DVIHELP", settings.help_command);
   apply_environment("TEXINPUTS", settings.input_directory);
   apply_environment("TEXFONTS", settings.font_directory);

@@ -68,7 +68,10 @@ struct run_settings {
   std::optional<paper_description> paper;  // -s; else the document's or letter
 };
 
-// The built-in defaults with DVIHELP, TEXINPUTS, TEXFONTS and FONTLIST applied from the environment.
+// The built-in defaults alone, read from nowhere: fonts in "fonts/", inputs in "d:\tex\inputs\".
+run_settings built_in_settings();
+// The built-in defaults with the user's font cache (XDG_CACHE_HOME, HOME) and DVIHELP, TEXINPUTS, TEXFONTS
+// and FONTLIST applied from the environment.
 run_settings default_settings();
 
 struct format_preferences {

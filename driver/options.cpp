@@ -63,8 +63,7 @@ std::int32_t clamp_to_int32(double x) {
   throw switch_refusal{"option():  ", std::move(reason)};
 }
 
-void set_environment_setting(run_context& run, std::string_view argument) {
-  run_settings& settings = run.settings;
+void set_environment_setting(run_settings& settings, std::string_view argument) {
   std::size_t equals = argument.rfind('=');
   std::string whole(argument);
   if (equals == std::string_view::npos)
@@ -103,8 +102,8 @@ const device_description* named_device(std::string_view value) {
   refuse(format_text("Bad switch [%s]--expected one of:%s", whole.c_str(), expected.c_str()));
 }
 
-void set_magnification(run_context& run, const device_description& device, std::string_view value) {
-  run_settings& settings = run.settings;
+void set_magnification(run_settings& settings, run_context& run, const device_description& device,
+                       std::string_view value) {
   const magnification_family& family = run.magnifications;
   const double base = device.magnification;
   std::string text(value);
@@ -144,11 +143,11 @@ double offset_inches(std::string_view value) {
       false};
 }
 
-void set_paper(run_context& run, std::string_view argument) {
+void set_paper(run_settings& settings, std::string_view argument) {
   paper_reading reading = read_paper_switch(argument.substr(2));
   std::string whole(argument);
   if (!reading.paper) refuse(format_text("Bad switch [%s]--%s", whole.c_str(), reading.fault.c_str()));
-  run.settings.paper = reading.paper;
+  settings.paper = reading.paper;
 }
 
 bool is_page_number_character(char c) {
@@ -192,8 +191,7 @@ int scan_page_range(std::string_view text, long long (&numbers)[3]) {
   return fields;
 }
 
-void add_page_range(run_context& run, std::string_view argument) {
-  run_settings& settings = run.settings;
+void add_page_range(run_settings& settings, std::string_view argument) {
   std::string whole(argument);
   std::string_view value = argument.substr(2);
   if (static_cast<int>(settings.page_ranges.size()) >= max_page_ranges) {
@@ -299,7 +297,7 @@ void print_usage(run_context& run, const device_description& device) {
   run.console.error_text(usage_text(run, device));
 }
 
-const device_description& select_device(run_context& run, const std::vector<std::string>& words) {
+const device_description& select_device(run_settings& settings, const std::vector<std::string>& words) {
   const device_description* chosen = &epson_9pin_60x72;
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string_view word = words[i];
@@ -307,12 +305,12 @@ const device_description& select_device(run_context& run, const std::vector<std:
     chosen = named_device(word.substr(2));
     if (chosen == nullptr) refuse_device(word);
   }
-  run.settings.run_magnification = chosen->magnification;
+  settings.run_magnification = chosen->magnification;
   return *chosen;
 }
 
-void apply_switch(run_context& run, const device_description& device, std::string_view argument) {
-  run_settings& settings = run.settings;
+void apply_switch(run_settings& settings, run_context& run, const device_description& device,
+                  std::string_view argument) {
   if (argument.empty() || argument[0] != '-') return;
   char letter =
       argument.size() > 1 ? static_cast<char>(upper(static_cast<unsigned char>(argument[1]))) : '\0';
@@ -330,7 +328,7 @@ void apply_switch(run_context& run, const device_description& device, std::strin
       settings.debug_flags |= static_cast<std::uint16_t>(read_integer(value) & 255);
       return;
     case 'E':
-      set_environment_setting(run, argument);
+      set_environment_setting(settings, argument);
       return;
     case 'F':
       settings.substitution_file_name = std::string(value);
@@ -341,10 +339,10 @@ void apply_switch(run_context& run, const device_description& device, std::strin
       settings.log_enabled = false;
       return;
     case 'M':
-      set_magnification(run, device, value);
+      set_magnification(settings, run, device, value);
       return;
     case 'O':
-      add_page_range(run, argument);
+      add_page_range(settings, argument);
       return;
     case 'P':
       settings.preload_fonts = false;
@@ -356,7 +354,7 @@ void apply_switch(run_context& run, const device_description& device, std::strin
       settings.run_length_encoding = true;
       return;
     case 'S':
-      set_paper(run, argument);
+      set_paper(settings, argument);
       return;
     case 'T':
       return;

@@ -9,6 +9,7 @@ namespace ninepin {
 
 struct device_description;
 struct run_context;
+struct run_settings;
 
 // A switch that cannot be read, thrown by select_device and apply_switch. ninepin shows its usage text, then
 // ends the run with the reporter's name and the reason; ninepin-fonts gives the reason in its own words.
@@ -31,9 +32,11 @@ void print_usage(run_context& run, const device_description& device);
 // The printer that the -g switches of a command line choose, the last one counting; the original single
 // density without one. Its magnification becomes the run's, which the other switches' magsteps count from.
 // A value that names no device is refused (switch_refusal).
-const device_description& select_device(run_context& run, const std::vector<std::string>& words);
-// Applies one switch to the run's settings; a bad one is refused (switch_refusal). -g is left to
-// select_device, which the other switches need first: magsteps count from the device's magnification.
-void apply_switch(run_context& run, const device_description& device, std::string_view argument);
+const device_description& select_device(run_settings& settings, const std::vector<std::string>& words);
+// Applies one switch to the settings being read, with the run that reads them reporting its warnings; a bad
+// one is refused (switch_refusal). -g is left to select_device, which the other switches need first: magsteps
+// count from the device's magnification.
+void apply_switch(run_settings& settings, run_context& run, const device_description& device,
+                  std::string_view argument);
 
 }  // namespace ninepin

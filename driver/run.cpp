@@ -40,8 +40,10 @@ struct file_page_range {
   std::int32_t step = 0;
 };
 
-// This file's copy of the page ranges, with negative page numbers counted from its own end.
+// This file's copy of the page ranges, with negative page numbers counted from its own end. Without any
+// every page prints: from the first to the last, whatever the file's length.
 std::vector<file_page_range> ranges_for_file(const run_settings& settings, std::int32_t page_total) {
+  if (settings.page_ranges.empty()) return {file_page_range{1, page_total, 1}};
   std::vector<file_page_range> ranges;
   for (const page_range& switch_range : settings.page_ranges) {
     file_page_range r{switch_range.first, switch_range.last, switch_range.step};
@@ -74,11 +76,11 @@ void report_missing_fonts(run_context& run, const font_library& fonts, std::stri
                                    : format_text("%zu fonts are missing: ", missing) + command);
 }
 
-void print_pages(page_interpreter& interpreter) {
+page_outcome print_pages(page_interpreter& interpreter) {
   run_context& run = interpreter.run;
   const postamble_state& post = interpreter.doc.postamble;
   std::int32_t total = post.page_count;
-  if (total <= 0) return;
+  if (total <= 0) return page_outcome::done;
   std::vector<file_page_range> ranges = ranges_for_file(run.settings, total);
   std::int32_t page = run.settings.backwards ? total : 1;
   std::int32_t end = run.settings.backwards ? 1 : total;
@@ -86,10 +88,12 @@ void print_pages(page_interpreter& interpreter) {
   for (;;) {
     if (page_selected(ranges, page)) {
       if (!run.settings.quiet) run.console.error_text(format_text("[%d", page));
-      interpret_page(interpreter, post.page_table[static_cast<std::size_t>(page - 1)]);
+      if (interpret_page(interpreter, post.page_table[static_cast<std::size_t>(page - 1)]) ==
+          page_outcome::postamble_reached)
+        return page_outcome::postamble_reached;
       if (!run.settings.quiet) run.console.error_text("] ");
     }
-    if (page == end) break;
+    if (page == end) return page_outcome::done;
     page += increment;
   }
 }
@@ -120,13 +124,13 @@ paper_description document_paper(run_context& run, document& doc, const device_d
   return letter_paper;
 }
 
-// The log must not be checked against a DVI file that is gone.
-class dvi_file_watch {
+// The messages must not be told of a document that is gone.
+class document_watch {
  public:
-  explicit dvi_file_watch(message_state& messages) : messages_(messages) {}
-  dvi_file_watch(const dvi_file_watch&) = delete;
-  dvi_file_watch& operator=(const dvi_file_watch&) = delete;
-  ~dvi_file_watch() { messages_.dvi_file = nullptr; }
+  explicit document_watch(message_state& messages) : messages_(messages) {}
+  document_watch(const document_watch&) = delete;
+  document_watch& operator=(const document_watch&) = delete;
+  ~document_watch() { messages_.document = nullptr; }
 
  private:
   message_state& messages_;
@@ -140,28 +144,32 @@ class dvi_file_watch {
 }
 
 // A bad -g is the first complaint wherever it stands, and its usage text shows the original device.
-const device_description& chosen_device(run_context& run, const std::vector<std::string>& words) {
+const device_description& chosen_device(run_settings& settings, run_context& run,
+                                        const std::vector<std::string>& words) {
   try {
-    return select_device(run, words);
+    return select_device(settings, words);
   } catch (const switch_refusal& refusal) {
     refuse_switch(run, epson_9pin_60x72, refusal);
   }
 }
 
-void apply_switches(run_context& run, const device_description& device,
+void apply_switches(run_settings& settings, run_context& run, const device_description& device,
                     const std::vector<std::string>& words) {
   try {
     for (std::size_t i = 1; i < words.size(); ++i)
-      if (is_switch(words[i])) apply_switch(run, device, words[i]);
+      if (is_switch(words[i])) apply_switch(settings, run, device, words[i]);
   } catch (const switch_refusal& refusal) {
     refuse_switch(run, device, refusal);
   }
 }
 
-void translate_files(run_context& run, font_library& fonts, const std::vector<std::string>& words,
-                     const document_io& io) {
+// Reads the command line into the settings, the device and the documents, the run reporting on it as it
+// reads (its settings are these very ones). Ends the run (run_end) where the command line is the whole of it:
+// --help, --version, no arguments or a switch that cannot be read.
+translation_settings read_command_line(run_settings& settings, run_context& run,
+                                       const std::vector<std::string>& words) {
   const device_description& default_device = epson_9pin_60x72;
-  run.settings.program_name = words.empty() ? "ninepin" : words[0];
+  settings.program_name = words.empty() ? "ninepin" : words[0];
   // Asked for by name, the usage text and the version are the output itself.
   if (asks_for(words, "--help")) {
     run.console.output_text(help_text(run, default_device));
@@ -175,23 +183,36 @@ void translate_files(run_context& run, font_library& fonts, const std::vector<st
     print_usage(run, default_device);
     end_run(1);
   }
-  const device_description& device = chosen_device(run, words);
-  fonts.dot_shape = painted_dot_shape(device);
-  apply_switches(run, device, words);
+  const device_description& device = chosen_device(settings, run, words);
+  apply_switches(settings, run, device, words);
   for (std::size_t i = 1; i < words.size(); ++i)
-    if (shapes_font_files(words[i])) run.settings.font_making_switches += " " + words[i];
+    if (shapes_font_files(words[i])) settings.font_making_switches += " " + words[i];
+  // Pages chosen with -o need every font of the file: -p does not hold with them.
+  if (!settings.page_ranges.empty()) settings.preload_fonts = true;
+  return {settings, &device};
+}
+
+std::vector<dvi_document> named_documents(const std::vector<std::string>& words,
+                                          const std::vector<std::uint8_t>* bytes) {
+  std::vector<dvi_document> documents;
+  for (std::size_t i = 1; i < words.size(); ++i)
+    if (!is_switch(words[i])) documents.push_back({words[i], bytes});
+  return documents;
+}
+
+void translate_documents(run_context& run, font_library& fonts, const device_description& device,
+                         const std::vector<dvi_document>& documents, byte_sink* printout) {
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
-  // Without -o every page prints: from the first to the last, whatever the file's length.
-  if (run.settings.page_ranges.empty())
-    run.settings.page_ranges.push_back(page_range{1, -1, 1});
-  else
-    run.settings.preload_fonts = true;
   printing_sink printer(run, fonts, device);
-  for (std::size_t i = 1; i < words.size(); ++i)
-    if (!is_switch(words[i])) translate_dvi_file(run, fonts, printer, words[i], io);
+  for (const dvi_document& document : documents)
+    translate_dvi_file(run, fonts, printer, document.name, document_io{document.bytes, printout});
 }
 
 }  // namespace
+
+print_resolution resolution_of(const device_description& device) {
+  return {device.dots_per_inch_across, device.dots_per_inch_down, painted_dot_shape(device)};
+}
 
 void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,
                         const document_io& io) {
@@ -200,29 +221,34 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   if (p.gf_preference < 0 && p.pk_preference < 0 && p.pxl_preference < 0)
     report_fatal(run, "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts");
   document doc;
-  dvi_file_watch watch(run.messages);
-  open_document(run, doc, fonts, name, io, printer.device());
+  document_watch watch(run.messages);
+  open_document(run, doc, fonts, name, io, resolution_of(printer.device()));
   printer.prepare(*doc.printer);
   read_postamble(run, doc, fonts);
   printer.begin_printout(document_paper(run, doc, printer.device()));
   page_interpreter interpreter{run, fonts, doc, printer, {}, {}};
-  print_pages(interpreter);
+  const page_outcome outcome = print_pages(interpreter);
   printer.end_printout();
+  // Pages that run into the postamble end the run as soon as their file is closed.
+  if (outcome == page_outcome::postamble_reached) {
+    close_document(run, doc, fonts);
+    end_run(run.messages.exit_status);
+  }
   report_missing_fonts(run, fonts, name);
   close_document(run, doc, fonts);
 }
 
-int translate(const std::vector<std::string>& words, const translation_io& io) {
+int translate(const translation_settings& settings, const std::vector<dvi_document>& documents,
+              const translation_sinks& sinks) {
   console_sink process_console;
-  run_context run(io.console != nullptr ? *io.console : process_console);
+  run_context run(sinks.messages != nullptr ? *sinks.messages : process_console, settings.run);
+  run.messages.log_sink = sinks.log;
   font_library fonts(run);
-  std::optional<std::vector<std::uint8_t>> streamed;
-  if (io.dvi_stream != nullptr)
-    streamed.emplace(std::istreambuf_iterator<char>(*io.dvi_stream), std::istreambuf_iterator<char>());
-  const document_io documents{streamed ? &*streamed : io.dvi_bytes, io.printer};
+  const device_description& device = settings.device != nullptr ? *settings.device : epson_9pin_60x72;
+  fonts.dot_shape = painted_dot_shape(device);
   int status = 0;
   try {
-    translate_files(run, fonts, words, documents);
+    translate_documents(run, fonts, device, documents, sinks.printout);
     status = run.messages.exit_status;
   } catch (const run_end& end) {
     status = end.status;
@@ -230,6 +256,27 @@ int translate(const std::vector<std::string>& words, const translation_io& io) {
   end_document_fonts(fonts);
   close_log(run);
   return final_status(run, status);
+}
+
+int translate(const std::vector<std::string>& words, const translation_io& io) {
+  console_sink process_console;
+  text_sink& console = io.console != nullptr ? *io.console : process_console;
+  run_settings settings = default_settings();
+  std::optional<translation_settings> command;
+  {
+    run_context reader(console, settings);
+    try {
+      command = read_command_line(settings, reader, words);
+    } catch (const run_end& end) {
+      close_log(reader);
+      return final_status(reader, end.status);
+    }
+  }
+  std::optional<std::vector<std::uint8_t>> streamed;
+  if (io.dvi_stream != nullptr)
+    streamed.emplace(std::istreambuf_iterator<char>(*io.dvi_stream), std::istreambuf_iterator<char>());
+  return translate(*command, named_documents(words, streamed ? &*streamed : io.dvi_bytes),
+                   translation_sinks{io.printer, nullptr, &console});
 }
 
 int run_ninepin(int argc, char** argv) {

@@ -5,13 +5,18 @@
 
 namespace ninepin {
 
+struct device_description;
 struct document_io;
 struct font_library;
 struct run_context;
+struct print_resolution;
 class printing_sink;
 
 // The whole program: returns the exit status.
 int run_ninepin(int argc, char** argv);
+
+// What the document needs to know of the device: the units of its offsets and the shape of its dots.
+print_resolution resolution_of(const device_description& device);
 
 // Translates one DVI file named on the command line.
 void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,

@@ -1,17 +1,13 @@
 #include "dvi/document.h"
 
-#include <algorithm>
 #include <cstdint>
 
-#include "core/arithmetic.h"
 #include "core/byte_readers.h"
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "dvi/dvi_commands.h"
 #include "fonts/font_library.h"
 #include "platform/stream.h"
-#include "printer/device.h"
-#include "printer/epson.h"
 
 namespace ninepin {
 
@@ -78,12 +74,6 @@ void open_output_file(run_context& run, document& doc) {
   doc.printer = &*doc.output_sink;
 }
 
-// An offset too large for its 16 bits is held at the nearest end of their range: wrapped around, an offset of
-// some thousand inches would come out as a few dots and print the page as if it were near the corner.
-std::int16_t dots(double inches, double per_inch) {
-  return static_cast<std::int16_t>(std::clamp(truncate_to_int32(inches * per_inch), INT16_MIN, INT16_MAX));
-}
-
 }  // namespace
 
 dvi_argument_names split_dvi_argument(std::string_view argument) {
@@ -97,8 +87,8 @@ dvi_argument_names split_dvi_argument(std::string_view argument) {
 }
 
 void open_document(run_context& run, document& doc, font_library& fonts, std::string_view argument,
-                   const document_io& io, const device_description& device) {
-  run.messages.tex_counters.fill(0);
+                   const document_io& io, const print_resolution& resolution) {
+  run.messages.document = &doc.context;
   end_document_fonts(fonts);
   fonts.rasters.raster_words_used = 0;
 
@@ -106,11 +96,11 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
   const std::string stem = doc.dvi_names.stem();
   doc.dvi_file_name = doc.dvi_names.dvi_file_name();
   doc.output_file_name = stem + ".e72";
-  if (run.settings.substitution_file_name.empty())
-    run.settings.substitution_file_name = stem + run.settings.substitution_extension;
+  if (fonts.substitution.named_after_document.empty())
+    fonts.substitution.named_after_document = stem + run.settings.substitution_extension;
 
   doc.dvi_file = open_dvi_file(run, doc, io);
-  run.messages.dvi_file = doc.dvi_file.get();
+  doc.context.dvi_file = doc.dvi_file.get();
   if (io.printer != nullptr)
     doc.printer = io.printer;
   else
@@ -124,10 +114,7 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
   run.messages.log_file_name =
       (beside_output ? doc.dvi_names.directory : std::string()) + doc.dvi_names.base_name + ".err";
 
-  doc.geometry.x_offset_pixels = dots(run.settings.x_offset_inches, device.dots_per_inch_across);
-  doc.geometry.y_offset_pixels = dots(run.settings.y_offset_inches, device.dots_per_inch_down);
-  const font_dot_shape shape = painted_dot_shape(device);
-  doc.geometry.dots_down_per_dot_across = static_cast<double>(shape.down) / shape.across;
+  doc.resolution = resolution;
 
   stream& file = *doc.dvi_file;
   if (read_unsigned(file, 1) != dvi_pre)
@@ -146,7 +133,7 @@ void close_document(run_context& run, document& doc, font_library& fonts) {
     report_fatal(run, format_text("dviterm(): Output error on file [%s] -- %s", doc.printer->name().c_str(),
                                   error_reason(doc.printer->error_code()).c_str()));
   }
-  run.messages.dvi_file = nullptr;
+  doc.context.dvi_file = nullptr;
   doc.printer = nullptr;
   doc.output_sink.reset();
   doc.output_file.reset();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/messages.h"
+#include "dvi/page_geometry.h"
 #include "dvi/special_handling.h"
 #include "platform/stream.h"
 
@@ -14,21 +16,9 @@ namespace ninepin {
 
 struct run_context;
 struct font_library;
-struct device_description;
-
-// How DVI positions become page pixels.
-struct page_geometry {
-  double dots_down_per_dot_across = 1.0;  // the shape of the pixels the page is painted in
-  double pixels_per_dvi_unit_across = 0.0;
-  double pixels_per_dvi_unit_down = 0.0;
-  std::int16_t x_offset_pixels = 0;  // printer dots across, -x
-  std::int16_t y_offset_pixels = 0;  // printer dots down, -y
-};
 
 struct postamble_state {
-  std::uint32_t dvi_num = 0;
-  std::uint32_t dvi_den = 0;
-  std::uint32_t dvi_mag = 0;             // 1000 = unmagnified
+  dvi_scale scale;
   std::vector<std::int32_t> page_table;  // file offsets of the BOPs in file order, as many as the file holds
   std::int32_t page_count = 0;           // entries of page_table
 };
@@ -59,10 +49,12 @@ struct document {
   std::string dvi_file_name;
   std::string output_file_name;  // the .e72 file
   stream_ptr dvi_file;
+  document_context context;                // what the run's messages say of this document
   stream_ptr output_file;                  // null when the printout goes to a caller's sink
   std::optional<stream_sink> output_sink;  // the printer bytes into output_file
   byte_sink* printer = nullptr;            // where the printout goes
-  page_geometry geometry;
+  print_resolution resolution;             // the printer's, for the geometry
+  page_geometry geometry;                  // worked out when the postamble gives the file's scale
   postamble_state postamble;
   special_record specials;  // what the file's specials have said
 };
@@ -70,7 +62,7 @@ struct document {
 // Opens the DVI file named by the argument (or reads the given bytes under its name) and its output, and
 // checks its preamble.
 void open_document(run_context& run, document& doc, font_library& fonts, std::string_view argument,
-                   const document_io& io, const device_description& device);
+                   const document_io& io, const print_resolution& resolution);
 // Ends the DVI file: its output flushed and closed, its fonts released.
 void close_document(run_context& run, document& doc, font_library& fonts);
 

@@ -16,7 +16,7 @@ namespace ninepin {
 
 namespace {
 
-enum class page_step { go_on, page_done };
+enum class page_step { go_on, page_done, postamble_reached };
 
 stream& file(page_interpreter& interpreter) {
   return interpreter.commands != nullptr ? *interpreter.commands : *interpreter.doc.dvi_file;
@@ -45,10 +45,11 @@ page_step begin_page(page_interpreter& interpreter) {
   run_context& run = interpreter.run;
   if (page.in_page) return page_step::page_done;  // a second BOP: the page is dropped
   page.in_page = true;
-  for (auto& counter : run.messages.tex_counters) counter = read_signed(file(interpreter), 4);
-  interpreter.sink.begin_page(run.messages.tex_counters);
+  std::array<std::int32_t, 10>& counters = interpreter.doc.context.tex_counters;
+  for (auto& counter : counters) counter = read_signed(file(interpreter), 4);
+  interpreter.sink.begin_page(counters);
   if (!run.settings.quiet)
-    run.console.error_text(format_text("{%s}", format_page_counters(run.messages.tex_counters).c_str()));
+    run.console.error_text(format_text("{%s}", format_page_counters(counters).c_str()));
   read_signed(file(interpreter), 4);
   page.w = page.x = page.y = page.z = 0;
   page.depth = 0;
@@ -135,15 +136,11 @@ void move_with_register(page_interpreter& interpreter, int command, int zero_for
   move(interpreter, routine, reg);
 }
 
-[[noreturn]] void misplaced_command(page_interpreter& interpreter, int command) {
+// The pages may run into the postamble: that ends the page, and the caller decides what follows.
+page_step misplaced_command(page_interpreter& interpreter, int command) {
   run_context& run = interpreter.run;
   if (command == dvi_pre) report_fatal(run, "prtpage():  PRE occurs within file");
-  if (command == dvi_post) {
-    // The pages have run into the postamble: this file's printout is ended and closed, and the run ends.
-    interpreter.sink.end_printout();
-    close_document(run, interpreter.doc, interpreter.fonts);
-    end_run(run.messages.exit_status);
-  }
+  if (command == dvi_post) return page_step::postamble_reached;
   if (command == dvi_post_post) report_fatal(run, "prtpage():  POST_POST with no preceding POST");
   report_fatal(run, format_text("prtpage():  %d is an undefined command", command));
 }
@@ -270,25 +267,32 @@ page_step carry_out(page_interpreter& interpreter, int command) {
       define_font_in_page(interpreter, command);
       break;
     case command_group::misplaced:
-      misplaced_command(interpreter, command);
+      return misplaced_command(interpreter, command);
   }
   return page_step::go_on;
 }
 
 }  // namespace
 
+// A packet that runs into POST stops there, and so does every packet around it: the page ends as one of the
+// file's own pages would, and interpret_page tells its caller.
 void carry_out_packet_command(page_interpreter& interpreter, int command) {
-  carry_out(interpreter, command);
+  if (carry_out(interpreter, command) == page_step::postamble_reached)
+    interpreter.page.postamble_reached = true;
 }
 
-void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset) {
+page_outcome interpret_page(page_interpreter& interpreter, std::int32_t bop_offset) {
   interpreter.commands = interpreter.doc.dvi_file.get();
   interpreter.packet = nullptr;
   interpreter.page.in_page = false;
+  interpreter.page.postamble_reached = false;
   seek_stream(file(interpreter), bop_offset, seek_origin::start);
   // A command byte read at the end of the file counts as 255, an undefined command.
-  while (carry_out(interpreter, read_byte(file(interpreter)) & 0xff) == page_step::go_on) {
-  }
+  page_step step = page_step::go_on;
+  while (step == page_step::go_on && !interpreter.page.postamble_reached)
+    step = carry_out(interpreter, read_byte(file(interpreter)) & 0xff);
+  const bool postamble = step == page_step::postamble_reached || interpreter.page.postamble_reached;
+  return postamble ? page_outcome::postamble_reached : page_outcome::done;
 }
 
 void select_font(page_interpreter& interpreter, std::uint32_t font_number) {

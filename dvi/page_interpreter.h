@@ -32,8 +32,9 @@ struct stack_entry {
 struct page_state {
   std::int32_t w = 0, x = 0, y = 0, z = 0;  // the DVI spacing registers, DVI units
   std::array<stack_entry, dvi_stack_capacity> dvi_stack{};
-  std::int16_t depth = 0;  // entries of dvi_stack in use
-  bool in_page = false;    // set by the page's BOP
+  std::int16_t depth = 0;          // entries of dvi_stack in use
+  bool in_page = false;            // set by the page's BOP
+  bool postamble_reached = false;  // a packet ran into POST: the page ends when the packets return
   position_state position;
   font_entry* current_font = nullptr;  // the selected font; none at the start of a page
 };
@@ -59,8 +60,14 @@ struct page_interpreter {
   packet_frame* packet = nullptr;  // the packet being carried out; null in the page itself
 };
 
+// How carrying out a page ended.
+enum class page_outcome {
+  done,               // at its EOP, or at a second BOP, which drops it
+  postamble_reached,  // a POST among the page's commands: the caller ends the run after this file
+};
+
 // Carries out the page whose BOP is at the given file offset and sends it to the sink at its EOP.
-void interpret_page(page_interpreter& interpreter, std::int32_t bop_offset);
+page_outcome interpret_page(page_interpreter& interpreter, std::int32_t bop_offset);
 // Selects the font of the given number: in a packet, the number its VF file gives the font.
 void select_font(page_interpreter& interpreter, std::uint32_t font_number);
 // Carries out one command of a packet (a VF file's packets hold no page commands).

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/byte_readers.h"
-#include "core/magnification.h"
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "dvi/document.h"
@@ -12,14 +11,6 @@
 #include "platform/stream.h"
 
 namespace ninepin {
-
-namespace {
-
-// TeX writes num / den as the size of a DVI unit in 10^-7 metre, and an inch is 254000 of those: the
-// unmagnified page has 120.6 / 254000 pixels per 10^-7 metre.
-constexpr double pixels_per_tenth_micrometre = 0.00047480314960629923;
-
-}  // namespace
 
 void find_postamble(run_context& run, document& doc) {
   stream& file = *doc.dvi_file;
@@ -43,17 +34,11 @@ void read_postamble(run_context& run, document& doc, font_library& fonts) {
   postamble_state& post = doc.postamble;
   if (read_unsigned(file, 1) != dvi_post) report_fatal(run, "readpost():  POST missing at head of postamble");
   auto last_bop = read_signed(file, 4);
-  post.dvi_num = read_unsigned(file, 4);
-  post.dvi_den = read_unsigned(file, 4);
-  post.dvi_mag = read_unsigned(file, 4);
-  double m = nearest_magstep(run.magnifications, static_cast<std::int32_t>(post.dvi_mag)).factor;
-  page_geometry& geometry = doc.geometry;
-  geometry.pixels_per_dvi_unit_across =
-      ((static_cast<double>(post.dvi_num) / static_cast<double>(post.dvi_den)) *
-       (run.settings.run_magnification / static_cast<double>(default_magnification))) *
-      m * pixels_per_tenth_micrometre;
-  geometry.pixels_per_dvi_unit_down = geometry.pixels_per_dvi_unit_across * geometry.dots_down_per_dot_across;
-  fonts.scale = {post.dvi_mag, geometry.pixels_per_dvi_unit_across};
+  post.scale.num = read_unsigned(file, 4);
+  post.scale.den = read_unsigned(file, 4);
+  post.scale.mag = read_unsigned(file, 4);
+  doc.geometry = work_out_page_geometry(doc.resolution, run.settings, run.magnifications, post.scale);
+  fonts.scale = {post.scale.mag, doc.geometry.pixels_per_dvi_unit_across};
   read_unsigned(file, 4);
   read_unsigned(file, 4);
   if (read_unsigned(file, 2) >= dvi_stack_capacity) report_fatal(run, "readpost():  Stack size is too small");

@@ -70,7 +70,7 @@ void warn_of_landscape(page_interpreter& interpreter) {
 
 // DVI units per inch, from the units the file's preamble gives (a numerator and denominator of 10^-7 m).
 double dvi_units_per_inch(const postamble_state& post) {
-  return post.dvi_num == 0 ? 0.0 : 254000.0 * post.dvi_den / post.dvi_num;
+  return post.scale.num == 0 ? 0.0 : 254000.0 * post.scale.den / post.scale.num;
 }
 
 void hand_to_sink(page_interpreter& interpreter, const parsed_special& special, const special_position& at) {

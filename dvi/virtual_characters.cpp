@@ -103,7 +103,7 @@ void carry_out_packet(page_interpreter& interpreter, font_entry& font, const vf_
   interpreter.packet = &frame;
   const auto end = static_cast<long>(ch.packet_start + ch.packet_length);
   seek_stream(packets, static_cast<long>(ch.packet_start), seek_origin::start);
-  while (!frame.abandoned && tell_stream(packets) < end)
+  while (!frame.abandoned && !page.postamble_reached && tell_stream(packets) < end)
     carry_out_packet_command(interpreter, read_byte(packets));
   seek_stream(packets, outer_position, seek_origin::start);
   page.depth = frame.base_depth;

@@ -65,8 +65,9 @@ std::string usage_text(const std::string& program) {
 }
 
 // ninepin's switches, read as ninepin reads them; one that it refuses is refused here, in the tool's words.
-void read_options(const std::vector<std::string>& words, run_context& run, tool_options& options) {
-  const device_description& device = select_device(run, words);
+void read_options(const std::vector<std::string>& words, run_settings& settings, run_context& run,
+                  tool_options& options) {
+  const device_description& device = select_device(settings, words);
   options.dots = painted_dot_shape(device);
   bool mode_named = false;
   for (std::size_t i = 1; i < words.size(); ++i) {
@@ -95,7 +96,7 @@ void read_options(const std::vector<std::string>& words, run_context& run, tool_
     else if (word.starts_with("--"))
       throw switch_refusal{{}, format_text("%s is not a legal switch", word.c_str())};
     else if (word.starts_with("-"))
-      apply_switch(run, device, word);
+      apply_switch(settings, run, device, word);
     else
       options.dvi_files.push_back(word);
   }
@@ -108,10 +109,11 @@ void read_options(const std::vector<std::string>& words, run_context& run, tool_
 }
 
 // Gives false after the refusal and the usage text for a switch that cannot be read.
-bool read_options_or_refuse(const std::vector<std::string>& words, run_context& run, tool_options& options) {
+bool read_options_or_refuse(const std::vector<std::string>& words, run_settings& settings, run_context& run,
+                            tool_options& options) {
   const std::string& program = run.settings.program_name;
   try {
-    read_options(words, run, options);
+    read_options(words, settings, run, options);
     return true;
   } catch (const switch_refusal& refusal) {
     const std::string& reason = refusal.reason;
@@ -274,12 +276,14 @@ void print_summary(run_context& run, const tally& counts) {
   for (const std::string& failure : counts.failures) run.console.error_text("  failed: " + failure + "\n");
 }
 
-int run_tool(const std::vector<std::string>& words, run_context& run) {
+// The tool owns the settings: the switches set them, and each document names the substitution file until one
+// has.
+int run_tool(const std::vector<std::string>& words, run_settings& settings, run_context& run) {
   const std::string program = words.empty() ? "ninepin-fonts" : words[0];
-  run.settings.program_name = program;
-  run.settings.log_enabled = false;
+  settings.program_name = program;
+  settings.log_enabled = false;
   tool_options options;
-  if (!read_options_or_refuse(words, run, options)) return 1;
+  if (!read_options_or_refuse(words, settings, run, options)) return 1;
   if (options.help) return run.console.output_text(usage_text(program)), 0;
   if (options.version) return run.console.output_text(format_text("ninepin-fonts %s\n", version_text)), 0;
   if (options.dvi_files.empty()) return run.console.error_text(usage_text(program)), 1;
@@ -292,8 +296,8 @@ int run_tool(const std::vector<std::string>& words, run_context& run) {
   for (const std::string& argument : options.dvi_files) {
     if (options.make) check_interruption();
     std::string file = split_dvi_argument(argument).dvi_file_name();
-    if (run.settings.substitution_file_name.empty())
-      run.settings.substitution_file_name = stem_of(file) + run.settings.substitution_extension;
+    if (settings.substitution_file_name.empty())
+      settings.substitution_file_name = stem_of(file) + settings.substitution_extension;
     if (options.expand_virtual) {
       std::optional<std::string> expanded = expand_virtual_fonts(run, file);
       if (!expanded) return 1;
@@ -324,9 +328,10 @@ int run_tool(const std::vector<std::string>& words, run_context& run) {
 }  // namespace
 
 int run_fonts_tool(const std::vector<std::string>& words, text_sink& console) {
-  run_context run(console);
+  run_settings settings = default_settings();
+  run_context run(console, settings);
   try {
-    return run_tool(words, run);
+    return run_tool(words, settings, run);
   } catch (const interrupted& end) {
     console.error_text(format_text("interrupted by %s: the font being made is given up\n",
                                    end.signal == SIGINT ? "SIGINT" : "SIGTERM"));

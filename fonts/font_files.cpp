@@ -99,7 +99,7 @@ std::string failed_search_key(const font_library& fonts, const font_entry& font,
 }
 
 // A failed open says something only under the open trace, so without it only the readings are replayed.
-void replay_failed_search(font_library& fonts, const std::vector<search_step>& steps) {
+void replay_failed_search(font_library& fonts, const search_record& steps) {
   const bool traced = (fonts.run.settings.debug_flags & debug_open_failed) != 0;
   for (const search_step& step : steps) {
     if (step.substitution)
@@ -109,27 +109,14 @@ void replay_failed_search(font_library& fonts, const std::vector<search_step>& s
   }
 }
 
-// Stops the recording however the search ends, a fatal error included.
-struct search_recording {
-  search_recording(search_memo& m, std::vector<search_step>& steps) : memo(m) { memo.recording = &steps; }
-  search_recording(const search_recording&) = delete;
-  search_recording& operator=(const search_recording&) = delete;
-  ~search_recording() { memo.recording = nullptr; }
-  search_memo& memo;
-};
-
 stream_ptr search_remembering_failures(font_library& fonts, font_entry& font, std::string_view name) {
   std::string key = failed_search_key(fonts, font, name);
   if (auto known = fonts.searches.failed.find(key); known != fonts.searches.failed.end()) {
     replay_failed_search(fonts, known->second);
     return nullptr;
   }
-  std::vector<search_step> steps;
-  stream_ptr found;
-  {
-    search_recording recording(fonts.searches, steps);
-    found = search_font_file(fonts, font, name);
-  }
+  search_record steps;
+  stream_ptr found = search_font_file(fonts, font, name, &steps);
   // A search that refused a file it opened is walked again in full, so that it opens and refuses it again.
   const bool refused =
       std::any_of(steps.begin(), steps.end(), [](const search_step& s) { return s.refused; });

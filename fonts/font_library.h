@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/run_context.h"
+#include "fonts/dot_shape.h"
 #include "fonts/font_files.h"
 #include "fonts/font_search.h"
 #include "fonts/font_table.h"
@@ -19,16 +20,6 @@
 #include "fonts/vf_reader.h"
 
 namespace ninepin {
-
-// The dots the page is painted in, which a font's pixels must match. Fonts for dots that are not square are
-// kept apart, in directories named after both resolutions.
-struct font_dot_shape {
-  int across = 1;  // dots per inch across, as a ratio to down: equal for square dots
-  int down = 1;
-  bool aspect_checked = false;  // a font file made for dots of another shape is refused
-
-  bool square() const { return across == down; }
-};
 
 // What the fonts need to know of the DVI file they belong to.
 struct document_scale {
@@ -51,8 +42,6 @@ struct font_library {
   substitution_state substitution;  // the substitution file, kept for the whole run
   search_memo searches;             // the searches that found nothing, for the file being translated
   raster_state rasters;             // the row buffer and the raster words used
-  gf_decoder_state gf_decoder;      // the GF character being decoded
-  pk_decoder_state pk_decoder;      // the PK character being decoded
   document_scale scale;
   font_dot_shape dot_shape;  // of the device, for the whole run
   // The VF files read, by file name: each is read once and held while fonts of the DVI file use it.

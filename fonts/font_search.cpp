@@ -38,22 +38,22 @@ double dots_per_inch(std::uint32_t pixels_per_point) {
   return pixels_per_point / scaled_unit * points_per_inch;
 }
 
-void record_step(font_library& fonts, search_step step) {
-  if (fonts.searches.recording != nullptr) fonts.searches.recording->push_back(std::move(step));
+void record_step(search_record* record, search_step step) {
+  if (record != nullptr) record->push_back(std::move(step));
 }
 
 stream_ptr open_first_candidate(font_library& fonts, font_entry& font, const std::vector<std::string>& names,
-                                bool check_shape) {
+                                bool check_shape, search_record* record) {
   for (const std::string& name : names) {
     stream_ptr file = open_stream(name, "rb");
     trace_open(fonts.run, file.get(), name, "rb");
     if (file == nullptr) {
-      record_step(fonts, {false, name, 0, false});
+      record_step(record, {false, name, 0, false});
       continue;
     }
     if (std::optional<std::string> refusal = check_shape ? shape_refusal(fonts, *file, name) : std::nullopt) {
       report_warning(fonts.run, *refusal);
-      record_step(fonts, {false, name, 0, true});
+      record_step(record, {false, name, 0, true});
       continue;
     }
     font.file_name = name;
@@ -72,8 +72,10 @@ stream_ptr open_substitution_candidate(const std::string& place) {
 bool open_substitution_file(font_library& fonts) {
   const run_settings& settings = fonts.run.settings;
   substitution_state& substitution = fonts.substitution;
+  const std::string& named = settings.substitution_file_name.empty() ? substitution.named_after_document
+                                                                     : settings.substitution_file_name;
   const std::string places[] = {
-      settings.substitution_file_name, settings.substitution_base_name + settings.substitution_extension,
+      named, settings.substitution_base_name + settings.substitution_extension,
       settings.input_directory + settings.substitution_base_name + settings.substitution_extension};
   for (const std::string& place : places) {
     substitution.substitution_path = place;
@@ -273,7 +275,6 @@ std::vector<std::string> build_font_file_names(const format_preferences& prefere
 
 substitution_result find_substitute(font_library& fonts, std::string_view name, std::int16_t mag) {
   substitution_state& substitution = fonts.substitution;
-  record_step(fonts, {true, std::string(name), mag, false});
   if (!substitution.substitution_enabled) return {};
   if (substitution.substitution_file == nullptr && !open_substitution_file(fonts)) {
     substitution.substitution_enabled = false;
@@ -297,7 +298,7 @@ substitution_result find_substitute(font_library& fonts, std::string_view name, 
 }
 
 void walk_font_family(font_library& fonts, const font_entry& font, std::string_view name,
-                      const family_visitor& visit) {
+                      const family_visitor& visit, search_record* record) {
   const magnification_family& family = fonts.run.magnifications;
   const format_preferences& preferences = fonts.run.preferences;
   const int wanted_index = nearest_magstep(family, font.font_mag).index;
@@ -315,6 +316,7 @@ void walk_font_family(font_library& fonts, const font_entry& font, std::string_v
           false,  font_name, build_font_file_names(preferences, fonts.dot_shape, directory, font_name, m)};
       if (visit(own)) return;
       if (d == 0 && visit_virtual_font(fonts, font, own, visit)) return;
+      record_step(record, {true, font_name, m, false});
       substitution_result sub = find_substitute(fonts, font_name, m);
       if (!sub.found) continue;
       auto m2 = sub.new_mag != 0 ? sub.new_mag : m;
@@ -331,7 +333,7 @@ void walk_font_family(font_library& fonts, const font_entry& font, std::string_v
 }
 
 bool font_file_opener::operator()(const family_member& member) const {
-  found = open_first_candidate(fonts, font, member.file_names, !member.virtual_font);
+  found = open_first_candidate(fonts, font, member.file_names, !member.virtual_font, record);
   if (found == nullptr) return false;
   font.found_virtual = member.virtual_font;
   const std::string font_name(name);
@@ -348,9 +350,10 @@ bool font_file_opener::operator()(const family_member& member) const {
   return true;
 }
 
-stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_view name) {
+stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_view name,
+                            search_record* record) {
   stream_ptr found;
-  walk_font_family(fonts, font, name, font_file_opener{fonts, font, name, found});
+  walk_font_family(fonts, font, name, font_file_opener{fonts, font, name, found, record}, record);
   return found;
 }
 

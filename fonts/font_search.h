@@ -37,22 +37,37 @@ struct family_member {
   bool virtual_font = false;            // the names are of the font's VF file, which serves every size
 };
 
+// A step of a search that found nothing: a candidate that did not open, or a reading of the substitution
+// file. Replaying the steps gives the search's traces and warnings again, in order.
+struct search_step {
+  bool substitution = false;
+  std::string name;
+  std::int16_t mag = 0;  // of a reading
+  bool refused = false;  // the file opened but was made for other dots
+};
+
+// The steps of one search, in order, for a caller that remembers it.
+using search_record = std::vector<search_step>;
+
 // Gives true when the walk may stop.
 using family_visitor = std::function<bool(const family_member&)>;
 
 // Walks the family from the member nearest the font's magnification outwards, lower before higher, handing
 // each member's names to visit and asking the substitution file at every member whose own names visit
 // refused. When the font's own names at the wanted magnification are refused, its VF file comes next: in the
-// font directory's "vf" directory, then where kpsewhich finds it.
+// font directory's "vf" directory, then where kpsewhich finds it. Each reading of the substitution file goes
+// into the record, when there is one.
 void walk_font_family(font_library& fonts, const font_entry& font, std::string_view name,
-                      const family_visitor& visit);
+                      const family_visitor& visit, search_record* record = nullptr);
 // The translator's visitor: opens the first candidate that opens and says which member it came from when
-// that is not the font itself at the wanted magnification.
+// that is not the font itself at the wanted magnification. Each candidate that does not open, or is refused,
+// goes into the record, when there is one.
 struct font_file_opener {
   font_library& fonts;
   font_entry& font;
   std::string_view name;
   stream_ptr& found;
+  search_record* record;
   bool operator()(const family_member& member) const;
 };
 
@@ -72,6 +87,7 @@ struct substitution_rules {
 };
 
 struct substitution_state {
+  std::string named_after_document;  // the name the run's first DVI file gives it, used without -f
   bool substitution_enabled = true;  // off for the rest of the run once no substitution file opens
   stream_ptr substitution_file;      // opened at the first need, kept to the end of the run
   std::string substitution_path;     // the name it was opened under
@@ -79,23 +95,14 @@ struct substitution_state {
   substitution_rules rules;
 };
 
-// A step of a search that found nothing: a candidate that did not open, or a reading of the substitution
-// file. Replaying the steps gives the search's traces and warnings again, in order.
-struct search_step {
-  bool substitution = false;
-  std::string name;
-  std::int16_t mag = 0;  // of a reading
-  bool refused = false;  // the file opened but was made for other dots
-};
-
 struct search_memo {
-  std::vector<search_step>* recording = nullptr;  // the steps of the search under way, when remembered
-  std::unordered_map<std::string, std::vector<search_step>> failed;  // by font, directory and magnification
+  std::unordered_map<std::string, search_record> failed;  // by font, directory and magnification
 };
 
 // Opens the font's file, the nearest magnification of the family first, and records its name in the entry;
-// null when no candidate opens.
-stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_view name);
+// null when no candidate opens. The steps go into the record, when there is one.
+stream_ptr search_font_file(font_library& fonts, font_entry& font, std::string_view name,
+                            search_record* record);
 // The candidate file names of a font at a magnification number, in the order of the format preferences, in
 // the directory of the resolution that the magnification and the dots give.
 std::vector<std::string> build_font_file_names(const format_preferences& preferences,

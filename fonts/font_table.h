@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,9 @@ struct font_library;
 struct font_entry;
 struct virtual_font;
 
-// The row callback through which a decoder hands over row r (0 = top) of character c; the row itself is in
-// the row buffer of the font library.
-using row_callback = std::function<void(std::uint8_t c, std::int16_t r)>;
+// The row callback through which a decoder hands over row r (0 = top) of character c: the row's words, the
+// leftmost pixel in the top bit of the first, valid for the call only.
+using row_callback = std::function<void(std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row)>;
 // A character decoder of one font file format, reading the font's open file: 0 when done, -1 after a
 // warning. Without a callback (null) it walks the character without handing over rows.
 using decoder_routine = std::int16_t (*)(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,

@@ -56,7 +56,8 @@ void hand_over_row(const gf_job& job) {
   const gf_decoder_state& gf_decoder = job.gf_decoder;
   if (job.callback == nullptr || !gf_decoder.box_ready) return;
   std::int32_t r = gf_decoder.box_max_n - gf_decoder.n;
-  if (r >= 0 && r < job.ch.hp) (*job.callback)(job.code, static_cast<std::int16_t>(r));
+  if (r >= 0 && r < job.ch.hp)
+    (*job.callback)(job.code, static_cast<std::int16_t>(r), row_in_use(job.fonts.rasters));
   clear_row_buffer(job.fonts.rasters);
 }
 
@@ -282,7 +283,7 @@ std::int16_t decode_gf_character(font_library& fonts, font_entry& font, stream& 
     report_warning(fonts.run, "chargf():  FSEEK() failure for GF font file character raster");
     return -1;
   }
-  fonts.gf_decoder = gf_decoder_state{};
+  gf_decoder_state gf_decoder;
   skip_gf_specials(fonts, font, s);
   int b = read_opcode(s);
   if (b != gf_boc && b != gf_boc1) {
@@ -291,7 +292,7 @@ std::int16_t decode_gf_character(font_library& fonts, font_entry& font, stream& 
   }
   // Every command reads at least one byte forward, the back chain is bounded, and the end of the file reads
   // as byte 255, which ends the character: the loop always ends.
-  const gf_job job{fonts, font, fonts.gf_decoder, c, ch, callback};
+  const gf_job job{fonts, font, gf_decoder, c, ch, callback};
   for (;;) {
     step result = carry_out(s, job, b);
     if (result == step::done) return 0;

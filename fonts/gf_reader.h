@@ -14,7 +14,7 @@ inline constexpr std::int32_t gf_max_box_coordinate = 1500;
 // boc commands of other codes followed in one character before the back chain is taken to loop.
 inline constexpr int gf_max_back_chain = 256;
 
-// The character being carried out; meaningless between characters.
+// The character being carried out, local to its decoding.
 struct gf_decoder_state {
   std::int16_t box_min_m = 0;  // GF columns: the leftmost column of the box
   std::int16_t box_max_m = 0;  // GF columns: the rightmost column of the box

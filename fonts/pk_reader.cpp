@@ -92,15 +92,15 @@ void read_character_header(stream& s, packet_form form, const font_entry& font, 
   ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(dx) / scaled_unit));
 }
 
-std::int16_t decode_bitmap(font_library& fonts, stream& s, std::uint8_t c, const char_entry& ch,
-                           const row_callback* callback) {
+std::int16_t decode_bitmap(font_library& fonts, pk_decoder_state& decoder, stream& s, std::uint8_t c,
+                           const char_entry& ch, const row_callback* callback) {
   raster_state& rasters = fonts.rasters;
   for (std::int16_t r = 0; r < ch.hp; ++r) {
     if (callback != nullptr) clear_row_buffer(rasters);
     int word = 0, bit = 31;
     for (int x = 0; x < ch.wp; ++x) {
       // Read even without a callback, so that the walk over the raster stays the same.
-      if (read_pk_bit(fonts.pk_decoder, s) != 0 && callback != nullptr)
+      if (read_pk_bit(decoder, s) != 0 && callback != nullptr)
         rasters.row_buffer[static_cast<std::size_t>(word)] |=
             bits.powers_of_two[static_cast<std::size_t>(bit)];
       if (bit == 0) {
@@ -110,30 +110,30 @@ std::int16_t decode_bitmap(font_library& fonts, stream& s, std::uint8_t c, const
         --bit;
       }
     }
-    if (callback != nullptr) (*callback)(c, r);
+    if (callback != nullptr) (*callback)(c, r, row_in_use(rasters));
   }
   return 0;
 }
 
 // Hands the finished row over once plus its repeat count, never past the last row; returns the rows handed.
-std::int32_t hand_over_repeated_row(const pk_decoder_state& decoder, std::uint8_t c, const char_entry& ch,
-                                    std::int32_t rows_left, const row_callback* callback) {
+std::int32_t hand_over_repeated_row(const pk_decoder_state& decoder, std::span<const std::uint32_t> row,
+                                    std::uint8_t c, const char_entry& ch, std::int32_t rows_left,
+                                    const row_callback* callback) {
   std::int32_t repeat = std::max<std::int32_t>(decoder.pk_repeat_count, 0);
   std::int32_t times = repeat >= rows_left ? rows_left : repeat + 1;
   if (callback != nullptr)
     for (std::int32_t t = 0; t < times; ++t)
-      (*callback)(c, static_cast<std::int16_t>(ch.hp - (rows_left - t)));
+      (*callback)(c, static_cast<std::int16_t>(ch.hp - (rows_left - t)), row);
   return times;
 }
 
 // Runs of one colour, each spanning words and rows; a run costs one mask per word it touches. The width was
 // checked against the row buffer before, so `word` stays below row_words: a run moves to the next word only
 // while the row has pixels beyond the current word.
-std::int16_t decode_runs(font_library& fonts, stream& s, std::uint8_t c, const char_entry& ch, bool black,
-                         const row_callback* callback) {
+std::int16_t decode_runs(font_library& fonts, pk_decoder_state& decoder, stream& s, std::uint8_t c,
+                         const char_entry& ch, bool black, const row_callback* callback) {
   const auto& low = bits.low_bit_masks;
   raster_state& rasters = fonts.rasters;
-  pk_decoder_state& decoder = fonts.pk_decoder;
   auto& row = rasters.row_buffer;
   std::int32_t rows_left = ch.hp;
   std::int32_t room = ch.wp;  // pixels still to fill in the current row
@@ -156,7 +156,7 @@ std::int16_t decode_runs(font_library& fonts, stream& s, std::uint8_t c, const c
         count = 0;
       } else if (room <= count && room <= free) {
         if (black && callback != nullptr) row[word] |= low[free] & ~low[free - room];
-        rows_left -= hand_over_repeated_row(decoder, c, ch, rows_left, callback);
+        rows_left -= hand_over_repeated_row(decoder, row_in_use(rasters), c, ch, rows_left, callback);
         decoder.pk_repeat_count = 0;
         word = 0;
         if (callback != nullptr) clear_row_buffer(rasters);
@@ -322,8 +322,7 @@ std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& 
   }
   fonts.rasters.row_words = static_cast<std::int16_t>(raster_row_words(ch.wp));
   int flag = read_opcode(s);
-  pk_decoder_state& pk_decoder = fonts.pk_decoder;
-  pk_decoder = pk_decoder_state{};
+  pk_decoder_state pk_decoder;
   pk_decoder.dyn_f = static_cast<std::uint8_t>(flag >> 4);
   bool black_first = (flag & 8) != 0;
   packet_form form = form_of(flag);
@@ -332,8 +331,8 @@ std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& 
     report_warning(fonts.run, "charpk():  FSEEK() failure for PK font file character raster");
     return -1;
   }
-  if (pk_decoder.dyn_f == bitmap_dyn_f) return decode_bitmap(fonts, s, c, ch, callback);
-  return decode_runs(fonts, s, c, ch, black_first, callback);
+  if (pk_decoder.dyn_f == bitmap_dyn_f) return decode_bitmap(fonts, pk_decoder, s, c, ch, callback);
+  return decode_runs(fonts, pk_decoder, s, c, ch, black_first, callback);
 }
 
 }  // namespace ninepin

@@ -11,7 +11,7 @@ namespace ninepin {
 // The widest character the row buffer holds: 63 words of 32 pixels.
 inline constexpr int pk_max_width = 2016;
 
-// What the three small raster readers share while one character is decoded; meaningless between characters.
+// What the three small raster readers share while one character is decoded, local to that decoding.
 struct pk_decoder_state {
   std::uint8_t pk_input_byte = 0;    // the input byte being consumed; bits and nybbles handed out are cleared
   std::uint8_t pk_bit_state = 0;     // bitmap form: mask of the bit handed out last (0 = fetch a byte);

@@ -81,7 +81,7 @@ std::int16_t read_pxl_character(font_library& fonts, font_entry& font, stream& s
   for (std::int16_t r = 0; r < ch.hp; ++r) {
     for (int w = 0; w < rasters.row_words; ++w)
       rasters.row_buffer[static_cast<std::size_t>(w)] = read_unsigned(s, 4);
-    (*callback)(c, r);
+    (*callback)(c, r, row_in_use(rasters));
   }
   return 0;
 }

@@ -30,23 +30,29 @@ void load_character_raster(font_library& fonts, font_entry& font, std::uint8_t c
   fonts.rasters.raster_words_used += words;
   if (fonts.files.font_file_owner != &font) open_font_file(fonts, font, font.font_name);
   if (fonts.files.font_file == nullptr || font.decoder == nullptr) return;
-  const row_callback store = raster_row_store{fonts.rasters, font};
+  const row_callback store = raster_row_store{font};
   font.decoder(fonts, font, *fonts.files.font_file, c, &store);
 }
 
-void raster_row_store::operator()(std::uint8_t c, std::int16_t r) const {
-  store_raster_row(rasters, font, c, r);
+std::span<const std::uint32_t> row_in_use(const raster_state& rasters) {
+  return std::span(rasters.row_buffer)
+      .first(static_cast<std::size_t>(std::clamp<int>(rasters.row_words, 0, row_buffer_words)));
 }
 
-void store_raster_row(const raster_state& rasters, font_entry& font, std::uint8_t c, std::int16_t r) {
+void raster_row_store::operator()(std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row) const {
+  store_raster_row(font, c, r, row);
+}
+
+void store_raster_row(font_entry& font, std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row) {
   if (!font.chars[c].raster) return;
   char_entry& ch = font.chars.writable(c);
   int n = raster_row_words(ch.wp);
-  // A row outside the raster, wider than the row buffer or beyond the block allocated is never stored: a GF
+  // A row outside the raster, narrower than the character or beyond the block allocated is never stored: a GF
   // character may set up a larger box again while it is decoded than the one its raster was sized for.
-  if (r < 0 || r >= ch.hp || n > row_buffer_words || static_cast<std::int64_t>(r + 1) * n > ch.raster_words)
+  if (r < 0 || r >= ch.hp || static_cast<std::size_t>(n) > row.size() ||
+      static_cast<std::int64_t>(r + 1) * n > ch.raster_words)
     return;
-  std::copy_n(rasters.row_buffer.begin(), n, ch.raster.get() + static_cast<std::ptrdiff_t>(r) * n);
+  std::copy_n(row.begin(), n, ch.raster.get() + static_cast<std::ptrdiff_t>(r) * n);
 }
 
 }  // namespace ninepin

@@ -5,13 +5,14 @@
 // open file, a character code and a row callback or null. It positions the file at the character's
 // raster_position; a character that the file does not hold, or a failed positioning, gives a warning and -1.
 // With a callback it sets row_words, then for r = 0 (top) to hp - 1, once each and in order, assembles row r
-// in words 0..row_words - 1 of row_buffer and calls the callback with (c, r). The GF and PK decoders clear
-// those words (clear_row_buffer) before each row; PXL overwrites them. A decoder never writes past
-// row_buffer, whatever its file says.
+// in words 0..row_words - 1 of row_buffer and hands them to the callback as (c, r, row_in_use()). The GF and
+// PK decoders clear those words (clear_row_buffer) before each row; PXL overwrites them. A decoder never
+// writes past row_buffer, whatever its file says.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace ninepin {
 
@@ -31,17 +32,19 @@ inline int raster_row_words(std::int16_t wp) {
   return (static_cast<std::uint16_t>(wp) + 31) / 32;
 }
 
+// The words of the row being assembled, as a decoder hands them over.
+std::span<const std::uint32_t> row_in_use(const raster_state& rasters);
+
 // The row callback of load_character_raster: each row handed over goes into the character's raster.
 struct raster_row_store {
-  const raster_state& rasters;
   font_entry& font;
-  void operator()(std::uint8_t c, std::int16_t r) const;
+  void operator()(std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row) const;
 };
 
 // Allocates the raster of character c of the font and decodes it from the font's file.
 void load_character_raster(font_library& fonts, font_entry& font, std::uint8_t c);
-// Stores the row buffer as row r of the raster of character c.
-void store_raster_row(const raster_state& rasters, font_entry& font, std::uint8_t c, std::int16_t r);
+// Stores the words of a row as row r of the raster of character c.
+void store_raster_row(font_entry& font, std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row);
 void clear_row_buffer(raster_state& rasters);
 
 }  // namespace ninepin

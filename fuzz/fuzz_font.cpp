@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console_sink console;
   run_settings settings = default_settings();
   settings.quiet = true;
-  run_context run(console, std::move(settings));
+  run_context run(console, settings);
   font_library fonts(run);
   fonts.scale.pixels_per_dvi_unit = 2.5462e-5;
   auto font = std::make_unique<font_entry>();
@@ -52,11 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fonts.files.font_file = file.get();
   fonts.files.font_file_owner = font.get();
   font->font_stream = file.get();
-  const row_callback check_row = [&](std::uint8_t c, std::int16_t r) {
+  const row_callback check_row = [&](std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row) {
     const char_entry& ch = font->chars[c];
-    const raster_state& rasters = fonts.rasters;
-    if (r < 0 || r >= ch.hp || rasters.row_words > row_buffer_words ||
-        rasters.row_words != raster_row_words(ch.wp))
+    if (r < 0 || r >= ch.hp || row.size() > row_buffer_words ||
+        row.size() != static_cast<std::size_t>(raster_row_words(ch.wp)))
       __builtin_trap();
   };
   try {

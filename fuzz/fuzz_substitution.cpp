@@ -32,7 +32,8 @@ bool is_one_word(const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   captured_text console;
-  run_context run(console, default_settings());
+  const run_settings settings = default_settings();
+  run_context run(console, settings);
   font_library fonts(run);
   fonts.substitution.substitution_file = memory_stream(std::vector<std::uint8_t>(data, data + size));
   fonts.substitution.substitution_path = "fuzz.sub";

@@ -88,13 +88,13 @@ void set_keyword(figure_request& figure, std::string_view key, double value, int
     std::string_view name;
     double figure_request::*field;
   };
-  static constexpr std::array<keyword, 7> keywords{{{"rwi", &figure_request::rwi},
-                                                    {"rhi", &figure_request::rhi},
-                                                    {"hoffset", &figure_request::hoffset},
-                                                    {"voffset", &figure_request::voffset},
-                                                    {"hscale", &figure_request::hscale},
-                                                    {"vscale", &figure_request::vscale},
-                                                    {"angle", &figure_request::angle}}};
+  constexpr std::array<keyword, 7> keywords{{{"rwi", &figure_request::rwi},
+                                             {"rhi", &figure_request::rhi},
+                                             {"hoffset", &figure_request::hoffset},
+                                             {"voffset", &figure_request::voffset},
+                                             {"hscale", &figure_request::hscale},
+                                             {"vscale", &figure_request::vscale},
+                                             {"angle", &figure_request::angle}}};
   constexpr std::array<std::string_view, 4> box_names{"llx", "lly", "urx", "ury"};
   for (std::size_t i = 0; i < box_names.size(); ++i)
     if (key == box_names[i]) {

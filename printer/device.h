@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fonts/font_library.h"
+#include "core/settings.h"
+#include "fonts/dot_shape.h"
 
 namespace ninepin {
 

@@ -196,7 +196,7 @@ TEST_F(bitmap_test, NarrowCharacterCutAtTheRightEdgeDropsTheRest) {
 }
 
 TEST_F(bitmap_test, PlacementTraceGoesToStandardOutput) {
-  page.run.settings.debug_flags = debug_placement;
+  page.settings.debug_flags = debug_placement;
   draw_character(font, 'a', glyph, 1, 2);
   paint('a', 101, 742);
   EXPECT_EQ(page.console.error, "");
@@ -234,8 +234,8 @@ TEST(page_image_notice, RunLengthNoticeUnlessQuiet) {
       {true, false, "[Run-length encoding of output file]\r\n"}, {true, true, ""}, {false, false, ""}};
   for (const auto& c : cases) {
     testing::fresh_run fresh;
-    fresh.run.settings.run_length_encoding = c.run_length;
-    fresh.run.settings.quiet = c.quiet;
+    fresh.settings.run_length_encoding = c.run_length;
+    fresh.settings.quiet = c.quiet;
     memory_sink printout;
     printing_sink sink(fresh.run, fresh.fonts, epson_9pin_60x72);
     EXPECT_EQ(fresh.error_text_during([&] { sink.prepare(printout); }), c.expected);

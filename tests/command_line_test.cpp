@@ -35,12 +35,12 @@ switches_read read_switches(const std::vector<std::string>& switches) {
   fresh_run state;
   switches_read result;
   try {
-    for (const std::string& s : switches) apply_switch(state.run, epson_9pin_60x72, s);
+    for (const std::string& s : switches) apply_switch(state.settings, state.run, epson_9pin_60x72, s);
   } catch (const run_end& e) {
     result.status = e.status;
   }
   result.err = state.console.error;
-  result.settings = state.run.settings;
+  result.settings = state.settings;
   return result;
 }
 
@@ -376,7 +376,7 @@ TEST(usage, HelpHasALineForEverySwitchTaken) {
     fresh_run state;
     bool taken = true;
     try {
-      apply_switch(state.run, epson_9pin_60x72, std::string("-") + letter);
+      apply_switch(state.settings, state.run, epson_9pin_60x72, std::string("-") + letter);
     } catch (const switch_refusal& refusal) {
       taken = refusal.reason.find("is not a legal switch") == std::string::npos;
     }

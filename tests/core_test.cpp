@@ -255,14 +255,14 @@ TEST(format_page_counters, CountZeroThenUpToTheLastNonZero) {
       {{INT32_MAX, -1}, "2147483647.-1"},
   };
   for (const counters_case& c : cases) {
-    message_state messages;
+    document_context messages;
     messages.tex_counters = c.counters;
     EXPECT_EQ(format_page_counters(messages.tex_counters), c.text);
   }
 }
 
 TEST(format_page_counters, TheLongestTextHasAHundredAndNineteenCharacters) {
-  message_state messages;
+  document_context messages;
   messages.tex_counters.fill(INT32_MIN);
   std::string text = format_page_counters(messages.tex_counters);
   EXPECT_EQ(text.size(), 119u);
@@ -405,33 +405,6 @@ TEST(default_settings, FillsTheFourBitTables) {
   EXPECT_EQ(bits.low_bit_masks[32], 0xffffffffu);
 }
 
-// Sets the environment variables for one test and restores them afterwards.
-class environment_guard {
- public:
-  explicit environment_guard(const std::map<std::string, const char*>& values) {
-    for (const char* name : ninepin_variables) {
-      const char* old = std::getenv(name);
-      saved_[name] = old == nullptr ? std::nullopt : std::optional<std::string>(old);
-      unsetenv(name);
-    }
-    for (const auto& [name, value] : values)
-      if (value != nullptr) setenv(name.c_str(), value, 1);
-  }
-  ~environment_guard() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  environment_guard(const environment_guard&) = delete;
-  environment_guard& operator=(const environment_guard&) = delete;
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
 // The font cache of the user: XDG_CACHE_HOME first, then HOME, then a folder of the working directory; an
 // empty variable counts as unset, and TEXFONTS overrides them all.
 TEST(default_settings, FontDirectoryIsTheUsersOwnCache) {
@@ -452,7 +425,7 @@ TEST(default_settings, FontDirectoryIsTheUsersOwnCache) {
   for (const cache_case& c : cases) {
     environment_guard env({{"XDG_CACHE_HOME", c.xdg_cache_home}, {"HOME", c.home}, {"TEXFONTS", c.texfonts}});
     fresh_run state;
-    EXPECT_EQ(state.run.settings.font_directory, c.expected)
+    EXPECT_EQ(state.settings.font_directory, c.expected)
         << (c.xdg_cache_home ? c.xdg_cache_home : "-") << " " << (c.home ? c.home : "-");
   }
 }
@@ -461,11 +434,11 @@ TEST(default_settings, BuiltInDefaultsWithoutEnvironment) {
   environment_guard none({});
   // What an earlier run in the same process was left with must not reach the next one.
   fresh_run earlier;
-  earlier.run.settings.quiet = true;
-  earlier.run.settings.page_ranges.push_back(page_range{1, 2, 1});
+  earlier.settings.quiet = true;
+  earlier.settings.page_ranges.push_back(page_range{1, 2, 1});
   earlier.run.messages.exit_status = 1;
   fresh_run state;
-  const run_settings& settings = state.run.settings;
+  const run_settings& settings = state.settings;
   EXPECT_EQ(settings.help_command, "man ninepin");
   EXPECT_EQ(settings.input_directory, "d:\\tex\\inputs\\");
   EXPECT_EQ(settings.font_directory, "fonts/");

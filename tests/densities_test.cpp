@@ -60,7 +60,7 @@ TEST_P(band_structure_test, SendsEachPassWithItsFeeds) {
   const band_case& c = GetParam();
   image_run page(*c.device);
   for (dot d : c.dots) page.set_pixel(d.column, page.image.rows - 1 - d.page_row);
-  page.run.settings.run_length_encoding = c.run_length_encoding;
+  page.settings.run_length_encoding = c.run_length_encoding;
   EXPECT_EQ(page.printed(), c.expected);
 }
 
@@ -292,7 +292,7 @@ TEST_P(run_length_device_test, LinesAreEncodedAsColumnByColumn) {
   for (int line = 0; line < 200; ++line) {
     SCOPED_TRACE("line " + std::to_string(line));
     image_run page(device);
-    page.run.settings.run_length_encoding = true;
+    page.settings.run_length_encoding = true;
     const std::vector<std::uint8_t> columns = random_line(numbers, device);
     const int top = page.image.rows - 1;
     for (std::size_t x = 0; x < columns.size(); ++x)
@@ -345,7 +345,7 @@ TEST_P(device_round_trip_test, DecodedPagesEqualThePaintedImage) {
     SCOPED_TRACE(run_length_encoding ? "with -r" : "without -r");
     image_run page(device);
     paint_pattern(page.image, static_cast<std::uint32_t>(device.columns + device.rows));
-    page.run.settings.run_length_encoding = run_length_encoding;
+    page.settings.run_length_encoding = run_length_encoding;
     ninepin_view::decode_result decoded = ninepin_view::decode(page.printed());
     ASSERT_FALSE(decoded.error.has_value()) << decoded.error->message;
     ASSERT_EQ(decoded.pages.size(), 1u);

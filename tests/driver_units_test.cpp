@@ -80,7 +80,7 @@ TEST(dimensions, AnythingButOneOfTheUnitsIsRefused) {
     for (const char* letter : {"-x", "-Y"}) {
       fresh_run state;
       try {
-        apply_switch(state.run, epson_9pin_60x72, letter + std::string(text));
+        apply_switch(state.settings, state.run, epson_9pin_60x72, letter + std::string(text));
         ADD_FAILURE() << letter << text << " was taken";
       } catch (const switch_refusal& refusal) {
         EXPECT_EQ(std::string(refusal.reporter) + refusal.reason, dimension_message(text)) << text;

@@ -54,7 +54,8 @@ struct figure_bench {
   temp_dir dir;
   std::string directory = dir.path().string() + "/";
   captured_text console;
-  run_context run{console};
+  run_settings settings = default_settings();
+  run_context run{console, settings};
   figure_renderer figures{run, capture_limits{2, 1u << 24}};
   page_image image;
 };

@@ -13,7 +13,9 @@
 
 #include "core/messages.h"
 #include "core/run_context.h"
+#include "driver/run.h"
 #include "dvi/document.h"
+#include "dvi/postamble.h"
 #include "dvi_run_support.h"
 #include "fonts/font_library.h"
 #include "platform/stream.h"
@@ -666,7 +668,7 @@ struct offset_case {
   std::int16_t x_dots, y_dots;
 };
 
-TEST(open_document, TurnsTheOffsetsIntoPrinterDotsTruncated) {
+TEST(document_set_up, TurnsTheOffsetsIntoPrinterDotsTruncated) {
   const offset_case cases[] = {
       {1.0, 1.0, 60, 72},
       {-0.5, 1.01, -30, 72},  // 72.72 dots down
@@ -684,11 +686,13 @@ TEST(open_document, TurnsTheOffsetsIntoPrinterDotsTruncated) {
   write_file(dir / "t.dvi", blank_pages(1));
   for (const offset_case& c : cases) {
     fresh_run fresh;
-    fresh.run.settings.quiet = true;
-    fresh.run.settings.x_offset_inches = c.x_inches;
-    fresh.run.settings.y_offset_inches = c.y_inches;
+    fresh.settings.quiet = true;
+    fresh.settings.x_offset_inches = c.x_inches;
+    fresh.settings.y_offset_inches = c.y_inches;
     document doc;
-    open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{}, epson_9pin_60x72);
+    open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{},
+                  resolution_of(epson_9pin_60x72));
+    read_postamble(fresh.run, doc, fresh.fonts);
     EXPECT_EQ(doc.geometry.x_offset_pixels, c.x_dots) << c.x_inches;
     EXPECT_EQ(doc.geometry.y_offset_pixels, c.y_dots) << c.y_inches;
   }
@@ -699,24 +703,32 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   write_file(dir / "d" / "t.dvi", blank_pages(1));
   fresh_run fresh;
   run_context& run = fresh.run;
-  run.settings.quiet = true;
-  run.messages.tex_counters = {4, 5};
+  fresh.settings.quiet = true;
+  // the messages were told of an earlier document, on one of its pages
+  document_context earlier;
+  earlier.tex_counters = {4, 5};
+  run.messages.document = &earlier;
   const std::string stem = (dir.path() / "d" / "t").string();
   {
     document doc;
-    open_document(run, doc, fresh.fonts, stem, document_io{}, epson_9pin_60x72);
-    EXPECT_EQ(run.messages.tex_counters, (std::array<std::int32_t, 10>{}));
+    open_document(run, doc, fresh.fonts, stem, document_io{}, resolution_of(epson_9pin_60x72));
+    ASSERT_EQ(run.messages.document, &doc.context);
+    EXPECT_EQ(run.messages.document->tex_counters, (std::array<std::int32_t, 10>{}));
+    EXPECT_EQ(run.messages.document->dvi_file, doc.dvi_file.get());
     EXPECT_EQ(doc.dvi_names.directory, (dir.path() / "d").string() + "/");
     EXPECT_EQ(doc.dvi_names.base_name, "t");
     EXPECT_EQ(doc.dvi_names.extension, "");
-    EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
+    EXPECT_EQ(fresh.fonts.substitution.named_after_document, stem + ".sub");
     EXPECT_EQ(run.messages.log_file_name, stem + ".err");
   }
   // a later file of the run, a document of its own, keeps the first one's substitution file
   write_file(dir / "u.dvi", blank_pages(1));
   document later;
-  open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{}, epson_9pin_60x72);
-  EXPECT_EQ(run.settings.substitution_file_name, stem + ".sub");
+  open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{},
+                resolution_of(epson_9pin_60x72));
+  EXPECT_EQ(fresh.fonts.substitution.named_after_document, stem + ".sub");
+  // the settings stay the switches' own
+  EXPECT_EQ(run.settings.substitution_file_name, "");
   EXPECT_EQ(later.dvi_names.extension, ".dvi");
 }
 
@@ -769,7 +781,7 @@ TEST(close_document, ClosesTheFilesAndSaysOk) {
   EXPECT_EQ(doc.output_file, nullptr);
   EXPECT_EQ(read_file(dir / "out"), "bytes");
 
-  fresh.run.settings.quiet = true;
+  fresh.settings.quiet = true;
   EXPECT_EQ(fresh.error_text_during([&] { close_document(fresh.run, doc, fresh.fonts); }), "");
 }
 

@@ -102,7 +102,7 @@ class slot_table_test : public ::testing::Test {
 
   temp_dir dir;  // made before the run's objects and removed after them, which close the files in it
   fresh_run fresh;
-  run_settings& settings = fresh.run.settings;
+  run_settings& settings = fresh.settings;
   run_context& run = fresh.run;
   font_library& fonts = fresh.fonts;
   font_entry* selected = nullptr;  // the font that select() last handed to open_font_file

@@ -126,7 +126,7 @@ class family_walk_test : public ::testing::Test {
     font.font_mag = font_mag;
     settings.debug_flags = debug_open_failed;
     std::istringstream trace(
-        fresh.error_text_during([&] { found = search_font_file(fonts, font, font.font_name); }));
+        fresh.error_text_during([&] { found = search_font_file(fonts, font, font.font_name, nullptr); }));
     std::vector<int> mags;
     messages_seen.clear();
     const std::string head = "%Open [" + settings.font_directory;
@@ -149,7 +149,7 @@ class family_walk_test : public ::testing::Test {
 
   temp_dir dir;
   fresh_run fresh;
-  run_settings& settings = fresh.run.settings;
+  run_settings& settings = fresh.settings;
   run_context& run = fresh.run;
   font_library& fonts = fresh.fonts;
   font_entry font;  // searched for on its own: the search needs no font list
@@ -179,6 +179,46 @@ TEST_F(family_walk_test, LowerNeighbourBeforeUpperAtEveryDistance) {
   const int wanted = nearest_magstep(run.magnifications, font.font_mag).index;
   EXPECT_EQ(wanted, 32);
   EXPECT_EQ(legal_numbers[static_cast<std::size_t>(wanted)], mags.front());
+}
+
+// The search's record, which replays a failed search, holds every candidate and every reading of the
+// substitution file, each member's candidates before its reading; the wanted member's VF file comes between
+// its own candidates and its reading.
+TEST_F(family_walk_test, TheRecordHoldsEveryStepInTheWalksOrder) {
+  font.font_mag = 603;
+  search_record record;
+  EXPECT_EQ(fresh.error_text_during([&] { found = search_font_file(fonts, font, font.font_name, &record); }),
+            "");
+  EXPECT_EQ(found, nullptr);
+  std::vector<int> order = {603};
+  for (int d = 1; d <= 98; ++d) {
+    if (32 - d >= 0) order.push_back(legal_numbers[static_cast<std::size_t>(32 - d)]);
+    if (32 + d <= 98) order.push_back(legal_numbers[static_cast<std::size_t>(32 + d)]);
+  }
+  ASSERT_EQ(record.size(), 2 * order.size() + 1);
+  const search_step& virtual_file = record[1];
+  EXPECT_FALSE(virtual_file.substitution);
+  EXPECT_NE(virtual_file.name.find("cmr10.vf"), std::string::npos) << virtual_file.name;
+  record.erase(record.begin() + 1);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const search_step& candidate = record[2 * i];
+    const search_step& reading = record[2 * i + 1];
+    EXPECT_FALSE(candidate.substitution);
+    EXPECT_EQ(candidate.name, settings.font_directory + std::to_string(order[i]) + "\\cmr10.pxl");
+    EXPECT_FALSE(candidate.refused);
+    EXPECT_TRUE(reading.substitution);
+    EXPECT_EQ(reading.name, "cmr10");
+    EXPECT_EQ(reading.mag, order[i]);
+  }
+  // A search that found its file records the steps up to it and nothing of the file found.
+  write_file(dir / "600" / "cmr10.pxl", std::string("x"));
+  found.reset();
+  record.clear();
+  found = search_font_file(fonts, font, font.font_name, &record);
+  ASSERT_NE(found, nullptr);
+  ASSERT_EQ(record.size(), 3u);
+  EXPECT_EQ(record[0].name, settings.font_directory + "603\\cmr10.pxl");
+  EXPECT_EQ(record[2].mag, 603);
 }
 
 TEST_F(family_walk_test, BelowTheFirstMemberOnlyHigherOnesAreTried) {
@@ -229,7 +269,7 @@ class substitution_test : public ::testing::TestWithParam<substitution_case> {
  protected:
   temp_dir dir;
   fresh_run fresh;
-  run_settings& settings = fresh.run.settings;
+  run_settings& settings = fresh.settings;
   font_library& fonts = fresh.fonts;
 };
 
@@ -404,7 +444,7 @@ TEST_P(substitution_test, AnswersAlikeAfterEarlierReadings) {
 TEST(find_substitute, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
   temp_dir dir;
   fresh_run fresh;
-  run_settings& settings = fresh.run.settings;
+  run_settings& settings = fresh.settings;
   write_file(dir / "f.sub", std::string("junk\ncmr10 600 -> amr10 0\n"));
   settings.substitution_file_name = (dir / "f.sub").string();
   const std::string bad = "\r\nfontsub():  Bad font substitution at line 1 in file [" +
@@ -418,7 +458,7 @@ TEST(find_substitute, ReadsTheFileAgainAtEveryCallAndReportsBadLinesEachTime) {
 TEST(find_substitute, NoFileAnywhereSwitchesSubstitutionOffSilently) {
   temp_dir dir;
   fresh_run fresh;
-  run_settings& settings = fresh.run.settings;
+  run_settings& settings = fresh.settings;
   settings.substitution_file_name = (dir / "none.sub").string();
   settings.input_directory = (dir / "").string();
   settings.debug_flags = debug_open_failed;

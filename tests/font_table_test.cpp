@@ -44,9 +44,9 @@ constexpr std::uint32_t ten_point = 655360;
 class font_table_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    run.settings.font_directory = (dir.path() / "").string();
-    run.settings.font_formats = "PK";
-    run.preferences = number_font_formats(run.settings.font_formats);
+    settings.font_directory = (dir.path() / "").string();
+    settings.font_formats = "PK";
+    run.preferences = number_font_formats(settings.font_formats);
     fonts.substitution.substitution_enabled = false;
     fonts.scale.dvi_mag = 1000;
   }
@@ -80,6 +80,7 @@ class font_table_test : public ::testing::Test {
 
   temp_dir dir;  // declared first: the font files in it are closed before it goes
   fresh_run fresh;
+  run_settings& settings = fresh.settings;
   run_context& run = fresh.run;
   font_library& fonts = fresh.fonts;
   stream_ptr dvi_file;
@@ -167,7 +168,7 @@ class font_mag_test : public font_table_test, public ::testing::WithParamInterfa
 TEST_P(font_mag_test, ComesFromTheDefinitionTheFileAndTheRun) {
   const mag_case& c = GetParam();
   fonts.scale.dvi_mag = c.dvi_mag;
-  run.settings.run_magnification = c.run_magnification;
+  settings.run_magnification = c.run_magnification;
   dvi_holds(definition(0, c.s, c.d, "", "cmr10"));
   EXPECT_EQ(define(0), missing("cmr10", c.looked_for_at));
   ASSERT_NE(defined, nullptr);

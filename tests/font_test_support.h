@@ -112,18 +112,20 @@ inline std::vector<std::uint32_t> row_words_of(const std::string& picture) {
   return words;
 }
 
-// What a decoder handed over: the row numbers in call order and the row_buffer words in use at each call.
+// What a decoder handed over: the row numbers in call order and the words of each row.
 struct handed_row {
   int code;
   int r;
   std::vector<std::uint32_t> words;
 };
 
-// A row callback that keeps every row handed over, read from the row buffer of the library it watches.
+// A row callback that keeps every row handed over.
 class row_recorder {
  public:
-  explicit row_recorder(const raster_state& rasters)
-      : rasters_(rasters), callback_([this](std::uint8_t c, std::int16_t r) { record(c, r); }) {}
+  explicit row_recorder(const raster_state&)
+      : callback_([this](std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row) {
+          rows_.push_back({c, r, std::vector<std::uint32_t>(row.begin(), row.end())});
+        }) {}
   row_recorder(const row_recorder&) = delete;
   row_recorder& operator=(const row_recorder&) = delete;
 
@@ -131,13 +133,6 @@ class row_recorder {
   std::vector<handed_row>& rows() { return rows_; }
 
  private:
-  void record(std::uint8_t c, std::int16_t r) {
-    int n = std::clamp<int>(rasters_.row_words, 0, row_buffer_words);
-    rows_.push_back(
-        {c, r, std::vector<std::uint32_t>(rasters_.row_buffer.begin(), rasters_.row_buffer.begin() + n)});
-  }
-
-  const raster_state& rasters_;
   row_callback callback_;
   std::vector<handed_row> rows_;
 };
@@ -409,21 +404,20 @@ inline std::uint32_t design_size_of(const std::string& name) {
 // keep them white; PXL copies its rows from the file as they stand.
 enum class row_padding { white, as_stored };
 
-// The protocol a decoder keeps whatever its file says: rows within 0..hp-1, row_words matching the width and
-// within the row buffer, nothing set past the character's width.
+// The protocol a decoder keeps whatever its file says: rows within 0..hp-1, as many words as the width
+// needs (row_words set to match) and within the row buffer, nothing set past the character's width.
 inline row_callback checked_row_callback(font_setup& setup, row_padding padding) {
-  return [&setup, padding](std::uint8_t c, std::int16_t r) {
+  return [&setup, padding](std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row) {
     const char_entry& ch = setup.ch(c);
     const raster_state& rasters = setup.rasters();
     EXPECT_GE(r, 0) << "code " << int{c};
     EXPECT_LT(r, ch.hp) << "code " << int{c};
     EXPECT_EQ(rasters.row_words, raster_row_words(ch.wp)) << "code " << int{c};
     EXPECT_LE(rasters.row_words, row_buffer_words) << "code " << int{c};
+    EXPECT_EQ(row.size(), static_cast<std::size_t>(raster_row_words(ch.wp))) << "code " << int{c};
     int used = ch.wp % 32;
-    if (padding == row_padding::white && used != 0 && rasters.row_words > 0 &&
-        rasters.row_words <= row_buffer_words) {
-      std::uint32_t last = rasters.row_buffer[static_cast<std::size_t>(rasters.row_words - 1)];
-      EXPECT_EQ(last & (0xffffffffu >> used), 0u) << "code " << int{c};
+    if (padding == row_padding::white && used != 0 && !row.empty()) {
+      EXPECT_EQ(row.back() & (0xffffffffu >> used), 0u) << "code " << int{c};
     }
   };
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dvi_run_support.h"
+#include "page_support.h"
 
 namespace ninepin {
 namespace {
@@ -100,6 +101,31 @@ TEST(page_interpreter, PostInsideAPageClosesTheFileAndEndsTheRun) {
                        "[1{1} [OK]\r\n");
   EXPECT_EQ(read_file(dir / "t.e72"), "");
   EXPECT_FALSE(fs::exists(dir / "u.e72"));
+}
+
+// The interpreter only tells its caller: the file stays open and the run goes on until the caller ends it.
+TEST(interpret_page, TellsTheCallerOfPagesThatRunIntoThePostamble) {
+  struct outcome_case {
+    const char* name;
+    std::vector<std::uint8_t> page;  // from the BOP on
+    page_outcome outcome;
+  };
+  dvi_builder ended, dropped, unended;
+  // The builders begin with the preamble: each page starts where it ends.
+  const auto bop_offset = static_cast<std::int32_t>(ended.bytes().size());
+  ended.bop(page_one).eop();
+  dropped.bop(page_one).op(139);
+  unended.bop(page_one).set_rule(100000, 100000).op(248);
+  const outcome_case cases[] = {{"EndsAtItsEop", ended.bytes(), page_outcome::done},
+                                {"DroppedAtASecondBop", dropped.bytes(), page_outcome::done},
+                                {"RunsIntoPost", unended.bytes(), page_outcome::postamble_reached}};
+  for (const outcome_case& c : cases) {
+    page_run page;
+    page.doc.dvi_file = memory_stream(c.page);
+    EXPECT_EQ(interpret_page(page.interpreter, bop_offset), c.outcome) << c.name;
+    EXPECT_NE(page.doc.dvi_file, nullptr) << c.name;
+    EXPECT_EQ(page.run.messages.exit_status, 0) << c.name;
+  }
 }
 
 TEST(page_interpreter, SpecialsAreReportedAndLongOnesCut) {

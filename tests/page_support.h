@@ -46,6 +46,7 @@ struct image_run : fresh_run {
 // selected. Nothing is printed unless a test ends the page.
 struct page_run : fresh_run {
   page_run() {
+    run.messages.document = &doc.context;
     doc.geometry.pixels_per_dvi_unit_across = doc.geometry.pixels_per_dvi_unit_down = 0.01;
     sink.prepare(printout);
     sink.begin_page({});

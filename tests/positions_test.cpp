@@ -41,7 +41,7 @@ class positions_test : public ::testing::Test {
   testing::page_run page;
   position_state& position = page.position();
   page_geometry& geometry = page.doc.geometry;
-  run_settings& settings = page.run.settings;
+  run_settings& settings = page.settings;
 };
 
 TEST(rounding, ToPixelsAddsOneHalfAndTruncatesTowardZero) {

@@ -14,6 +14,7 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "core/settings.h"
+#include "driver/run.h"
 #include "dvi/document.h"
 #include "dvi_run_support.h"
 #include "fonts/font_files.h"
@@ -68,11 +69,11 @@ std::int16_t decode_from_script(font_library& fonts, font_entry& font, stream& f
     clear_row_buffer(rasters);
     for (int w = 0; w < rasters.row_words && w < row_buffer_words; ++w)
       rasters.row_buffer[static_cast<std::size_t>(w)] = script.pattern(c, r, w);
-    (*callback)(c, static_cast<std::int16_t>(r));
+    (*callback)(c, static_cast<std::int16_t>(r), row_in_use(rasters));
   }
   for (std::int16_t r : script.extra_rows) {
     rasters.row_buffer.fill(~0u);
-    (*callback)(c, r);
+    (*callback)(c, r, row_in_use(rasters));
   }
   return 0;
 }
@@ -80,11 +81,11 @@ std::int16_t decode_from_script(font_library& fonts, font_entry& font, stream& f
 class raster_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    run.settings.program_name = "ninepin";
+    settings.program_name = "ninepin";
     script.pattern = [](std::uint8_t, int row, int word) { return 0x80000000u >> (row % 32) | (word + 1u); };
-    run.settings.font_directory = (dir.path() / "").string();
-    run.settings.font_formats = "PK";
-    run.preferences = number_font_formats(run.settings.font_formats);
+    settings.font_directory = (dir.path() / "").string();
+    settings.font_formats = "PK";
+    run.preferences = number_font_formats(settings.font_formats);
     fonts.substitution.substitution_enabled = false;
     font = &add_font("f1");
     select(*font);
@@ -131,7 +132,8 @@ class raster_test : public ::testing::Test {
 
   temp_dir dir;  // declared first: the font files in it are closed before it goes
   scripted_console console;
-  run_context run{console};
+  run_settings settings = default_settings();
+  run_context run{console, settings};
   font_library fonts{run};
   raster_state& rasters = fonts.rasters;
   scripted_decoder& script = console.script;
@@ -188,7 +190,7 @@ TEST_F(raster_test, RowsThatTheDecoderDoesNotDeliverStayWhite) {
                      const row_callback* callback) -> std::int16_t {
     library.rasters.row_words = 1;
     library.rasters.row_buffer[0] = 0xc0000000u;
-    (*callback)(c, 0);
+    (*callback)(c, 0, row_in_use(library.rasters));
     return -1;
   };
   char_entry& ch = shape('c', 2, 3);
@@ -281,20 +283,20 @@ TEST_F(raster_test, RowsOutsideTheRasterAreDropped) {
   ch.raster_words = 4;
   rasters.row_buffer.fill(~0u);
   for (std::int16_t r : std::initializer_list<std::int16_t>{2, 3, 100, -1})
-    store_raster_row(rasters, *font, 'i', r);
+    store_raster_row(*font, 'i', r, rasters.row_buffer);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
             (std::vector<std::uint32_t>{0, 0, guard, guard}));
-  store_raster_row(rasters, *font, 'i', 1);
+  store_raster_row(*font, 'i', 1, rasters.row_buffer);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 4),
             (std::vector<std::uint32_t>{0, ~0u, guard, guard}));
 }
 
-TEST_F(raster_test, RowWiderThanTheRowBufferIsNotStored) {
+TEST_F(raster_test, RowWiderThanTheWordsHandedOverIsNotStored) {
   char_entry& ch = shape('j', 2100, 1);  // 66 words
   ch.raster.reset(new std::uint32_t[66]());
   ch.raster_words = 66;
   rasters.row_buffer.fill(~0u);
-  store_raster_row(rasters, *font, 'j', 0);
+  store_raster_row(*font, 'j', 0, rasters.row_buffer);
   EXPECT_EQ(std::vector<std::uint32_t>(ch.raster.get(), ch.raster.get() + 66),
             std::vector<std::uint32_t>(66, 0));
 }
@@ -302,7 +304,7 @@ TEST_F(raster_test, RowWiderThanTheRowBufferIsNotStored) {
 TEST_F(raster_test, RowOfACharacterWithoutRasterGoesNowhere) {
   char_entry& ch = shape('k', 8, 2);
   rasters.row_buffer.fill(~0u);
-  store_raster_row(rasters, *font, 'k', 0);
+  store_raster_row(*font, 'k', 0, rasters.row_buffer);
   EXPECT_FALSE(ch.raster);
 }
 
@@ -359,7 +361,7 @@ constexpr std::int16_t largest = 32767;  // 1024 words per row, 32767 rows: 3355
 TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
   if (!nothrow_allocation_can_fail())
     GTEST_SKIP() << "a failed allocation ends the process under the sanitizer";
-  run.settings.program_name = "ninepin";
+  settings.program_name = "ninepin";
   EXPECT_EXIT(
       as_a_run([&] {
         shape('a', 5, 3);
@@ -378,22 +380,24 @@ TEST_F(raster_test, NoMemoryForARasterIsFatalWithBothCounts) {
 TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
   if (!nothrow_allocation_can_fail())
     GTEST_SKIP() << "a failed allocation ends the process under the sanitizer";
-  run.settings.program_name = "ninepin";
-  run.settings.quiet = true;
-  run.settings.log_enabled = false;
+  settings.program_name = "ninepin";
+  settings.quiet = true;
+  settings.log_enabled = false;
   dvi_builder one;
   write_file(dir / "a.dvi", one.bop().eop().finish());
   write_file(dir / "b.dvi", read_file(dir / "a.dvi"));
   EXPECT_EXIT(as_a_run([&] {
                 document a;
-                open_document(run, a, fonts, (dir / "a.dvi").string(), document_io{}, epson_9pin_60x72);
+                open_document(run, a, fonts, (dir / "a.dvi").string(), document_io{},
+                              resolution_of(epson_9pin_60x72));
                 font = &add_font("fa");
                 select(*font);
                 shape('a', 64, 50);  // 100 words
                 load_character_raster(fonts, *font, 'a');
                 close_document(run, a, fonts);
                 document b;
-                open_document(run, b, fonts, (dir / "b.dvi").string(), document_io{}, epson_9pin_60x72);
+                open_document(run, b, fonts, (dir / "b.dvi").string(), document_io{},
+                              resolution_of(epson_9pin_60x72));
                 font = &add_font("fb");
                 select(*font);
                 shape('a', 5, 7);
@@ -413,7 +417,7 @@ TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
 class real_raster_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    run.settings.font_directory = (fixtures_dir / "fonts" / "").string();
+    fresh.settings.font_directory = (fixtures_dir / "fonts" / "").string();
     fonts.substitution.substitution_enabled = false;
     fonts.scale.dvi_mag = 1000;
   }

@@ -11,9 +11,10 @@
 
 namespace ninepin::testing {
 
-// What a run sends to standard error and output is kept in its console, where tests read it.
+// What a run sends to standard error and output is kept in its console, where tests read it. The test owns
+// the settings, as a command line's reader does, and may change them before it runs anything.
 struct fresh_run {
-  fresh_run() { run.settings.program_name = "ninepin"; }
+  fresh_run() { settings.program_name = "ninepin"; }
   fresh_run(const fresh_run&) = delete;
   fresh_run& operator=(const fresh_run&) = delete;
 
@@ -25,7 +26,8 @@ struct fresh_run {
   }
 
   captured_text console;
-  run_context run{console};
+  run_settings settings = default_settings();
+  run_context run{console, settings};
   font_library fonts{run};
 };
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,34 @@ struct run_result {
 // Without XDG_CACHE_HOME and HOME the font directory is fonts/ in the run's working directory.
 inline const char* const ninepin_variables[] = {"DVIHELP",  "TEXINPUTS",      "TEXFONTS",
                                                 "FONTLIST", "XDG_CACHE_HOME", "HOME"};
+
+// Sets the variables that ninepin reads for one test (the others of ninepin_variables unset) and restores
+// them afterwards.
+class environment_guard {
+ public:
+  explicit environment_guard(const std::map<std::string, const char*>& values) {
+    for (const char* name : ninepin_variables) {
+      const char* old = std::getenv(name);
+      saved_[name] = old == nullptr ? std::nullopt : std::optional<std::string>(old);
+      unsetenv(name);
+    }
+    for (const auto& [name, value] : values)
+      if (value != nullptr) setenv(name.c_str(), value, 1);
+  }
+  ~environment_guard() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+  environment_guard(const environment_guard&) = delete;
+  environment_guard& operator=(const environment_guard&) = delete;
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
 
 // The user and group that a run started by root takes when it is to meet the file permissions that root
 // passes by.

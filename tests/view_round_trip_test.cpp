@@ -32,13 +32,14 @@ TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
   temp_dir dir;
   fs::copy_file(doc.dvi, dir / "doc.dvi");
   captured_text console;
-  run_context run(console);
+  run_settings settings = default_settings();
+  run_context run(console, settings);
   font_library fonts(run);
   printing_sink printer(run, fonts, epson_9pin_60x72);
   for (const std::string& word :
        {std::string("-q"), std::string("-l"), "-eTEXFONTS=" + doc.fonts.string() + "/"})
-    apply_switch(run, epson_9pin_60x72, word);
-  run.settings.page_ranges = {page_range{1, 32767, 1}};
+    apply_switch(settings, run, epson_9pin_60x72, word);
+  settings.page_ranges = {page_range{1, 32767, 1}};
   translate_dvi_file(run, fonts, printer, (dir / "doc").string(), document_io{});
   EXPECT_EQ(console.error, "");
   const page_image& image = printer.image();

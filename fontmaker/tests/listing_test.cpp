@@ -95,13 +95,14 @@ TEST_P(listing_test, NamesTheFilesThatNinepinOpens) {
   const std::vector<std::string> tried = font_files_traced(ninepin_console.error, "OK|FAILED");
 
   captured_text console;
-  run_context run(console);
-  run.settings.log_enabled = false;
-  const device_description& device = select_device(run, words);
-  apply_switch(run, device, texfonts);
-  for (const std::string& s : c.switches) apply_switch(run, device, s);
-  run.settings.substitution_file_name = (place.dir / "text.sub").string();
-  const auto document = read_dvi_fonts(file_bytes(dvi), !run.settings.preload_fonts);
+  run_settings settings = default_settings();
+  run_context run(console, settings);
+  settings.log_enabled = false;
+  const device_description& device = select_device(settings, words);
+  apply_switch(settings, run, device, texfonts);
+  for (const std::string& s : c.switches) apply_switch(settings, run, device, s);
+  settings.substitution_file_name = (place.dir / "text.sub").string();
+  const auto document = read_dvi_fonts(file_bytes(dvi), !settings.preload_fonts);
   ASSERT_TRUE(document);
   const std::vector<font_status> listing = list_fonts(run, *document, painted_dot_shape(device));
   ASSERT_EQ(listing.size(), 10u);
