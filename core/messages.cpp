@@ -148,11 +148,14 @@ std::string format_page_counters(const std::array<std::int32_t, 10>& counters) {
 }
 
 void trace_open(run_context& run, const stream* result, std::string_view name, std::string_view mode) {
-  std::string n = shown_name(name), m(mode);
-  if ((run.settings.debug_flags & debug_open_ok) && result != nullptr)
-    run.console.error_text(format_text("%%Open [%s] mode [%s]--[OK]\r\n", n.c_str(), m.c_str()));
-  if ((run.settings.debug_flags & debug_open_failed) && result == nullptr)
-    run.console.error_text(format_text("%%Open [%s] mode [%s]--[FAILED]\r\n", n.c_str(), m.c_str()));
+  // Searches open many names: a name is made fit to show only when the trace is on.
+  const bool traced =
+      (run.settings.debug_flags & (result != nullptr ? debug_open_ok : debug_open_failed)) != 0;
+  if (!traced) return;
+  const std::string n = shown_name(name), m(mode);
+  run.console.error_text(format_text(
+      result != nullptr ? "%%Open [%s] mode [%s]--[OK]\r\n" : "%%Open [%s] mode [%s]--[FAILED]\r\n",
+      n.c_str(), m.c_str()));
 }
 
 void close_log(run_context& run) {

@@ -57,6 +57,10 @@ std::optional<vf_packet_form> lone_set_command(const font_entry& font, const vf_
   return found;
 }
 
+std::int32_t character_width(const font_entry& font, std::uint8_t code) {
+  return font.virtual_file != nullptr ? virtual_character_width(font, code) : font.chars[code].tfm_width;
+}
+
 // dvicopy copies a packet that sets one character as wide as the virtual one as that character alone, which
 // then moves the pixel position by its own pixel width; every other packet it copies between push and pop,
 // followed by an invisible rule as wide as the virtual character. Carried out as the copy has them, packets
@@ -66,9 +70,14 @@ const vf_packet_form& form_of_packet(font_library& fonts, font_entry& font, cons
   vf_packet_form& form = font.packet_forms[code];
   if (form.kind != vf_packet_form::unknown) return form;
   form.kind = vf_packet_form::carried_out;
+  form.tfm_width = virtual_character_width(font, code);
   if (const std::optional<vf_packet_form> lone = lone_set_command(font, ch)) {
     const font_entry* local = local_font(fonts, font, lone->font_index);
-    if (local->chars[lone->code].tfm_width == font.chars[code].tfm_width) form = *lone;
+    if (character_width(*local, lone->code) == form.tfm_width) {
+      form.kind = lone->kind;
+      form.code = lone->code;
+      form.font_index = lone->font_index;
+    }
   }
   return form;
 }
@@ -116,6 +125,19 @@ void set_lone_character(page_interpreter& interpreter, font_entry& font, const v
   page.current_font = outer_font;
 }
 
+// The packet carried out with the position and the movement registers kept as they were.
+void carry_out_in_place(page_interpreter& interpreter, font_entry& font, const vf_character& ch) {
+  page_state& page = interpreter.page;
+  const position_state position = page.position;
+  const std::int32_t w = page.w, x = page.x, y = page.y, z = page.z;
+  carry_out_packet(interpreter, font, ch);
+  page.position = position;
+  page.w = w;
+  page.x = x;
+  page.y = y;
+  page.z = z;
+}
+
 bool made_of_itself(const page_interpreter& interpreter, const font_entry& font) {
   for (const packet_frame* frame = interpreter.packet; frame != nullptr; frame = frame->outer)
     if (frame->font->virtual_file == font.virtual_file) return true;
@@ -147,23 +169,18 @@ bool refused(page_interpreter& interpreter, const font_entry& font, std::uint8_t
 void set_virtual_character(page_interpreter& interpreter, font_entry& font, std::uint8_t code, bool advance) {
   const std::optional<vf_character>& ch = font.virtual_file->characters[code];
   if (!ch || refused(interpreter, font, code)) return;
-  if (advance) {
-    const vf_packet_form& form = form_of_packet(interpreter.fonts, font, *ch, code);
-    if (form.kind == vf_packet_form::lone_character) {
-      set_lone_character(interpreter, font, form);
-      return;
-    }
+  if (!advance) {
+    carry_out_in_place(interpreter, font, *ch);
+    return;
   }
-  page_state& page = interpreter.page;
-  const position_state position = page.position;
-  const std::int32_t w = page.w, x = page.x, y = page.y, z = page.z;
-  carry_out_packet(interpreter, font, *ch);
-  page.position = position;
-  page.w = w;
-  page.x = x;
-  page.y = y;
-  page.z = z;
-  if (advance) paint_rule(interpreter, 0, font.chars[code].tfm_width, true);
+  const vf_packet_form& form = form_of_packet(interpreter.fonts, font, *ch, code);
+  if (form.kind == vf_packet_form::lone_character) {
+    set_lone_character(interpreter, font, form);
+    return;
+  }
+  const std::int32_t width = form.tfm_width;
+  carry_out_in_place(interpreter, font, *ch);
+  paint_rule(interpreter, 0, width, true);
 }
 
 void select_local_font(page_interpreter& interpreter, std::uint32_t number) {

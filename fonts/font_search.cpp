@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string>
 
 #include "core/messages.h"
 #include "fonts/font_aspect.h"
@@ -234,24 +235,40 @@ int vertical_resolution(const font_dot_shape& shape, int across) {
 
 // Fonts for square dots sit in a directory named after their resolution; others in one named after both.
 std::string resolution_directory(const font_dot_shape& shape, int across) {
-  if (shape.square()) return format_text("%d", across);
-  return format_text("%dx%d", across, vertical_resolution(shape, across));
+  if (shape.square()) return std::to_string(across);
+  return std::to_string(across) + 'x' + std::to_string(vertical_resolution(shape, across));
 }
+
+namespace {
+
+// Names are C strings to the file system: a zero byte (a damaged definition) ends one.
+std::string_view up_to_zero_byte(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
+// Every search builds these names for each magnification it tries: they are put together directly, not
+// through a formatter.
+std::string font_file_name(std::string_view dir, std::string_view resolution, std::string_view font,
+                           std::string_view extension) {
+  std::string file;
+  file.reserve(dir.size() + resolution.size() + font.size() + extension.size() + 1);
+  file.append(dir).append(resolution).append(1, '\\').append(font).append(extension);
+  return file;
+}
+
+}  // namespace
 
 std::vector<std::string> build_font_file_names(const format_preferences& preferences,
                                                const font_dot_shape& shape, std::string_view directory,
                                                std::string_view name, std::int16_t mag) {
   const std::string packed = resolution_directory(shape, (mag + 2) / 5);
   const std::string pxl = resolution_directory(shape, mag);
-  std::string dir(directory), font(name);
+  const std::string_view dir = up_to_zero_byte(directory), font = up_to_zero_byte(name);
   std::vector<std::string> names;
   for (int r = 0; r < 3; ++r) {
-    if (r == preferences.gf_preference)
-      names.push_back(format_text("%s%s\\%s.gf", dir.c_str(), packed.c_str(), font.c_str()));
-    if (r == preferences.pk_preference)
-      names.push_back(format_text("%s%s\\%s.pk", dir.c_str(), packed.c_str(), font.c_str()));
-    if (r == preferences.pxl_preference)
-      names.push_back(format_text("%s%s\\%s.pxl", dir.c_str(), pxl.c_str(), font.c_str()));
+    if (r == preferences.gf_preference) names.push_back(font_file_name(dir, packed, font, ".gf"));
+    if (r == preferences.pk_preference) names.push_back(font_file_name(dir, packed, font, ".pk"));
+    if (r == preferences.pxl_preference) names.push_back(font_file_name(dir, pxl, font, ".pxl"));
   }
   return names;
 }

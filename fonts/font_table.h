@@ -84,6 +84,7 @@ struct vf_packet_form {
   enum : std::uint8_t { unknown, carried_out, lone_character } kind = unknown;
   std::uint8_t code = 0;         // lone_character: the character it sets
   std::uint16_t font_index = 0;  // lone_character: of its font among the VF file's definitions
+  std::int32_t tfm_width = 0;    // DVI units, at the font's size: worked out with the form
 };
 
 struct font_entry {

@@ -33,11 +33,11 @@ struct vf_cursor {
 };
 
 // Parameter bytes of the commands from set1 on that take a 1..4 byte number, by group.
-std::size_t group_length(int command, int first_of_group) {
+constexpr std::size_t group_length(int command, int first_of_group) {
   return static_cast<std::size_t>(command - first_of_group + 1);
 }
 
-std::optional<std::size_t> fixed_parameter_length(int command) {
+constexpr std::optional<std::size_t> fixed_parameter_length(int command) {
   if (command < set1 || command == nop || command == push || command == pop) return 0;
   if (command == set_rule || command == put_rule) return rule_parameter_bytes;
   if (command < set_rule) return group_length(command, set1);
@@ -53,6 +53,20 @@ std::optional<std::size_t> fixed_parameter_length(int command) {
   if (command >= fnt1 && command < xxx1) return group_length(command, fnt1);
   return std::nullopt;
 }
+
+// Every command of every packet is checked when the file is read: its parameter bytes are looked up, not
+// worked out each time. -1 for the commands that a packet cannot hold and for the specials, whose length
+// their bytes give.
+constexpr int not_fixed = -1;
+constexpr std::array<std::int8_t, char_codes> fixed_parameter_lengths = [] {
+  std::array<std::int8_t, char_codes> lengths{};
+  for (int command = 0; command < char_codes; ++command) {
+    const std::optional<std::size_t> length = fixed_parameter_length(command);
+    lengths[static_cast<std::size_t>(command)] =
+        length && (command < xxx1 || command > xxx4) ? static_cast<std::int8_t>(*length) : not_fixed;
+  }
+  return lengths;
+}();
 
 std::optional<std::string> check_packet(const std::vector<std::uint8_t>& bytes, std::size_t start,
                                         std::size_t length) {
@@ -134,7 +148,12 @@ bool read_item(vf_cursor& in, int command, virtual_font& font, std::string& prob
 
 std::optional<std::size_t> packet_command_length(int command, const std::uint8_t* rest,
                                                  std::size_t available) {
-  if (command < xxx1 || command > xxx4) return fixed_parameter_length(command);
+  if (command < 0 || command >= char_codes) return fixed_parameter_length(command);
+  if (command < xxx1 || command > xxx4) {
+    const int length = fixed_parameter_lengths[static_cast<std::uint8_t>(command)];
+    if (length == not_fixed) return std::nullopt;
+    return static_cast<std::size_t>(length);
+  }
   const std::size_t count = group_length(command, xxx1);
   if (available < count) return count;
   std::size_t k = 0;

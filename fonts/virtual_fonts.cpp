@@ -1,5 +1,6 @@
 #include "fonts/virtual_fonts.h"
 
+#include <string>
 #include <vector>
 
 #include "core/messages.h"
@@ -47,7 +48,8 @@ std::shared_ptr<virtual_font> held_virtual_font(font_library& fonts, const font_
 }
 
 std::string definition_key(const vf_font_definition& def, std::uint32_t scaled, std::uint32_t design) {
-  return format_text("%u %u %u ", def.checksum, scaled, design) + def.name;
+  return std::to_string(def.checksum) + ' ' + std::to_string(scaled) + ' ' + std::to_string(design) + ' ' +
+         def.name;
 }
 
 font_entry* load_local_font(font_library& fonts, const vf_font_definition& def, const font_entry& owner) {
@@ -68,13 +70,6 @@ font_entry* load_local_font(font_library& fonts, const vf_font_definition& def, 
   return font;
 }
 
-void set_widths(font_entry& font, const virtual_font& vf) {
-  for (std::size_t c = 0; c < vf.characters.size(); ++c)
-    if (const auto& ch = vf.characters[c])
-      font.chars.writable(c).tfm_width =
-          scaled_fix_word(ch->tfm_width, static_cast<std::int32_t>(font.scaled_size));
-}
-
 }  // namespace
 
 local_font_sizes sizes_of_local_font(const vf_font_definition& def, std::uint32_t virtual_scaled_size) {
@@ -90,14 +85,19 @@ std::int16_t read_vf_font(font_library& fonts, font_entry& font, stream& file) {
   check_font_checksum(fonts.run, "read_vf_font():", font, vf->checksum);
   font.virtual_file = vf;
   font.local_fonts.assign(vf->fonts.size(), nullptr);
+  // A character's width is worked out the first time it is set: a page sets few of a font's characters.
   font.packet_forms.assign(char_codes, vf_packet_form{});
-  set_widths(font, *vf);
   return 0;
 }
 
-font_entry* local_font(font_library& fonts, font_entry& font, std::size_t index) {
-  font_entry*& local = font.local_fonts[index];
-  if (local == nullptr) local = load_local_font(fonts, font.virtual_file->fonts[index], font);
+std::int32_t virtual_character_width(const font_entry& font, std::uint8_t code) {
+  const std::optional<vf_character>& ch = font.virtual_file->characters[code];
+  return ch ? scaled_fix_word(ch->tfm_width, static_cast<std::int32_t>(font.scaled_size)) : 0;
+}
+
+font_entry* local_font_at_first_use(font_library& fonts, font_entry& font, std::size_t index) {
+  font_entry* local = load_local_font(fonts, font.virtual_file->fonts[index], font);
+  font.local_fonts[index] = local;
   return local;
 }
 

@@ -54,6 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                    603,
                    {R"(d:\tex\fonts\121\cmr10.pk)", R"(d:\tex\fonts\121\cmr10.gf)",
                     R"(d:\tex\fonts\603\cmr10.pxl)"}},
+        // A damaged definition may hold a zero byte: a name ends there, as a C string does.
+        names_case{"ZeroByteEndsTheName",
+                   "PK-GF-PXL",
+                   std::string("d:\\tex\\fo\0nts\\", 14),
+                   std::string("cm\0r10", 6),
+                   603,
+                   {R"(d:\tex\fo121\cm.pk)", R"(d:\tex\fo121\cm.gf)", R"(d:\tex\fo603\cm.pxl)"}},
         names_case{"GfBeforePk",
                    "GF-PK",
                    R"(d:\tex\fonts\)",

@@ -17,6 +17,7 @@ work="${3:-$(mktemp -d)}"
 mkdir -p "$work"
 fonts="$repo/tests/fixtures/fonts/"
 sample_fonts="$repo/examples/fonts/"
+vf_fonts="$repo/tests/fixtures/vf-fonts/"
 
 inputs="$work/inputs"
 rm -rf "$inputs" "$work/reference" "$work/candidate" "$work/cases"
@@ -26,6 +27,9 @@ mkdir -p "$inputs"
 cp "$repo"/tests/fixtures/dvi/*.dvi "$inputs/"
 cp "$repo/examples/sample.dvi" "$inputs/sample.dvi"
 gzip -dc "$repo/bench/documents/busy-10.dvi.gz" >"$inputs/busy.dvi"
+# Pages of virtual fonts, beside dvicopy's copies of them; their fonts are those of the VF fixtures.
+for page in "$repo"/tests/fixtures/vf-pages/*.dvi; do cp "$page" "$inputs/vf-$(basename "$page")"; done
+gzip -dc "$repo/bench/documents/psnfss-10.dvi.gz" >"$inputs/vf-psnfss-10.dvi"
 damage() {  # source name, damaged copies made by cutting and by overwriting one byte
   local source="$inputs/$1.dvi" size
   size=$(stat -c %s "$source")
@@ -43,6 +47,7 @@ damage() {  # source name, damaged copies made by cutting and by overwriting one
 }
 damage text
 damage pages
+damage vf-psnfss
 
 switch_sets=(
   ""
@@ -107,6 +112,7 @@ for dvi in "$inputs"/*.dvi; do
   esac
   font_dir="$fonts"
   [ "$name" = sample ] && font_dir="$sample_fonts"
+  [ "${name#vf-}" != "$name" ] && font_dir="$vf_fonts"
   for switches in "${sets[@]}"; do
     index=$((index + 1))
     add_case "case$index-$name" "$dvi" "$font_dir" "$switches"
