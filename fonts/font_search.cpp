@@ -209,11 +209,7 @@ bool visit_virtual_font(font_library& fonts, const font_entry& font, const famil
 std::optional<std::string> installed_vf_file(font_library& fonts, const std::string& name) {
   auto [known, added] = fonts.installed_vf_files.try_emplace(name);
   if (!added || !refused_name_reason(name).empty()) return known->second;
-  const captured_output answer = run_captured({"kpsewhich", name + ".vf"}, {kpsewhich_time_limit, 4096});
-  if (!answer.started || answer.status != 0) return std::nullopt;
-  std::string path(answer.output.begin(), answer.output.end());
-  path.erase(path.find_last_not_of("\r\n") + 1);
-  if (!path.empty() && path.find('\n') == std::string::npos) known->second = path;
+  known->second = kpsewhich_path(name + ".vf", {kpsewhich_time_limit, 4096});
   return known->second;
 }
 

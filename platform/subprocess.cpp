@@ -95,6 +95,15 @@ std::optional<int> wait_for_exit(int child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::optional<std::string> kpsewhich_path(const std::string& file_name, const capture_limits& limits) {
+  const captured_output answer = run_captured({"kpsewhich", file_name}, limits);
+  if (answer.status != 0) return std::nullopt;
+  std::string path(answer.output.begin(), answer.output.end());
+  path.erase(path.find_last_not_of("\r\n") + 1);
+  if (path.empty() || path.find('\n') != std::string::npos) return std::nullopt;
+  return path;
+}
+
 bool program_installed(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream places(path != nullptr ? path : "/usr/bin:/bin");

@@ -32,6 +32,10 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
 // waited for.
 std::optional<int> wait_for_exit(int child);
 
+// The one file that kpsewhich names for file_name; nothing when it cannot be run, fails, or answers with no
+// single line.
+std::optional<std::string> kpsewhich_path(const std::string& file_name, const capture_limits& limits);
+
 // Whether a program of this name is on PATH.
 bool program_installed(const std::string& name);
 

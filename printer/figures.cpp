@@ -96,11 +96,8 @@ std::string as_file_argument(const std::string& path) {
 std::optional<std::string> kpsewhich_finds(const std::string& name, const capture_limits& limits) {
   // Only a plain name is looked up: kpsewhich would expand $VAR and ~user, and take -name for a switch.
   if (!refused_name_reason(name).empty() || !program_installed("kpsewhich")) return std::nullopt;
-  const captured_output found = run_captured({"kpsewhich", name}, limits);
-  if (found.status != 0 || found.output.empty()) return std::nullopt;
-  std::string path(found.output.begin(), found.output.end());
-  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-  if (path.empty() || !is_readable_file(path)) return std::nullopt;
+  std::optional<std::string> path = kpsewhich_path(name, limits);
+  if (!path || !is_readable_file(*path)) return std::nullopt;
   return path;
 }
 
