@@ -117,6 +117,17 @@ inline constexpr uid_t unprivileged_id = 65534;
 inline run_result run_ninepin(const fs::path& cwd, const std::vector<std::string>& args,
                               const std::map<std::string, std::string>& env = {},
                               const std::string& program_name = "ninepin", bool unprivileged = false) {
+  // The build may lie under a directory that only root can enter (a checkout in a mktemp -d directory): an
+  // ordinary user runs a copy of the binary from a directory of its own.
+  const bool drops_rights = unprivileged && geteuid() == 0;
+  temp_dir reachable;
+  fs::path program = binary_path;
+  if (drops_rights) {
+    fs::permissions(reachable.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    program = reachable / "ninepin";
+    fs::copy_file(binary_path, program);
+  }
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
   pid_t pid = fork();
@@ -125,7 +136,7 @@ inline run_result run_ninepin(const fs::path& cwd, const std::vector<std::string
     dup2(err_pipe[1], 2);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    if (unprivileged && geteuid() == 0 &&
+    if (drops_rights &&
         (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 || setuid(unprivileged_id) != 0))
       _exit(126);
     if (chdir(cwd.c_str()) != 0) _exit(127);
@@ -136,7 +147,7 @@ inline run_result run_ninepin(const fs::path& cwd, const std::vector<std::string
     argv.push_back(const_cast<char*>(program_name.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(binary_path.c_str(), argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(out_pipe[1]);

@@ -86,6 +86,14 @@ class fake_texmf {
   pid_t start(const std::map<std::string, std::string>& env = {}, bool unprivileged = false,
               const std::string& texfonts = "cache/") const {
     const std::string out = (place_.dir / "out").string(), err = (place_.dir / "err").string();
+    // The build may lie under a directory that only root can enter: an ordinary user runs a copy of the tool
+    // from this test's own directory.
+    const bool drops_rights = unprivileged && geteuid() == 0;
+    const fs::path program = drops_rights ? place_.dir / "tool" / "ninepin-fonts" : tool;
+    if (drops_rights) {
+      fs::create_directories(program.parent_path());
+      fs::copy_file(tool, program, fs::copy_options::overwrite_existing);
+    }
     const pid_t pid = fork();
     if (pid != 0) return pid;
     const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -93,8 +101,7 @@ class fake_texmf {
     if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
         chdir(place_.dir.c_str()) != 0)
       _exit(125);
-    if (unprivileged && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+    if (drops_rights && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
       _exit(126);
     alarm(60);
     setenv("PATH", (bin().string() + ":/usr/bin:/bin").c_str(), 1);
@@ -103,7 +110,7 @@ class fake_texmf {
     for (const char* name : {"TEXFONTS", "FONTLIST", "XDG_CACHE_HOME", "HOME"}) unsetenv(name);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     const std::string fonts = "-eTEXFONTS=" + texfonts;
-    execl(tool.c_str(), "ninepin-fonts", "--make", fonts.c_str(), "doc", static_cast<char*>(nullptr));
+    execl(program.c_str(), "ninepin-fonts", "--make", fonts.c_str(), "doc", static_cast<char*>(nullptr));
     _exit(127);
   }
 
