@@ -21,16 +21,24 @@ std::string vformat(const char* format, std::va_list args) {
   return text;
 }
 
-// Without a document the counters are all 0, as they are before its first page.
-std::string counters_line(const run_context& run) {
-  static constexpr std::array<std::int32_t, 10> none{};
-  const document_context* document = run.messages.document;
-  return "Current TeX page counters: [" + format_page_counters(document ? document->tex_counters : none) +
-         "]\r\n";
+std::string counters_line(const page_counters& counters) {
+  return "Current TeX page counters: [" + format_page_counters(counters) + "]\r\n";
+}
+
+void trace_open_to(text_sink& out, const run_context& run, const stream* result, std::string_view name,
+                   std::string_view mode) {
+  // Searches open many names: a name is made fit to show only when the trace is on.
+  const bool traced =
+      (run.settings.debug_flags & (result != nullptr ? debug_open_ok : debug_open_failed)) != 0;
+  if (!traced) return;
+  const std::string n = shown_name(name), m(mode);
+  out.error_text(format_text(
+      result != nullptr ? "%%Open [%s] mode [%s]--[OK]\r\n" : "%%Open [%s] mode [%s]--[FAILED]\r\n",
+      n.c_str(), m.c_str()));
 }
 
 // Opens the log at the first diagnostic; true when an attempt was made.
-bool open_log_if_needed(run_context& run) {
+bool open_log_if_needed(run_context& run, text_sink& out) {
   message_state& m = run.messages;
   if (!run.settings.log_enabled || m.log_sink != nullptr || m.log_file != nullptr || m.log_file_name.empty())
     return false;
@@ -39,7 +47,7 @@ bool open_log_if_needed(run_context& run) {
   const stream* dvi_file = m.document != nullptr ? m.document->dvi_file : nullptr;
   bool is_the_dvi_file = dvi_file != nullptr && is_open_file(m.log_file_name, *dvi_file);
   if (!is_the_dvi_file) m.log_file = open_stream(m.log_file_name, "w+");
-  trace_open(run, m.log_file.get(), m.log_file_name, "w+");
+  trace_open_to(out, run, m.log_file.get(), m.log_file_name, "w+");
   return true;
 }
 
@@ -56,16 +64,16 @@ bool log_missing(const run_context& run) {
          !m.log_file_name.empty();
 }
 
-void report_log_failure(run_context& run) {
+void report_log_failure(run_context& run, text_sink& out) {
   message_state& m = run.messages;
   if (m.log_write_failed) return;
   m.log_write_failed = true;
-  run.console.error_text(format_text("Cannot write log file [%s] -- %s\r\n", m.log_file_name.c_str(),
-                                     error_reason(m.log_file->error_code).c_str()));
+  out.error_text(format_text("Cannot write log file [%s] -- %s\r\n", m.log_file_name.c_str(),
+                             error_reason(m.log_file->error_code).c_str()));
 }
 
 // Each entry is pushed out at once, so that a log that cannot be written is known while the run goes on.
-void write_to_log(run_context& run, const std::string& text) {
+void write_to_log(run_context& run, text_sink& out, const std::string& text) {
   message_state& m = run.messages;
   if (m.log_write_failed) return;
   if (m.log_sink != nullptr) {
@@ -74,15 +82,51 @@ void write_to_log(run_context& run, const std::string& text) {
   }
   write_text(*m.log_file, text);
   m.log_bytes_written += text.size();
-  if (!flush_stream(*m.log_file)) report_log_failure(run);
+  if (!flush_stream(*m.log_file)) report_log_failure(run, out);
 }
 
-std::string fatal_entry(const run_context& run, std::string_view text) {
+std::string fatal_entry(const run_context& run, std::string_view text, const page_counters& counters) {
   return std::string(line_end) + run.settings.program_name + ": FATAL--" + std::string(text) +
-         std::string(line_end) + counters_line(run);
+         std::string(line_end) + counters_line(counters);
+}
+
+[[noreturn]] void fail_now(run_context& run, text_sink& out, std::string_view text,
+                           const page_counters& counters) {
+  message_state& m = run.messages;
+  if (open_log_if_needed(run, out)) {
+    const char* format =
+        m.log_file != nullptr ? "[Log file [%s] created]\r\n" : "Cannot open log file [%s]\r\n";
+    out.error_text(format_text(format, m.log_file_name.c_str()));
+  }
+  if (log_is_writable(run)) write_to_log(run, out, fatal_entry(run, text, counters));
+  out.error_text(fatal_entry(run, text, counters) + std::string(line_end));
+  m.exit_status = 1;
+  throw fatal_error{{1}};
+}
+
+void warn_now(run_context& run, text_sink& out, std::string_view text, const page_counters& counters) {
+  message_state& m = run.messages;
+  if (open_log_if_needed(run, out) && m.log_file != nullptr)
+    out.error_text(format_text("[Log file [%s] created]\r\n", m.log_file_name.c_str()));
+  if (log_is_writable(run))
+    write_to_log(run, out,
+                 std::string(line_end) + std::string(text) + std::string(line_end) + counters_line(counters));
+  if (log_missing(run))
+    fail_now(run, out, format_text("Cannot open log file [%s]", m.log_file_name.c_str()), counters);
+  out.error_text(std::string(line_end) + std::string(text) + std::string(line_end));
+  if (!m.log_file_name.empty()) out.error_text(counters_line(counters));
+}
+
+held_message report_to_hold(held_message::kind what, std::string_view text, const run_context& run) {
+  return {what, std::string(text), current_page_counters(run)};
 }
 
 }  // namespace
+
+page_counters current_page_counters(const run_context& run) {
+  const document_context* document = run.messages.document;
+  return document != nullptr ? document->tex_counters : page_counters{};
+}
 
 std::string format_text(const char* format, ...) {
   std::va_list args;
@@ -105,27 +149,40 @@ std::string shown_name(std::string_view name) {
 }
 
 void report_warning(run_context& run, std::string_view text) {
-  message_state& m = run.messages;
-  if (open_log_if_needed(run) && m.log_file != nullptr)
-    run.console.error_text(format_text("[Log file [%s] created]\r\n", m.log_file_name.c_str()));
-  if (log_is_writable(run))
-    write_to_log(run, std::string(line_end) + std::string(text) + std::string(line_end) + counters_line(run));
-  if (log_missing(run)) report_fatal(run, format_text("Cannot open log file [%s]", m.log_file_name.c_str()));
-  run.console.error_text(std::string(line_end) + std::string(text) + std::string(line_end));
-  if (!m.log_file_name.empty()) run.console.error_text(counters_line(run));
+  if (run.console_gate.holding())
+    run.console_gate.keep(report_to_hold(held_message::kind::warning, text, run));
+  else
+    warn_now(run, run.console, text, current_page_counters(run));
 }
 
 void report_fatal(run_context& run, std::string_view text) {
-  message_state& m = run.messages;
-  if (open_log_if_needed(run)) {
-    const char* format =
-        m.log_file != nullptr ? "[Log file [%s] created]\r\n" : "Cannot open log file [%s]\r\n";
-    run.console.error_text(format_text(format, m.log_file_name.c_str()));
-  }
-  if (log_is_writable(run)) write_to_log(run, fatal_entry(run, text));
-  run.console.error_text(fatal_entry(run, text) + std::string(line_end));
-  m.exit_status = 1;
+  if (!run.console_gate.holding()) fail_now(run, run.console, text, current_page_counters(run));
+  // Said once the pages before it are printed, where the run ends with it; the interpreter stops here.
+  run.console_gate.keep(report_to_hold(held_message::kind::fatal, text, run));
   throw fatal_error{{1}};
+}
+
+void report_fatal_past_gate(run_context& run, std::string_view text, const page_counters& counters) {
+  fail_now(run, run.console_gate.destination(), text, counters);
+}
+
+void say_held(run_context& run, const held_messages& messages) {
+  text_sink& out = run.console_gate.destination();
+  for (const held_message& message : messages) {
+    switch (message.what) {
+      case held_message::kind::error_text:
+        out.error_text(message.text);
+        break;
+      case held_message::kind::output_text:
+        out.output_text(message.text);
+        break;
+      case held_message::kind::warning:
+        warn_now(run, out, message.text, message.counters);
+        break;
+      case held_message::kind::fatal:
+        fail_now(run, out, message.text, message.counters);
+    }
+  }
 }
 
 void end_run(int status) {
@@ -148,14 +205,7 @@ std::string format_page_counters(const std::array<std::int32_t, 10>& counters) {
 }
 
 void trace_open(run_context& run, const stream* result, std::string_view name, std::string_view mode) {
-  // Searches open many names: a name is made fit to show only when the trace is on.
-  const bool traced =
-      (run.settings.debug_flags & (result != nullptr ? debug_open_ok : debug_open_failed)) != 0;
-  if (!traced) return;
-  const std::string n = shown_name(name), m(mode);
-  run.console.error_text(format_text(
-      result != nullptr ? "%%Open [%s] mode [%s]--[OK]\r\n" : "%%Open [%s] mode [%s]--[FAILED]\r\n",
-      n.c_str(), m.c_str()));
+  trace_open_to(run.console, run, result, name, mode);
 }
 
 void close_log(run_context& run) {
@@ -170,7 +220,7 @@ void close_log(run_context& run) {
       text.push_back(static_cast<char>(c));
     run.console.error_text(text);
   }
-  if (!finish_stream(log)) report_log_failure(run);
+  if (!finish_stream(log)) report_log_failure(run, run.console);
   m.log_file.reset();
 }
 

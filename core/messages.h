@@ -6,11 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/message_hold.h"
 #include "platform/stream.h"
 
 namespace ninepin {
 
 struct run_context;
+
+using page_counters = std::array<std::int32_t, 10>;  // \count0..\count9
 
 // Thrown to end the run from wherever it is: the run catches it, writes what is left to write and returns the
 // status. Nothing below the run ends the process.
@@ -37,6 +40,9 @@ struct message_state {
   bool log_write_failed = false;               // the log could not be written: said once, and the run fails
 };
 
+// The counters of the page being read; all 0 without a document, as before its first page.
+page_counters current_page_counters(const run_context& run);
+
 // printf-style formatting into a string of whatever length the result needs.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -45,8 +51,18 @@ std::string format_text(const char* format, ...) __attribute__((format(printf, 1
 // the terminal that shows the message.
 std::string shown_name(std::string_view name);
 
+// While the run's console gate holds, both are kept to be said later, with the page counters as they are now,
+// and report_fatal still ends the run from here.
 void report_warning(run_context& run, std::string_view text);
 [[noreturn]] void report_fatal(run_context& run, std::string_view text);
+// Says a fatal error at once, with the given page counters, straight to the run's console and log whether
+// the gate holds or not: for the thread that writes pages while the interpreter's thread reads on.
+[[noreturn]] void report_fatal_past_gate(run_context& run, std::string_view text,
+                                         const page_counters& counters);
+// Says what the gate held, in order, as it would have been said then, straight to the run's console and log;
+// a held fatal error ends the run here. For one thread at a time, while the interpreter's thread holds or
+// waits.
+void say_held(run_context& run, const held_messages& messages);
 // Ends the run with the given status and no message.
 [[noreturn]] void end_run(int status);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/magnification.h"
+#include "core/message_hold.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "platform/console.h"
@@ -11,7 +12,8 @@
 namespace ninepin {
 
 struct run_context {
-  run_context(text_sink& console_sink, const run_settings& given) : settings(given), console(console_sink) {}
+  run_context(text_sink& console_sink, const run_settings& given)
+      : settings(given), console_gate(console_sink), console(console_gate) {}
   // Settings that go before the run would leave it reading nothing.
   run_context(text_sink& console_sink, run_settings&& passing) = delete;
   run_context(const run_context&) = delete;
@@ -21,7 +23,8 @@ struct run_context {
   message_state messages;
   magnification_family magnifications;
   format_preferences preferences;  // numbered from settings.font_formats for every DVI file
-  text_sink& console;              // standard error and standard output
+  message_gate console_gate;       // holds back what is said while earlier pages are printed
+  text_sink& console;              // standard error and standard output, through the gate
 };
 
 }  // namespace ninepin

@@ -42,6 +42,16 @@ run_settings built_in_settings() {
   return settings;
 }
 
+int page_threads_asked(const std::optional<std::string>& value) {
+  if (!value || value->empty() || value->size() > 3) return 0;
+  int threads = 0;
+  for (char c : *value) {
+    if (c < '0' || c > '9') return 0;
+    threads = threads * 10 + (c - '0');
+  }
+  return threads <= most_page_threads ? threads : 0;
+}
+
 run_settings default_settings() {
   run_settings settings = built_in_settings();
   settings.font_directory = default_font_directory();
@@ -49,6 +59,7 @@ run_settings default_settings() {
   apply_environment("TEXINPUTS", settings.input_directory);
   apply_environment("TEXFONTS", settings.font_directory);
   apply_environment("FONTLIST", settings.font_formats);
+  settings.page_threads = page_threads_asked(environment_value("NINEPIN_THREADS"));
   return settings;
 }
 

@@ -66,12 +66,21 @@ struct run_settings {
   std::string font_making_switches;     // the -m, -g and -e switches, each after a blank: ninepin-fonts's too
   std::vector<page_range> page_ranges;  // at most max_page_ranges, in switch order
   std::optional<paper_description> paper;  // -s; else the document's or letter
+  // Threads that paint and print pages, the interpreter's own among them: 1 does everything on one thread,
+  // 0 takes one a core. NINEPIN_THREADS in the environment sets it.
+  int page_threads = 0;
 };
+
+// The most threads a run paints and prints pages on, however many cores or NINEPIN_THREADS ask for.
+inline constexpr int most_page_threads = 64;
+// The threads a value of NINEPIN_THREADS asks for: a whole number from 1 to most_page_threads, else 0 (none
+// asked for: one a core).
+int page_threads_asked(const std::optional<std::string>& value);
 
 // The built-in defaults alone, read from nowhere: fonts in "fonts/", inputs in "d:\tex\inputs\".
 run_settings built_in_settings();
-// The built-in defaults with the user's font cache (XDG_CACHE_HOME, HOME) and DVIHELP, TEXINPUTS, TEXFONTS
-// and FONTLIST applied from the environment.
+// The built-in defaults with the user's font cache (XDG_CACHE_HOME, HOME) and DVIHELP, TEXINPUTS, TEXFONTS,
+// FONTLIST and NINEPIN_THREADS applied from the environment.
 run_settings default_settings();
 
 struct format_preferences {

@@ -76,6 +76,15 @@ void report_missing_fonts(run_context& run, const font_library& fonts, std::stri
                                    : format_text("%zu fonts are missing: ", missing) + command);
 }
 
+// How many pages print_pages prints, when their file holds them all, counted up to `enough`.
+std::int32_t selected_page_count(const run_settings& settings, std::int32_t total, std::int32_t enough) {
+  const std::vector<file_page_range> ranges = ranges_for_file(settings, total);
+  std::int32_t selected = 0;
+  for (std::int32_t page = 1; page <= total && selected < enough; ++page)
+    selected += page_selected(ranges, page) ? 1 : 0;
+  return selected;
+}
+
 page_outcome print_pages(page_interpreter& interpreter) {
   run_context& run = interpreter.run;
   const postamble_state& post = interpreter.doc.postamble;
@@ -225,9 +234,18 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   open_document(run, doc, fonts, name, io, resolution_of(printer.device()));
   printer.prepare(*doc.printer);
   read_postamble(run, doc, fonts);
-  printer.begin_printout(document_paper(run, doc, printer.device()));
+  printer.begin_printout(document_paper(run, doc, printer.device()),
+                         selected_page_count(run.settings, doc.postamble.page_count, 3));
   page_interpreter interpreter{run, fonts, doc, printer, {}, {}};
-  const page_outcome outcome = print_pages(interpreter);
+  page_outcome outcome = page_outcome::done;
+  try {
+    outcome = print_pages(interpreter);
+  } catch (...) {
+    // The pages read before the end are written and what was said of them is said, as if each page had been
+    // written as soon as it was read.
+    printer.settle();
+    throw;
+  }
   printer.end_printout();
   // Pages that run into the postamble end the run as soon as their file is closed.
   if (outcome == page_outcome::postamble_reached) {

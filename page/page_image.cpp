@@ -32,11 +32,11 @@ void place_word(page_image& image, int row, int e, std::uint32_t word) {
   if (shift != 0) or_into(image, row, index + 1, word << (32 - shift));
 }
 
-// ORs the rows of a raster into the bitmap, its top row at bitmap row top_row and its leftmost pixel at
-// column xcorner. Each raster word lands on bits `shift` and up of one bitmap word and the bits below of the
-// next; rows outside the bitmap are left out before the loop, rows wholly across it take no bounds tests, and
-// pixels outside it are dropped.
-void paint_raster(page_image& image, const char_entry& ch, int xcorner, int top_row) {
+}  // namespace
+
+// Each raster word lands on bits `shift` and up of one bitmap word and the bits below of the next; rows
+// outside the bitmap are left out before the loop, and rows wholly across it take no bounds tests.
+void paint_raster(page_image& image, const raster_view& ch, int xcorner, int top_row) {
   // Raster row k lands on bitmap row top_row - k: rows first_k..end_k - 1 are inside the bitmap.
   const int first_k = top_row >= image.rows ? top_row - (image.rows - 1) : 0;
   const int end_k = top_row + 1 < ch.hp ? top_row + 1 : ch.hp;
@@ -45,7 +45,7 @@ void paint_raster(page_image& image, const char_entry& ch, int xcorner, int top_
   const int words = raster_row_words(ch.wp);
   const int first_word = floor_div32(xcorner);
   const int shift = xcorner - 32 * first_word;
-  const std::uint32_t* raster_row = ch.raster.get() + static_cast<std::ptrdiff_t>(first_k) * words;
+  const std::uint32_t* raster_row = ch.words + static_cast<std::ptrdiff_t>(first_k) * words;
   if (!(first_word >= 0 && first_word + words < image.row_words)) {
     for (int k = first_k; k < end_k; ++k, raster_row += words)
       for (int i = 0; i < words; ++i) place_word(image, top_row - k, xcorner + 32 * i, raster_row[i]);
@@ -86,6 +86,8 @@ void paint_raster(page_image& image, const char_entry& ch, int xcorner, int top_
     target[words] |= carry;
   }
 }
+
+namespace {
 
 void trace_placement(run_context& run, const char_entry& ch, int xcp, int ycp, int xcorner, int ycorner) {
   std::string text = "\r\n";
@@ -171,7 +173,11 @@ const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::ui
 void paint_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
                      std::int16_t xcp, std::int16_t ycp) {
   if (const char_entry* ch = raster_to_paint(fonts, font, code, xcp, ycp))
-    paint_raster(image, *ch, xcp - ch->xoffp, ycp + ch->yoffp);
+    paint_raster(image, view_of(*ch), xcp - ch->xoffp, ycp + ch->yoffp);
+}
+
+raster_view view_of(const char_entry& ch) {
+  return {ch.raster.get(), ch.wp, ch.hp};
 }
 
 bool bitmap_pixel(const page_image& image, int x, int r) {

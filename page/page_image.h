@@ -43,6 +43,17 @@ struct page_image {
   }
 };
 
+// A character's raster as painting reads it: hp rows of (wp + 31) / 32 words, top row first, held by the
+// font's records while any page that paints it is unprinted.
+struct raster_view {
+  const std::uint32_t* words = nullptr;
+  std::int16_t wp = 0;
+  std::int16_t hp = 0;
+};
+
+// The raster of a character record that has one.
+raster_view view_of(const char_entry& ch);
+
 // Allocates the bitmap at the given size, blank: an image already allocated at that size is kept as it is,
 // one of another size (a document on other paper) is replaced.
 void allocate_page_image(run_context& run, page_image& image, std::int16_t rows, std::int16_t columns);
@@ -54,6 +65,9 @@ void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int1
 // at bitmap column xcp, bitmap row ycp (counted as painted, and traced when asked); null when it has none.
 const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,
                                   std::int16_t ycp);
+// ORs the raster into the bitmap, its top row at bitmap row top_row and its leftmost pixel at column xcorner;
+// pixels outside the bitmap are dropped.
+void paint_raster(page_image& image, const raster_view& ch, int xcorner, int top_row);
 // Paints character code of the font with its reference point at bitmap column xcp, bitmap row ycp, loading
 // its raster first when it has none.
 void paint_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,

@@ -34,8 +34,8 @@ void set_dot(page_image& image, int x, int r, bool ink) {
   }
 }
 
-bool raster_dot(const char_entry& ch, int column, int row) {
-  const std::uint32_t word = ch.raster[static_cast<std::size_t>(row * raster_row_words(ch.wp) + column / 32)];
+bool raster_dot(const raster_view& ch, int column, int row) {
+  const std::uint32_t word = ch.words[static_cast<std::size_t>(row * raster_row_words(ch.wp) + column / 32)];
   return (word >> (31 - column % 32)) & 1u;
 }
 
@@ -58,6 +58,14 @@ void shade_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int
       set_dot(image, c, r, dither_dot(grey, c, r));
 }
 
+void shade_raster(page_image& image, const raster_view& ch, int left, int top, grey_level grey) {
+  for (int k = 0; k < ch.hp; ++k)
+    for (int j = 0; j < ch.wp; ++j) {
+      const int x = left + j, r = top - k;
+      if (inside(image, x, r) && raster_dot(ch, j, k)) set_dot(image, x, r, dither_dot(grey, x, r));
+    }
+}
+
 void shade_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
                      std::int16_t xcp, std::int16_t ycp, grey_level grey) {
   if (grey < middle_grey) {
@@ -66,12 +74,7 @@ void shade_character(page_image& image, font_library& fonts, font_entry& font, s
   }
   const char_entry* ch = raster_to_paint(fonts, font, code, xcp, ycp);
   if (ch == nullptr) return;
-  const int left = xcp - ch->xoffp, top = ycp + ch->yoffp;
-  for (int k = 0; k < ch->hp; ++k)
-    for (int j = 0; j < ch->wp; ++j) {
-      const int x = left + j, r = top - k;
-      if (inside(image, x, r) && raster_dot(*ch, j, k)) set_dot(image, x, r, dither_dot(grey, x, r));
-    }
+  shade_raster(image, view_of(*ch), xcp - ch->xoffp, ycp + ch->yoffp, grey);
 }
 
 void shade_background(page_image& image, grey_level grey) {

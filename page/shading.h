@@ -25,6 +25,8 @@ void shade_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int
 // lighter, its dots take the dither of its grey and the rest of its shape is cleared.
 void shade_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
                      std::int16_t xcp, std::int16_t ycp, grey_level grey);
+// The same for a raster whose leftmost column is `left` and whose top row is bitmap row `top`.
+void shade_raster(page_image& image, const raster_view& ch, int left, int top, grey_level grey);
 // Inks the dots of the dither of the grey wherever the page has none: a background under what is painted.
 void shade_background(page_image& image, grey_level grey);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <thread>
 
 #include "core/arithmetic.h"
 #include "core/messages.h"
@@ -14,6 +15,7 @@
 #include "page/shading.h"
 #include "platform/stream.h"
 #include "printer/column_transpose.h"
+#include "printer/page_workers.h"
 
 namespace ninepin {
 
@@ -27,29 +29,7 @@ struct pass_line {
   std::vector<std::uint32_t> ink;     // bit 31 - x % 32 of word x / 32 set where column x has ink
 };
 
-// The bytes of a band, gathered for one write; kept from band to band, so it grows only over the first few.
-class band_bytes {
- public:
-  void clear() { size_ = 0; }
-  void append(std::string_view text) {
-    append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  }
-  void append(const std::uint8_t* data, std::size_t n) { std::memcpy(make_room(n), data, n); }
-  void append_repeated(std::uint8_t byte, std::size_t n) { std::memset(make_room(n), byte, n); }
-  std::span<const std::uint8_t> bytes() const { return {bytes_.data(), size_}; }
-
- private:
-  std::uint8_t* make_room(std::size_t n) {
-    if (bytes_.size() - size_ < n) bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
-    std::uint8_t* room = bytes_.data() + size_;
-    size_ += n;
-    return room;
-  }
-  std::vector<std::uint8_t> bytes_;
-  std::size_t size_ = 0;
-};
-
-void append_graphics(const device_description& device, band_bytes& out, const pass_line& line, int from,
+void append_graphics(const device_description& device, page_bytes& out, const pass_line& line, int from,
                      int to) {
   const int n = to - from;
   const std::array<std::uint8_t, 2> count{static_cast<std::uint8_t>(n % 256),
@@ -139,7 +119,7 @@ blank_run next_long_blank_run(const pass_line& line, int from, int n, int shorte
 }
 
 // Runs of blank columns that span whole spaces go as spaces; the rest of the line as bit images.
-void append_run_length_encoded(const device_description& device, band_bytes& out, const pass_line& line,
+void append_run_length_encoded(const device_description& device, page_bytes& out, const pass_line& line,
                                int n) {
   const int per_step = device.blank_columns_per_step;
   int s = 0;
@@ -155,7 +135,7 @@ void append_run_length_encoded(const device_description& device, band_bytes& out
 
 // The bit images of one pass: its first n columns, the rest being blank.
 void append_pass(const device_description& device, bool run_length_encoding, const pass_line& line, int n,
-                 band_bytes& out) {
+                 page_bytes& out) {
   if (n == 0) return;
   if (!run_length_encoding || n < device.blank_columns_per_step)
     append_graphics(device, out, line, 0, n);
@@ -253,18 +233,17 @@ bool build_pass(const page_image& image, const pass_rows& rows, std::span<pass_l
   return any_ink != 0;
 }
 
-void append_feed(const device_description& device, int rows, band_bytes& out) {
+void append_feed(const device_description& device, int rows, page_bytes& out) {
   out.append(device.feed);
   out.append_repeated(static_cast<std::uint8_t>(rows), 1);
 }
 
-// A band in one write: each pass that has ink (trailing blank columns left out, and with run-length encoding
-// inner runs of blank columns sent as spaces), the head back to the margin before the next, the paper moved
-// on a dot row (a 216th of an inch) between interleaved rows, and after the last pass the rest of the band's
-// feed. `out` is the caller's, kept from band to band.
-void write_band(const device_description& device, bool run_length_encoding, const page_image& image, int top,
-                std::span<pass_line> lines, band_bytes& out, byte_sink& output) {
-  out.clear();
+// A band, written in one write: each pass that has ink (trailing blank columns left out, and with run-length
+// encoding inner runs of blank columns sent as spaces), the head back to the margin before the next, the
+// paper moved on a dot row (a 216th of an inch) between interleaved rows, and after the last pass the rest of
+// the band's feed.
+void append_band(const device_description& device, bool run_length_encoding, const page_image& image, int top,
+                 std::span<pass_line> lines, page_bytes& out) {
   bool printed = false;
   int fed = 0;
   for (int phase = 0; phase < device.interleaved_passes; ++phase) {
@@ -285,27 +264,49 @@ void write_band(const device_description& device, bool run_length_encoding, cons
     out.append(device.pass_end);
     append_feed(device, band_rows(device) - fed, out);
   }
-  output.write(out.bytes());
+  out.end_write();
 }
 
 }  // namespace
 
-void print_page_image(run_context& run, const device_description& device, const page_image& image,
-                      byte_sink& output) {
-  const bool run_length_encoding = run.settings.run_length_encoding;
+void encode_page_image(const device_description& device, bool run_length_encoding, const page_image& image,
+                       page_bytes& out) {
+  out.clear();
   int r_last = last_band_top(device, image);
-  output.write(as_bytes(device.band_spacing));
+  out.append(device.band_spacing);
+  out.end_write();
   std::vector<pass_line> lines(static_cast<std::size_t>(device.column_passes),
                                {std::vector<std::uint8_t>(static_cast<std::size_t>(image.columns)),
                                 std::vector<std::uint32_t>(static_cast<std::size_t>(image.row_words))});
-  band_bytes out;
   for (int r = image.rows - 1; r >= r_last; r -= band_rows(device))
-    write_band(device, run_length_encoding, image, r, lines, out, output);
-  output.write(as_bytes(device.page_end));
-  if (output.flush()) return;
-  if (output.device_full()) report_fatal(run, "prtbmap(): Output error -- disk storage probably full");
-  report_fatal(run, format_text("prtbmap(): Output error on file [%s] -- %s", output.name().c_str(),
-                                error_reason(output.error_code()).c_str()));
+    append_band(device, run_length_encoding, image, r, lines, out);
+  out.append(device.page_end);
+  out.end_write();
+}
+
+bool write_page_bytes(const page_bytes& page, byte_sink& output) {
+  std::size_t from = 0;
+  for (std::size_t end : page.write_ends()) {
+    output.write(page.bytes().subspan(from, end - from));
+    from = end;
+  }
+  return output.flush();
+}
+
+void report_page_write_failure(run_context& run, const byte_sink& output, const page_counters& counters) {
+  if (output.device_full())
+    report_fatal_past_gate(run, "prtbmap(): Output error -- disk storage probably full", counters);
+  report_fatal_past_gate(run,
+                         format_text("prtbmap(): Output error on file [%s] -- %s", output.name().c_str(),
+                                     error_reason(output.error_code()).c_str()),
+                         counters);
+}
+
+void print_page_image(run_context& run, const device_description& device, const page_image& image,
+                      byte_sink& output) {
+  page_bytes page;
+  encode_page_image(device, run.settings.run_length_encoding, image, page);
+  if (!write_page_bytes(page, output)) report_page_write_failure(run, output, current_page_counters(run));
 }
 
 std::string form_length_command(const paper_description& paper) {
@@ -329,6 +330,21 @@ std::string form_length_command(const paper_description& paper) {
          std::string(device_commands::form_length_in_lines) + static_cast<char>(best_lines);
 }
 
+int page_threads_for(const run_settings& settings, std::int32_t pages) {
+  // A page or two would wait for the threads to start rather than gain from them.
+  if (pages <= 2) return 1;
+  if (settings.page_threads > 0) return settings.page_threads;
+  // Past a few workers the interpreter's own thread is the bound, and each more page in flight costs a page
+  // image.
+  constexpr int most_by_default = 8;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most_by_default);
+}
+
+printing_sink::printing_sink(run_context& run, font_library& fonts, const device_description& device)
+    : run_(run), fonts_(fonts), base_device_(device), device_(device), figures_(run) {}
+
+printing_sink::~printing_sink() = default;
+
 void printing_sink::prepare(byte_sink& output) {
   allocate_page_image(run_, image_, device_.rows, device_.columns);
   output_ = &output;
@@ -338,19 +354,42 @@ void printing_sink::prepare(byte_sink& output) {
     run_.console.error_text("[Run-length encoding of output file]\r\n");
 }
 
-void printing_sink::begin_printout(const paper_description& paper) {
+void printing_sink::begin_printout(const paper_description& paper, std::int32_t pages) {
   device_ = on_paper(base_device_, paper);
   allocate_page_image(run_, image_, device_.rows, device_.columns);
+  const int threads = page_threads_for(run_.settings, pages);
+  recording_pages_ = threads > 1;
+  if (recording_pages_) start_workers(threads);
   const std::string start = form_length_command(paper) + std::string(device_.printout_start);
   if (!start.empty()) output_->write(as_bytes(start));
 }
 
+void printing_sink::start_workers(int threads) {
+  // The interpreter's thread is one of the threads; besides the painters, the writer mostly waits on the
+  // system. Two pages more than the painters keep every painter busy while the oldest page is written.
+  const int painters = std::max(1, threads - 1);
+  if (!workers_)
+    workers_ = std::make_unique<page_workers>(painters, painters + 2, static_cast<page_writer&>(*this));
+  for (page_job& job : workers_->jobs()) allocate_page_image(run_, job.image, device_.rows, device_.columns);
+}
+
 void printing_sink::end_printout() {
+  settle();
   if (!device_.printout_end.empty()) output_->write(as_bytes(device_.printout_end));
 }
 
 void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
-  clear_bitmap(image_);
+  if (recording_pages_)
+    recording_.steps.clear();
+  else
+    clear_bitmap(image_);
+}
+
+void printing_sink::add(const paint_step& step) {
+  if (recording_pages_)
+    recording_.steps.push_back(step);
+  else
+    paint(image_, step);
 }
 
 bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
@@ -359,26 +398,69 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
   // painted even when the escapement after it reaches past the edge.
   auto right = static_cast<std::uint16_t>(hh - ch.xoffp + ch.wp);
   if (!(right <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows)) return false;
-  if (colour_ == black)
-    paint_character(image_, fonts_, font, code, hh, wrap16(image_.rows - vv));
-  else
-    shade_character(image_, fonts_, font, code, hh, wrap16(image_.rows - vv), colour_);
+  const std::int16_t ycp = wrap16(image_.rows - vv);
+  if (const char_entry* painted = raster_to_paint(fonts_, font, code, hh, ycp))
+    add(character_step(view_of(*painted), hh - painted->xoffp, ycp + painted->yoffp, colour_));
   return true;
 }
 
 void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) {
-  shade_rectangle(image_, hh, wrap16(image_.rows - vv), width, height, colour_);
+  add(rule_step(hh, wrap16(image_.rows - vv), width, height, colour_));
 }
 
 void printing_sink::special(const special_event& event) {
   colour_ = event.colour;
   if (event.special.kind == special_kind::background) background_ = event.special.grey;
-  if (event.special.kind == special_kind::figure) figures_.paint(image_, event);
+  if (event.special.kind != special_kind::figure) return;
+  if (const std::optional<rendered_figure> figure = figures_.place(event, image_.rows, image_.columns))
+    add(picture_step(*figure->picture, figure->left, image_.rows - figure->top));
 }
 
 void printing_sink::end_page() {
+  if (recording_pages_) {
+    recording_.background = background_;
+    hand_page_over();
+    return;
+  }
   shade_background(image_, background_);
-  print_page_image(run_, device_, image_, *output_);
+  encode_page_image(device_, run_.settings.run_length_encoding, image_, bytes_);
+  if (!write_page_bytes(bytes_, *output_))
+    report_page_write_failure(run_, *output_, current_page_counters(run_));
+}
+
+void printing_sink::hand_page_over() {
+  page_job& job = workers_->next_job();
+  // Copied in one go rather than swapped: the steps are written where only this thread reads, and the copy
+  // into memory a painter has read keeps many stores in flight where the steps one by one would wait on each.
+  job.recording.steps.assign(recording_.steps.begin(), recording_.steps.end());
+  job.recording.background = recording_.background;
+  job.said_before = run_.console_gate.take();
+  job.counters = current_page_counters(run_);
+  job.device = &device_;
+  job.run_length_encoding = run_.settings.run_length_encoding;
+  workers_->hand_over();
+  run_.console_gate.hold(true);
+}
+
+void printing_sink::write_page(page_job& job) {
+  say_held(run_, job.said_before);
+  if (!write_page_bytes(job.bytes, *output_)) report_page_write_failure(run_, *output_, job.counters);
+}
+
+void printing_sink::settle() {
+  if (!workers_) return;
+  message_gate& gate = run_.console_gate;
+  try {
+    workers_->wait_until_written();
+  } catch (...) {
+    // A page could not be written, and the run ends there: what was read after it is never printed.
+    workers_->drop_all();
+    gate.drop();
+    gate.hold(false);
+    throw;
+  }
+  gate.hold(false);
+  say_held(run_, gate.take());
 }
 
 }  // namespace ninepin

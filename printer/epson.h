@@ -4,21 +4,35 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "page/page_image.h"
+#include "page/page_recording.h"
 #include "page/page_sink.h"
 #include "printer/device.h"
 #include "printer/figures.h"
+#include "printer/page_bytes.h"
+#include "printer/page_workers.h"
 
 namespace ninepin {
 
 class byte_sink;
 struct run_context;
+struct run_settings;
 
-// Writes the page image as one page of the device; any failure to write it ends the run.
+// The page image as one page of the device.
+void encode_page_image(const device_description& device, bool run_length_encoding, const page_image& image,
+                       page_bytes& out);
+// Sends the page in its writes and pushes it out: false when any write failed.
+bool write_page_bytes(const page_bytes& page, byte_sink& output);
+// Ends the run on a page that could not be written, with the page's counters.
+[[noreturn]] void report_page_write_failure(run_context& run, const byte_sink& output,
+                                            const std::array<std::int32_t, 10>& counters);
+// Both: writes the page image as one page of the device.
 void print_page_image(run_context& run, const device_description& device, const page_image& image,
                       byte_sink& output);
 
@@ -27,39 +41,61 @@ void print_page_image(run_context& run, const device_description& device, const 
 // lines of it, the nearest to the length that the two bytes can give.
 std::string form_length_command(const paper_description& paper);
 
-// Paints each page into a page image of the device's size and prints it at its end.
-class printing_sink final : public page_sink {
+// The threads that print a printout of `pages` pages with the run's settings: 1 prints each page on the
+// interpreter's thread as soon as it is read; more paint and make bytes on workers beside it.
+int page_threads_for(const run_settings& settings, std::int32_t pages);
+
+// Paints each page into a page image of the device's size and prints it at its end: at once, or on worker
+// threads while the interpreter reads on, with what the run says held back until the pages before it are
+// written.
+class printing_sink final : public page_sink, private page_writer {
  public:
-  printing_sink(run_context& run, font_library& fonts, const device_description& device)
-      : run_(run), fonts_(fonts), base_device_(device), device_(device), figures_(run) {}
+  printing_sink(run_context& run, font_library& fonts, const device_description& device);
+  ~printing_sink() override;
 
   // Before the pages of a DVI file: the image (allocated once) and where its pages go.
   void prepare(byte_sink& output);
   // The paper the DVI file prints on: the image sized to cover it (a new one only for a new size), then the
-  // printout's first commands.
-  void begin_printout(const paper_description& paper);
+  // printout's first commands. `pages` is how many pages are to be printed.
+  void begin_printout(const paper_description& paper, std::int32_t pages = 1);
 
   void begin_page(const std::array<std::int32_t, 10>& counters) override;
   bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) override;
   void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) override;
   void special(const special_event& event) override;
   void end_page() override;
-  // After the last page: the printer's settings given back.
+  // After the last page: the pages still on their way written, then the printer's settings given back.
   void end_printout() override;
+  // Writes every page still on its way, then says what the run said after the last of them: also after the
+  // interpreter's thread ended the run, whose end is then said. Where a page cannot be written the run ends
+  // there, and what was read after it is dropped.
+  void settle();
 
   const page_image& image() const { return image_; }
   const device_description& device() const { return device_; }
 
  private:
+  void start_workers(int threads);
+  void add(const paint_step& step);
+  void hand_page_over();
+  // On the writing thread: what was said before the page, then the page.
+  void write_page(page_job& job) override;
+
   run_context& run_;
   font_library& fonts_;
   const device_description& base_device_;  // on letter paper
   device_description device_;              // on the DVI file's paper
-  page_image image_;
+  page_image image_;                       // the page, where pages are painted as they are read
+  page_bytes bytes_;                       // its bytes
   byte_sink* output_ = nullptr;
   grey_level colour_ = black;  // what characters and rules are painted in
   figure_renderer figures_;
   grey_level background_ = white;  // the paper's colour, from the page that set it on
+  // The workers, started at the first printout that is worth them and kept for the run; used by this
+  // printout while `recording_pages_`.
+  std::unique_ptr<page_workers> workers_;
+  bool recording_pages_ = false;
+  page_recording recording_;  // the page being read, while recording_pages_
 };
 
 }  // namespace ninepin

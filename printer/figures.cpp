@@ -209,7 +209,8 @@ std::optional<std::string> figure_renderer::find_file(const std::string& name,
   return std::nullopt;
 }
 
-std::optional<rendered_figure> figure_renderer::render(const special_event& event, const page_image& image) {
+std::optional<rendered_figure> figure_renderer::render(const special_event& event, int page_rows,
+                                                       int page_columns) {
   const figure_request& figure = event.special.figure;
   const std::optional<std::string> path = find_file(figure.file, event.dvi_directory);
   if (!path) {
@@ -228,7 +229,7 @@ std::optional<rendered_figure> figure_renderer::render(const special_event& even
   const extent e = corners_extent(placed, *box);
   const double width = std::ceil((e.max_x - e.min_x) * across / points_per_inch);
   const double height = std::ceil((e.max_y - e.min_y) * down / points_per_inch);
-  if (!(width <= largest_figure_in_pages * image.columns && height <= largest_figure_in_pages * image.rows)) {
+  if (!(width <= largest_figure_in_pages * page_columns && height <= largest_figure_in_pages * page_rows)) {
     warn(figure, format_text("it would be %.0f x %.0f dots", width, height));
     return std::nullopt;
   }
@@ -290,9 +291,14 @@ std::optional<grey_picture> figure_renderer::run_ghostscript(const figure_reques
   return picture;
 }
 
+std::optional<rendered_figure> figure_renderer::place(const special_event& event, std::int16_t page_rows,
+                                                      std::int16_t page_columns) {
+  if (event.pixels_per_inch_across <= 0 || event.pixels_per_inch_down <= 0) return std::nullopt;
+  return render(event, page_rows, page_columns);
+}
+
 void figure_renderer::paint(page_image& image, const special_event& event) {
-  if (event.pixels_per_inch_across <= 0 || event.pixels_per_inch_down <= 0) return;
-  if (const std::optional<rendered_figure> figure = render(event, image))
+  if (const std::optional<rendered_figure> figure = place(event, image.rows, image.columns))
     paint_grey_picture(image, *figure->picture, figure->left, image.rows - figure->top);
 }
 

@@ -48,8 +48,11 @@ class figure_renderer {
  public:
   explicit figure_renderer(run_context& run, capture_limits limits = {}) : run_(run), limits_(limits) {}
 
-  // Paints the figure of the event into the image; a figure that cannot be rendered is warned about once and
-  // left blank.
+  // The figure of the event, rendered for a page of the given size; a figure that cannot be rendered is
+  // warned about once and left blank (none).
+  std::optional<rendered_figure> place(const special_event& event, std::int16_t page_rows,
+                                       std::int16_t page_columns);
+  // Paints the figure of the event into the image.
   void paint(page_image& image, const special_event& event);
 
   // How many times Ghostscript was started this run.
@@ -57,7 +60,7 @@ class figure_renderer {
 
  private:
   std::optional<std::string> find_file(const std::string& name, std::string_view dvi_directory);
-  std::optional<rendered_figure> render(const special_event& event, const page_image& image);
+  std::optional<rendered_figure> render(const special_event& event, int page_rows, int page_columns);
   std::optional<grey_picture> run_ghostscript(const figure_request& figure, const std::string& path,
                                               const std::string& prologue, const std::string& resolution,
                                               int width, int height);

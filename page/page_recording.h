@@ -1,0 +1,49 @@
+// A page kept as the steps that paint it, in the order the interpreter met them, so that it can be painted
+// later, on another thread, from the steps alone: the rasters and pictures they name are the run's, and stay
+// as they are while the page waits.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "page/colour.h"
+#include "page/page_image.h"
+#include "page/shading.h"
+
+namespace ninepin {
+
+struct paint_step {
+  enum class kind : std::uint8_t { character, shaded_character, rule, picture };
+  kind what = kind::character;
+  std::int16_t width = 0;   // rule: columns
+  std::int16_t height = 0;  // rule: rows
+  std::int32_t x = 0;       // the leftmost column
+  std::int32_t y = 0;       // character, picture: the top bitmap row; rule: the bottom one
+  grey_level grey = black;  // shaded_character, rule
+  union {
+    const std::uint32_t* raster_words;  // character, shaded_character; its size in width and height
+    const grey_picture* picture;        // picture
+  };
+};
+
+// A character in a colour, its raster's top left pixel at column x, bitmap row y: solid when darker than
+// middle grey, as shade_character paints it.
+paint_step character_step(const raster_view& raster, int x, int y, grey_level grey);
+// A rule in a colour, as shade_rectangle paints it: its bottom left pixel at column x, bitmap row y.
+paint_step rule_step(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
+                     grey_level grey);
+// A picture as paint_grey_picture paints it: its top left pixel at column x, bitmap row y.
+paint_step picture_step(const grey_picture& picture, int x, int y);
+
+// Paints one step into the image.
+void paint(page_image& image, const paint_step& step);
+
+struct page_recording {
+  std::vector<paint_step> steps;
+  grey_level background = white;  // under everything, once the steps are painted
+};
+
+// The page the recording holds, on a blank image of the page's size.
+void paint_recording(page_image& image, const page_recording& page);
+
+}  // namespace ninepin
