@@ -234,8 +234,9 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   open_document(run, doc, fonts, name, io, resolution_of(printer.device()));
   printer.prepare(*doc.printer);
   read_postamble(run, doc, fonts);
-  printer.begin_printout(document_paper(run, doc, printer.device()),
-                         selected_page_count(run.settings, doc.postamble.page_count, 3));
+  printer.begin_printout(
+      document_paper(run, doc, printer.device()),
+      selected_page_count(run.settings, doc.postamble.page_count, fewest_pages_for_threads));
   page_interpreter interpreter{run, fonts, doc, printer, {}, {}};
   page_outcome outcome = page_outcome::done;
   try {

@@ -33,7 +33,10 @@ struct dvi_document {
 };
 
 // Where a typed translation writes. A sink left null is the program's own destination: the .e72 file beside
-// each document, the .err log file (while run.log_enabled), the process's standard error and output.
+// each document, the .err log file (while run.log_enabled), the process's standard error and output. While
+// the pages of a document print on several threads (run.page_threads), the sinks are called from a thread of
+// the translation's own, one call at a time and in the order of a translation on one thread; translate()
+// returns once every call is made.
 struct translation_sinks {
   byte_sink* printout = nullptr;  // every document's printer bytes
   byte_sink* log = nullptr;       // the error log; nothing more is shown of it after a fatal error

@@ -18,10 +18,9 @@ namespace {
 // What the child reports through its exit status when exec failed, as shells do.
 constexpr int not_found_status = 127;
 
-[[noreturn]] void run_child(const std::vector<std::string>& arguments, int output) {
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+// The child of a process that may run other threads does no more than a signal handler could before it
+// execs: its argument list is made before the fork.
+[[noreturn]] void run_child(char* const* argv, int output) {
   // A group of its own, so that a limit ends whatever the program starts as well.
   setpgid(0, 0);
   const int input = open("/dev/null", O_RDONLY);
@@ -29,7 +28,7 @@ constexpr int not_found_status = 127;
   if (input < 0 || error < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
       dup2(error, STDERR_FILENO) < 0)
     _exit(not_found_status);
-  execvp(argv[0], argv.data());
+  execvp(argv[0], argv);
   _exit(not_found_status);
 }
 
@@ -64,6 +63,9 @@ void collect(int from, const capture_limits& limits, captured_output& result) {
 captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits) {
   captured_output result;
   if (arguments.empty() || !program_installed(arguments[0])) return result;
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return result;
   const pid_t child = fork();
@@ -74,7 +76,7 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   }
   if (child == 0) {
     close(pipe_ends[0]);
-    run_child(arguments, pipe_ends[1]);
+    run_child(argv.data(), pipe_ends[1]);
   }
   close(pipe_ends[1]);
   setpgid(child, child);  // also here, so that the group exists before it could be signalled

@@ -331,8 +331,7 @@ std::string form_length_command(const paper_description& paper) {
 }
 
 int page_threads_for(const run_settings& settings, std::int32_t pages) {
-  // A page or two would wait for the threads to start rather than gain from them.
-  if (pages <= 2) return 1;
+  if (pages < fewest_pages_for_threads) return 1;
   if (settings.page_threads > 0) return settings.page_threads;
   // Past a few workers the interpreter's own thread is the bound, and each more page in flight costs a page
   // image.

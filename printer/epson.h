@@ -41,6 +41,9 @@ void print_page_image(run_context& run, const device_description& device, const 
 // lines of it, the nearest to the length that the two bytes can give.
 std::string form_length_command(const paper_description& paper);
 
+// A printout of fewer pages would wait for the threads to start rather than gain from them.
+inline constexpr std::int32_t fewest_pages_for_threads = 3;
+
 // The threads that print a printout of `pages` pages with the run's settings: 1 prints each page on the
 // interpreter's thread as soon as it is read; more paint and make bytes on workers beside it.
 int page_threads_for(const run_settings& settings, std::int32_t pages);
