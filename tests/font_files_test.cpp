@@ -304,15 +304,15 @@ TEST_F(slot_table_test, ShortWholeFileReadFallsBackToTheStream) {
   EXPECT_TRUE(std::regex_match(err, trace)) << err;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NINEPIN_UNDER_ADDRESS_SANITIZER 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NINEPIN_UNDER_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NINEPIN_UNDER_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NINEPIN_UNDER_SANITIZER_ALLOCATOR 1
 #endif
 #endif
-#ifdef NINEPIN_UNDER_ADDRESS_SANITIZER
-// The sanitizer's allocator ends the process when a throwing allocation cannot be met.
+#ifdef NINEPIN_UNDER_SANITIZER_ALLOCATOR
+// The address and thread sanitizers' allocator ends the process when a throwing allocation cannot be met.
 constexpr bool copy_allocation_can_fail = false;
 #else
 constexpr bool copy_allocation_can_fail = true;

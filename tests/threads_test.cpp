@@ -154,6 +154,10 @@ std::string directory_text(const fs::path& directory) {
   return directory.string() + "/";
 }
 
+bool among(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 // Every fixture under every switch set; the large documents under fewer, the densities among them.
 std::vector<document_case> document_cases() {
   const std::vector<std::pair<std::string, std::vector<std::string>>> all_switches = {
@@ -202,13 +206,10 @@ std::vector<document_case> document_cases() {
 
   std::vector<document_case> cases;
   for (const auto& d : documents)
-    for (const auto& [switches_name, switches] : all_switches) {
-      const auto among = [&](const std::vector<std::string>& names) {
-        return std::find(names.begin(), names.end(), switches_name) != names.end();
-      };
-      if ((!d.big || among(big_switches)) && (!d.one_page || !among(range_switches)))
+    for (const auto& [switches_name, switches] : all_switches)
+      if ((!d.big || among(big_switches, switches_name)) &&
+          (!d.one_page || !among(range_switches, switches_name)))
         cases.push_back({d.name + switches_name, d.path, d.fonts, switches});
-    }
   // Fonts found nowhere: a warning on the pages that use them, and the log.
   for (const auto& [name, path] :
        {std::pair{"text", fixtures_dir / "dvi/text.dvi"}, {"busy10", bench_documents / "busy-10.dvi.gz"}}) {
