@@ -1,5 +1,7 @@
 #include "printer/page_workers.h"
 
+#include <chrono>
+
 #include "printer/epson.h"
 
 namespace ninepin {
@@ -41,6 +43,7 @@ void page_workers::hand_over() {
     std::lock_guard lock(mutex_);
     made_[handed_over_ % jobs_.size()] = false;
     ++handed_over_;
+    pages_handed_over_.store(handed_over_, std::memory_order_release);
     // A painter that is awake takes the next page up when it is done, and wakes another while pages wait: a
     // wake is a system call that costs about as much as reading a page, so this thread makes it only when no
     // painter is awake.
@@ -65,7 +68,24 @@ void page_workers::drop_all() {
     return true;
   });
   handed_over_ = started_ = written_;
+  pages_handed_over_.store(handed_over_, std::memory_order_release);
   failure_ = nullptr;
+}
+
+bool page_workers::watch_for_job(std::unique_lock<std::mutex>& lock) {
+  // The next page usually comes within a few tens of microseconds: one painter at a time watches for it
+  // awake, so that handing it over costs the interpreter's thread no system call to wake a painter.
+  constexpr auto watch = std::chrono::microseconds(50);
+  painter_watching_ = true;
+  const std::uint64_t seen = handed_over_;
+  lock.unlock();
+  const auto until = std::chrono::steady_clock::now() + watch;
+  while (pages_handed_over_.load(std::memory_order_acquire) == seen &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  lock.lock();
+  painter_watching_ = false;
+  return started_ < handed_over_ || stopping_;
 }
 
 void page_workers::paint() {
@@ -73,6 +93,7 @@ void page_workers::paint() {
   for (;;) {
     if (started_ == handed_over_) {
       if (stopping_) return;
+      if (!painter_watching_ && watch_for_job(lock)) continue;
       --painters_awake_;
       job_waiting_.wait(lock, [&] { return stopping_ || started_ < handed_over_; });
       ++painters_awake_;

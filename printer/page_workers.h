@@ -4,6 +4,7 @@
 // on their way: its messages are held and go with the next page handed over.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -63,6 +64,8 @@ class page_workers {
 
  private:
   void paint();
+  // Waits awake a little for a job; whether one came (or the workers are stopping).
+  bool watch_for_job(std::unique_lock<std::mutex>& lock);
   void write();
   page_job& job(std::uint64_t n) { return jobs_[n % jobs_.size()]; }
   void rethrow_failure();
@@ -77,10 +80,13 @@ class page_workers {
   std::uint64_t handed_over_ = 0;
   std::uint64_t started_ = 0;  // taken up by a painter
   std::uint64_t written_ = 0;
-  std::vector<bool> made_;      // by job
-  std::exception_ptr failure_;  // what ended the writing
-  int painters_awake_ = 0;      // painters not waiting for a job
-  bool writing_ = false;        // the writer is writing a job
+  std::vector<bool> made_;         // by job
+  std::exception_ptr failure_;     // what ended the writing
+  int painters_awake_ = 0;         // painters not waiting for a job
+  bool painter_watching_ = false;  // a painter waits for the next job awake
+  // handed_over_, for the watching painter to read without the mutex.
+  std::atomic<std::uint64_t> pages_handed_over_{0};
+  bool writing_ = false;  // the writer is writing a job
   bool stopping_ = false;
   std::vector<std::thread> threads_;  // last: they start once everything above is made
 };
