@@ -104,9 +104,15 @@ void page_workers::paint() {
     lock.unlock();
     if (more_waiting) job_waiting_.notify_one();
     page_job& page = job(n);
-    paint_recording(page.image, page.recording);
-    encode_page_image(*page.device, page.run_length_encoding, page.image, page.bytes);
+    std::exception_ptr failed;
+    try {
+      paint_recording(page.image, page.recording);
+      encode_page_image(*page.device, page.run_length_encoding, page.image, page.bytes);
+    } catch (...) {
+      failed = std::current_exception();  // ends the run where the page would have been written
+    }
     lock.lock();
+    page.failure = failed;
     made_[n % jobs_.size()] = true;
     job_made_.notify_all();
   }
@@ -124,6 +130,7 @@ void page_workers::write() {
     lock.unlock();
     std::exception_ptr ended;
     try {
+      if (page.failure) std::rethrow_exception(page.failure);
       writer_.write_page(page);
     } catch (...) {
       ended = std::current_exception();

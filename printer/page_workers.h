@@ -29,7 +29,8 @@ struct page_job {
   page_image image;                            // allocated by the interpreter's thread, at the page's size
   const device_description* device = nullptr;  // what it prints on
   bool run_length_encoding = false;
-  page_bytes bytes;  // the page's printer bytes, once painted
+  page_bytes bytes;            // the page's printer bytes, once painted
+  std::exception_ptr failure;  // what stopped the painting, if anything did
 };
 
 // What writes the pages, on the writing thread; it may end the run by throwing.
