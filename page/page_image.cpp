@@ -176,10 +176,6 @@ void paint_character(page_image& image, font_library& fonts, font_entry& font, s
     paint_raster(image, view_of(*ch), xcp - ch->xoffp, ycp + ch->yoffp);
 }
 
-raster_view view_of(const char_entry& ch) {
-  return {ch.raster.get(), ch.wp, ch.hp};
-}
-
 bool bitmap_pixel(const page_image& image, int x, int r) {
   if (x < 0 || x >= image.columns || r < 0 || r >= image.rows || !image.page_bitmap) return false;
   return (image.row(r)[x / 32] >> (31 - x % 32)) & 1u;

@@ -6,9 +6,10 @@
 #include <limits>
 #include <memory>
 
+#include "fonts/font_table.h"
+
 namespace ninepin {
 
-struct char_entry;
 struct font_entry;
 struct font_library;
 struct run_context;
@@ -52,7 +53,9 @@ struct raster_view {
 };
 
 // The raster of a character record that has one.
-raster_view view_of(const char_entry& ch);
+inline raster_view view_of(const char_entry& ch) {
+  return {ch.raster.get(), ch.wp, ch.hp};
+}
 
 // Allocates the bitmap at the given size, blank: an image already allocated at that size is kept as it is,
 // one of another size (a document on other paper) is replaced.

@@ -10,18 +10,6 @@ raster_view raster_of(const paint_step& step) {
 
 }  // namespace
 
-paint_step character_step(const raster_view& raster, int x, int y, grey_level grey) {
-  paint_step step;
-  step.what = grey < middle_grey ? paint_step::kind::character : paint_step::kind::shaded_character;
-  step.width = raster.wp;
-  step.height = raster.hp;
-  step.x = x;
-  step.y = y;
-  step.grey = grey;
-  step.raster_words = raster.words;
-  return step;
-}
-
 paint_step rule_step(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
                      grey_level grey) {
   paint_step step;

@@ -28,7 +28,17 @@ struct paint_step {
 
 // A character in a colour, its raster's top left pixel at column x, bitmap row y: solid when darker than
 // middle grey, as shade_character paints it.
-paint_step character_step(const raster_view& raster, int x, int y, grey_level grey);
+inline paint_step character_step(const raster_view& raster, int x, int y, grey_level grey) {
+  paint_step step;
+  step.what = grey < middle_grey ? paint_step::kind::character : paint_step::kind::shaded_character;
+  step.width = raster.wp;
+  step.height = raster.hp;
+  step.x = x;
+  step.y = y;
+  step.grey = grey;
+  step.raster_words = raster.words;
+  return step;
+}
 // A rule in a colour, as shade_rectangle paints it: its bottom left pixel at column x, bitmap row y.
 paint_step rule_step(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
                      grey_level grey);

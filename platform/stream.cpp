@@ -86,7 +86,9 @@ void note_failure(stream& s) {
   if (s.error_code == 0) s.error_code = errno ? errno : EIO;
 }
 
-constexpr std::size_t printout_buffer_bytes = 64 * 1024;
+// A page at 240 x 216 dots an inch is about 250 KB: the buffer holds one whole, so that it goes in one write.
+// What of the buffer a printout of smaller pages never fills is never touched.
+constexpr std::size_t printout_buffer_bytes = 1024 * 1024;
 
 stream_ptr stream_of(std::FILE* file, std::string_view mode) {
   auto s = std::make_unique<stream>();
@@ -96,8 +98,8 @@ stream_ptr stream_of(std::FILE* file, std::string_view mode) {
     s->read_buffered = true;
     std::setvbuf(file, nullptr, _IONBF, 0);
   } else if (mode == "wb") {
-    // A printout is flushed at the end of every page: a buffer that holds most of a page writes it in a few
-    // system calls instead of one for every few bands.
+    // A printout is flushed at the end of every page: a buffer that holds a page writes it in one system
+    // call instead of one for every few bands.
     s->write_buffer = std::make_unique_for_overwrite<char[]>(printout_buffer_bytes);
     std::setvbuf(file, s->write_buffer.get(), _IOFBF, printout_buffer_bytes);
   }

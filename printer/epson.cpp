@@ -384,13 +384,6 @@ void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
     clear_bitmap(image_);
 }
 
-void printing_sink::add(const paint_step& step) {
-  if (recording_pages_)
-    recording_.steps.push_back(step);
-  else
-    paint(image_, step);
-}
-
 bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
   const char_entry& ch = font.chars[code];
   // The right edge of the raster, not of the advance, must be on the page: a character whose pixels fit is

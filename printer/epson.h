@@ -79,7 +79,12 @@ class printing_sink final : public page_sink, private page_writer {
 
  private:
   void start_workers(int threads);
-  void add(const paint_step& step);
+  void add(const paint_step& step) {
+    if (recording_pages_)
+      recording_.steps.push_back(step);
+    else
+      paint(image_, step);
+  }
   void hand_page_over();
   // On the writing thread: what was said before the page, then the page.
   void write_page(page_job& job) override;

@@ -1,121 +1,152 @@
 #include "printer/page_workers.h"
 
+#include <chrono>
+
 #include "printer/epson.h"
 
 namespace ninepin {
 
 page_workers::page_workers(int painters, int pages_in_flight, page_writer& writer)
     : jobs_(static_cast<std::size_t>(pages_in_flight)),
+      made_as_(std::make_unique<std::atomic<std::uint64_t>[]>(jobs_.size())),
       writer_(writer),
-      made_(jobs_.size(), false),
-      painters_awake_(painters) {
+      painters_(static_cast<std::uint32_t>(painters)) {
   threads_.reserve(static_cast<std::size_t>(painters) + 1);
   for (int i = 0; i < painters; ++i) threads_.emplace_back(&page_workers::paint, this);
   threads_.emplace_back(&page_workers::write, this);
 }
 
 page_workers::~page_workers() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  job_waiting_.notify_all();
-  job_made_.notify_all();
+  stopping_.store(true);
+  raise(painters_signal_);
+  raise(writer_signal_);
   for (std::thread& thread : threads_) thread.join();
 }
 
+void page_workers::raise(std::atomic<std::uint32_t>& signal) {
+  signal.fetch_add(1);
+  signal.notify_all();
+}
+
 void page_workers::rethrow_failure() {
-  if (failure_) std::rethrow_exception(failure_);
+  if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(failure_);
 }
 
 page_job& page_workers::next_job() {
-  std::unique_lock lock(mutex_);
-  job_written_.wait(lock, [&] { return failure_ || handed_over_ - written_ < jobs_.size(); });
-  rethrow_failure();
-  return job(handed_over_);
+  const std::uint64_t next = handed_over_.load(std::memory_order_relaxed);
+  for (;;) {
+    const std::uint32_t seen = written_signal_.load();
+    rethrow_failure();
+    if (next - written_.load(std::memory_order_acquire) < jobs_.size()) return job(next);
+    written_signal_.wait(seen);
+  }
 }
 
 void page_workers::hand_over() {
-  bool wake = false;
-  {
-    std::lock_guard lock(mutex_);
-    made_[handed_over_ % jobs_.size()] = false;
-    ++handed_over_;
-    // A painter that is awake takes the next page up when it is done, and wakes another while pages wait: a
-    // wake is a system call that costs about as much as reading a page, so this thread makes it only when no
-    // painter is awake.
-    wake = painters_awake_ == 0;
-  }
-  if (wake) job_waiting_.notify_one();
+  handed_over_.fetch_add(1);
+  painters_signal_.fetch_add(1);
+  // A painter that is awake takes the next job up when it is done, and wakes another while jobs wait: a wake
+  // is a system call that costs about as much as reading a page, so this thread makes it only when every
+  // painter sleeps.
+  if (painters_asleep_.load() == painters_) painters_signal_.notify_one();
 }
 
 void page_workers::wait_until_written() {
-  std::unique_lock lock(mutex_);
-  job_written_.wait(lock, [&] { return failure_ || written_ == handed_over_; });
-  rethrow_failure();
+  for (;;) {
+    const std::uint32_t seen = written_signal_.load();
+    rethrow_failure();
+    if (written_.load(std::memory_order_acquire) == handed_over_.load(std::memory_order_relaxed)) return;
+    written_signal_.wait(seen);
+  }
 }
 
 void page_workers::drop_all() {
-  std::unique_lock lock(mutex_);
-  // A job a thread has taken up is finished before its memory is used again.
-  job_made_.wait(lock, [&] {
-    if (writing_) return false;
-    for (std::uint64_t n = written_; n < started_; ++n)
-      if (!made_[n % jobs_.size()]) return false;
+  // Every job handed over is taken up and finished, and the writer has let go of its last, before the jobs
+  // are used again. The painters finish what they hold within a page's time.
+  const std::uint64_t handed = handed_over_.load(std::memory_order_relaxed);
+  const auto idle = [&] {
+    if (writing_.load() || started_.load() != handed) return false;
+    for (std::uint64_t n = written_.load(); n < handed; ++n)
+      if (!made(n)) return false;
     return true;
-  });
-  handed_over_ = started_ = written_;
+  };
+  while (!idle()) std::this_thread::yield();
+  written_.store(handed);
   failure_ = nullptr;
+  failed_.store(false);
+  raise(writer_signal_);
+}
+
+void page_workers::watch_for_job(std::uint32_t seen) {
+  // The next page usually comes within a few tens of microseconds: one painter at a time watches for it
+  // awake, so that handing it over costs the interpreter's thread no system call to wake a painter.
+  constexpr auto watch = std::chrono::microseconds(50);
+  const auto until = std::chrono::steady_clock::now() + watch;
+  while (painters_signal_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
+  painter_watching_.store(false);
 }
 
 void page_workers::paint() {
-  std::unique_lock lock(mutex_);
+  bool watched = false;
   for (;;) {
-    if (started_ == handed_over_) {
-      if (stopping_) return;
-      --painters_awake_;
-      job_waiting_.wait(lock, [&] { return stopping_ || started_ < handed_over_; });
-      ++painters_awake_;
+    const std::uint32_t seen = painters_signal_.load();
+    std::uint64_t n = started_.load();
+    if (n < handed_over_.load()) {
+      if (!started_.compare_exchange_weak(n, n + 1)) continue;
+      // More jobs waiting: another painter takes the next.
+      if (n + 1 < handed_over_.load() && painters_asleep_.load() != 0) painters_signal_.notify_one();
+      paint_job(n);
+      watched = false;
       continue;
     }
-    const std::uint64_t n = started_++;
-    const bool more_waiting = started_ < handed_over_;
-    lock.unlock();
-    if (more_waiting) job_waiting_.notify_one();
-    page_job& page = job(n);
+    if (stopping_.load()) return;
+    if (!watched && !painter_watching_.exchange(true)) {
+      watch_for_job(seen);
+      watched = true;
+      continue;
+    }
+    painters_asleep_.fetch_add(1);
+    if (painters_signal_.load() == seen) painters_signal_.wait(seen);
+    painters_asleep_.fetch_sub(1);
+    watched = false;
+  }
+}
+
+void page_workers::paint_job(std::uint64_t n) {
+  page_job& page = job(n);
+  page.failure = nullptr;
+  try {
     paint_recording(page.image, page.recording);
     encode_page_image(*page.device, page.run_length_encoding, page.image, page.bytes);
-    lock.lock();
-    made_[n % jobs_.size()] = true;
-    job_made_.notify_all();
+  } catch (...) {
+    page.failure = std::current_exception();  // ends the run where the page would have been written
   }
+  made_as_[n % jobs_.size()].store(n + 1, std::memory_order_release);
+  raise(writer_signal_);
 }
 
 void page_workers::write() {
   for (;;) {
-    std::unique_lock lock(mutex_);
-    job_made_.wait(lock, [&] {
-      return stopping_ || (!failure_ && written_ < started_ && made_[written_ % jobs_.size()]);
-    });
-    if (stopping_) return;
-    page_job& page = job(written_);
-    writing_ = true;
-    lock.unlock();
-    std::exception_ptr ended;
-    try {
-      writer_.write_page(page);
-    } catch (...) {
-      ended = std::current_exception();
+    const std::uint32_t seen = writer_signal_.load();
+    if (stopping_.load()) return;
+    const std::uint64_t n = written_.load();
+    if (failed_.load() || n == handed_over_.load() || !made(n)) {
+      writer_signal_.wait(seen);
+      continue;
     }
-    lock.lock();
-    writing_ = false;
-    if (ended)
-      failure_ = ended;
-    else
-      ++written_;
-    lock.unlock();
-    job_written_.notify_all();
-    job_made_.notify_all();
+    writing_.store(true);
+    page_job& page = job(n);
+    try {
+      if (page.failure) std::rethrow_exception(page.failure);
+      writer_.write_page(page);
+      written_.store(n + 1, std::memory_order_release);
+    } catch (...) {
+      failure_ = std::current_exception();
+      failed_.store(true, std::memory_order_release);
+    }
+    writing_.store(false);
+    raise(written_signal_);
   }
 }
 

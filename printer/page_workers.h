@@ -4,10 +4,10 @@
 // on their way: its messages are held and go with the next page handed over.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -28,7 +28,8 @@ struct page_job {
   page_image image;                            // allocated by the interpreter's thread, at the page's size
   const device_description* device = nullptr;  // what it prints on
   bool run_length_encoding = false;
-  page_bytes bytes;  // the page's printer bytes, once painted
+  page_bytes bytes;            // the page's printer bytes, once painted
+  std::exception_ptr failure;  // what stopped the painting, if anything did
 };
 
 // What writes the pages, on the writing thread; it may end the run by throwing.
@@ -63,25 +64,37 @@ class page_workers {
 
  private:
   void paint();
+  // Paints job n, which this painter has taken up, and tells the writer.
+  void paint_job(std::uint64_t n);
+  // Waits awake a little for the next job, the painters' signal being `seen`.
+  void watch_for_job(std::uint32_t seen);
   void write();
+  bool made(std::uint64_t n) const {
+    return made_as_[n % jobs_.size()].load(std::memory_order_acquire) == n + 1;
+  }
   page_job& job(std::uint64_t n) { return jobs_[n % jobs_.size()]; }
   void rethrow_failure();
+  // A signal changes whenever its waiters may have something to do; they wait for it to change.
+  static void raise(std::atomic<std::uint32_t>& signal);
 
   std::vector<page_job> jobs_;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> made_as_;  // job n's place holds n + 1 once job n is made
   page_writer& writer_;
-  std::mutex mutex_;
-  std::condition_variable job_waiting_;  // for the painters
-  std::condition_variable job_made_;     // for the writer, and for drop_all
-  std::condition_variable job_written_;  // for the interpreter's thread
-  // Counts of jobs since the start, job n being jobs_[n % size]: handed over >= started >= written.
-  std::uint64_t handed_over_ = 0;
-  std::uint64_t started_ = 0;  // taken up by a painter
-  std::uint64_t written_ = 0;
-  std::vector<bool> made_;      // by job
-  std::exception_ptr failure_;  // what ended the writing
-  int painters_awake_ = 0;      // painters not waiting for a job
-  bool writing_ = false;        // the writer is writing a job
-  bool stopping_ = false;
+  const std::uint32_t painters_;
+  // Counts of jobs since the start, job n being jobs_[n % size]: handed over >= started >= written. Only the
+  // interpreter's thread hands over, painters take jobs up one at a time, and only the writer writes.
+  std::atomic<std::uint64_t> handed_over_{0};
+  std::atomic<std::uint64_t> started_{0};
+  std::atomic<std::uint64_t> written_{0};
+  std::atomic<std::uint32_t> painters_signal_{0};  // a job handed over, or the end
+  std::atomic<std::uint32_t> writer_signal_{0};    // a job made, the writing free to go on, or the end
+  std::atomic<std::uint32_t> written_signal_{0};   // a job written, or the writing ended
+  std::atomic<std::uint32_t> painters_asleep_{0};
+  std::atomic<bool> painter_watching_{false};  // a painter waits for the next job awake
+  std::atomic<bool> writing_{false};           // the writer is writing a job
+  std::atomic<bool> failed_{false};            // the writing ended: failure_ says how
+  std::exception_ptr failure_;                 // written before failed_ is set, read after it is seen
+  std::atomic<bool> stopping_{false};
   std::vector<std::thread> threads_;  // last: they start once everything above is made
 };
 
