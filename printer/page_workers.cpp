@@ -137,12 +137,18 @@ void page_workers::write() {
     }
     writing_.store(true);
     page_job& page = job(n);
+    std::exception_ptr ended;
     try {
       if (page.failure) std::rethrow_exception(page.failure);
       writer_.write_page(page);
       written_.store(n + 1, std::memory_order_release);
     } catch (...) {
-      failure_ = std::current_exception();
+      ended = std::current_exception();
+    }
+    // Published once this thread holds the exception only through failure_: the thread that reads it may be
+    // the one that destroys it.
+    if (ended) {
+      failure_ = std::move(ended);
       failed_.store(true, std::memory_order_release);
     }
     writing_.store(false);
