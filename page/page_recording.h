@@ -46,7 +46,24 @@ paint_step rule_step(std::int16_t x, std::int16_t y, std::int16_t width, std::in
 paint_step picture_step(const grey_picture& picture, int x, int y);
 
 // Paints one step into the image.
-void paint(page_image& image, const paint_step& step);
+inline void paint(page_image& image, const paint_step& step) {
+  const raster_view raster{step.raster_words, step.width, step.height};
+  switch (step.what) {
+    case paint_step::kind::character:
+      paint_raster(image, raster, step.x, step.y);
+      return;
+    case paint_step::kind::shaded_character:
+      shade_raster(image, raster, step.x, step.y, step.grey);
+      return;
+    case paint_step::kind::rule:
+      shade_rectangle(image, static_cast<std::int16_t>(step.x), static_cast<std::int16_t>(step.y), step.width,
+                      step.height, step.grey);
+      return;
+    case paint_step::kind::picture:
+      paint_grey_picture(image, *step.picture, step.x, step.y);
+      return;
+  }
+}
 
 struct page_recording {
   std::vector<paint_step> steps;
