@@ -66,8 +66,9 @@ struct run_settings {
   std::string font_making_switches;     // the -m, -g and -e switches, each after a blank: ninepin-fonts's too
   std::vector<page_range> page_ranges;  // at most max_page_ranges, in switch order
   std::optional<paper_description> paper;  // -s; else the document's or letter
-  // Threads that paint and print pages, the interpreter's own among them: 1 does everything on one thread,
-  // 0 takes one a core. NINEPIN_THREADS in the environment sets it.
+  // Threads that read and paint pages: the interpreter's and page_threads - 1 painters, with a thread that
+  // writes the printout beside them; 1 does everything on one thread, 0 takes one a core. NINEPIN_THREADS in
+  // the environment sets it.
   int page_threads = 0;
 };
 

@@ -364,8 +364,8 @@ void printing_sink::begin_printout(const paper_description& paper, std::int32_t 
 }
 
 void printing_sink::start_workers(int threads) {
-  // The interpreter's thread is one of the threads; besides the painters, the writer mostly waits on the
-  // system. Two pages more than the painters keep every painter busy while the oldest page is written.
+  // The interpreter's thread counts among the threads and the writer, which mostly waits on the system, does
+  // not. Two pages more than the painters keep every painter busy while the oldest page is written.
   const int painters = std::max(1, threads - 1);
   if (!workers_)
     workers_ = std::make_unique<page_workers>(painters, painters + 2, static_cast<page_writer&>(*this));
