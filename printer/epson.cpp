@@ -332,7 +332,7 @@ std::string form_length_command(const paper_description& paper) {
 
 int page_threads_for(const run_settings& settings, std::int32_t pages) {
   if (pages < fewest_pages_for_threads) return 1;
-  if (settings.page_threads > 0) return settings.page_threads;
+  if (settings.page_threads > 0) return std::min(settings.page_threads, most_page_threads);
   // Past a few workers the interpreter's own thread is the bound, and each more page in flight costs a page
   // image.
   constexpr int most_by_default = 8;
