@@ -15,12 +15,14 @@
 
 namespace ninepin {
 
+using page_counters = std::array<std::int32_t, 10>;  // \count0..\count9
+
 // One thing the run said while it was held back.
 struct held_message {
   enum class kind : std::uint8_t { error_text, output_text, warning, fatal };
   kind what = kind::error_text;
   std::string text;
-  std::array<std::int32_t, 10> counters{};  // warning, fatal: the TeX page counters when it was said
+  page_counters counters{};  // warning, fatal: the TeX page counters when it was said
 };
 
 using held_messages = std::vector<held_message>;

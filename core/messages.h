@@ -13,8 +13,6 @@ namespace ninepin {
 
 struct run_context;
 
-using page_counters = std::array<std::int32_t, 10>;  // \count0..\count9
-
 // Thrown to end the run from wherever it is: the run catches it, writes what is left to write and returns the
 // status. Nothing below the run ends the process.
 struct run_end {

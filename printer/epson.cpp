@@ -284,16 +284,14 @@ void encode_page_image(const device_description& device, bool run_length_encodin
   out.end_write();
 }
 
-bool write_page_bytes(const page_bytes& page, byte_sink& output) {
+void write_page_bytes(run_context& run, const page_bytes& page, byte_sink& output,
+                      const page_counters& counters) {
   std::size_t from = 0;
   for (std::size_t end : page.write_ends()) {
     output.write(page.bytes().subspan(from, end - from));
     from = end;
   }
-  return output.flush();
-}
-
-void report_page_write_failure(run_context& run, const byte_sink& output, const page_counters& counters) {
+  if (output.flush()) return;
   if (output.device_full())
     report_fatal_past_gate(run, "prtbmap(): Output error -- disk storage probably full", counters);
   report_fatal_past_gate(run,
@@ -306,7 +304,7 @@ void print_page_image(run_context& run, const device_description& device, const 
                       byte_sink& output) {
   page_bytes page;
   encode_page_image(device, run.settings.run_length_encoding, image, page);
-  if (!write_page_bytes(page, output)) report_page_write_failure(run, output, current_page_counters(run));
+  write_page_bytes(run, page, output, current_page_counters(run));
 }
 
 std::string form_length_command(const paper_description& paper) {
@@ -416,8 +414,7 @@ void printing_sink::end_page() {
   }
   shade_background(image_, background_);
   encode_page_image(device_, run_.settings.run_length_encoding, image_, bytes_);
-  if (!write_page_bytes(bytes_, *output_))
-    report_page_write_failure(run_, *output_, current_page_counters(run_));
+  write_page_bytes(run_, bytes_, *output_, current_page_counters(run_));
 }
 
 void printing_sink::hand_page_over() {
@@ -436,7 +433,7 @@ void printing_sink::hand_page_over() {
 
 void printing_sink::write_page(page_job& job) {
   say_held(run_, job.said_before);
-  if (!write_page_bytes(job.bytes, *output_)) report_page_write_failure(run_, *output_, job.counters);
+  write_page_bytes(run_, job.bytes, *output_, job.counters);
 }
 
 void printing_sink::settle() {

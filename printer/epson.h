@@ -27,11 +27,10 @@ struct run_settings;
 // The page image as one page of the device.
 void encode_page_image(const device_description& device, bool run_length_encoding, const page_image& image,
                        page_bytes& out);
-// Sends the page in its writes and pushes it out: false when any write failed.
-bool write_page_bytes(const page_bytes& page, byte_sink& output);
-// Ends the run on a page that could not be written, with the page's counters.
-[[noreturn]] void report_page_write_failure(run_context& run, const byte_sink& output,
-                                            const std::array<std::int32_t, 10>& counters);
+// Sends the page in its writes and pushes it out. A page that cannot be written ends the run, said at once
+// with the page's counters, whatever the run's gate holds: the writing thread calls it too.
+void write_page_bytes(run_context& run, const page_bytes& page, byte_sink& output,
+                      const page_counters& counters);
 // Both: writes the page image as one page of the device.
 void print_page_image(run_context& run, const device_description& device, const page_image& image,
                       byte_sink& output);

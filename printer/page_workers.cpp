@@ -32,14 +32,21 @@ void page_workers::rethrow_failure() {
   if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(failure_);
 }
 
-page_job& page_workers::next_job() {
-  const std::uint64_t next = handed_over_.load(std::memory_order_relaxed);
+void page_workers::wait_until_written(std::uint64_t count) {
   for (;;) {
     const std::uint32_t seen = written_signal_.load();
     rethrow_failure();
-    if (next - written_.load(std::memory_order_acquire) < jobs_.size()) return job(next);
+    if (written_.load(std::memory_order_acquire) >= count) return;
     written_signal_.wait(seen);
   }
+}
+
+page_job& page_workers::next_job() {
+  const std::uint64_t next = handed_over_.load(std::memory_order_relaxed);
+  // Room for job `next` once job next - size is written.
+  if (next >= jobs_.size()) wait_until_written(next - jobs_.size() + 1);
+  rethrow_failure();
+  return job(next);
 }
 
 void page_workers::hand_over() {
@@ -52,12 +59,7 @@ void page_workers::hand_over() {
 }
 
 void page_workers::wait_until_written() {
-  for (;;) {
-    const std::uint32_t seen = written_signal_.load();
-    rethrow_failure();
-    if (written_.load(std::memory_order_acquire) == handed_over_.load(std::memory_order_relaxed)) return;
-    written_signal_.wait(seen);
-  }
+  wait_until_written(handed_over_.load(std::memory_order_relaxed));
 }
 
 void page_workers::drop_all() {

@@ -63,6 +63,8 @@ class page_workers {
   void drop_all();
 
  private:
+  // Waits until `count` jobs are written. Rethrows what ended the writing.
+  void wait_until_written(std::uint64_t count);
   void paint();
   // Paints job n, which this painter has taken up, and tells the writer.
   void paint_job(std::uint64_t n);
