@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
 namespace ninepin {
 
@@ -18,9 +22,67 @@ namespace {
 // What the child reports through its exit status when exec failed, as shells do.
 constexpr int not_found_status = 127;
 
+// The variables through which programs find where to put their temporary files (made where they are read,
+// so that the translator keeps no writable data).
+std::array<std::string_view, 3> temporary_variables() {
+  return {"TMPDIR", "TEMP", "TMP"};
+}
+
+// Where the private directories are made: the user's temporary directory.
+std::filesystem::path temporary_root() {
+  const char* variable = std::getenv("TMPDIR");
+  return variable != nullptr && *variable != '\0' ? variable : "/tmp";
+}
+
+// A directory that only this run can enter, empty when the program starts and removed with whatever the
+// program left in it when it ends. The program is told it is its temporary directory: Ghostscript lets even
+// a -dSAFER job read, write and delete files in its temporary directory, which in the shared one would be
+// other users' jobs and files.
+class private_directory {
+ public:
+  private_directory() {
+    std::string pattern = (temporary_root() / "ninepin-run-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  private_directory(const private_directory&) = delete;
+  private_directory& operator=(const private_directory&) = delete;
+  ~private_directory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  // Empty when no directory could be made.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool names_temporary_variable(const char* entry) {
+  for (std::string_view name : temporary_variables())
+    if (std::strncmp(entry, name.data(), name.size()) == 0 && entry[name.size()] == '=') return true;
+  return false;
+}
+
+// The program's environment: this process's, with every temporary-directory variable naming `directory`.
+std::vector<std::string> child_environment(const std::string& directory) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (!names_temporary_variable(*entry)) variables.emplace_back(*entry);
+  for (std::string_view name : temporary_variables())
+    variables.push_back(std::string(name) + "=" + directory);
+  return variables;
+}
+
+std::vector<char*> as_pointers(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (const std::string& t : texts) pointers.push_back(const_cast<char*>(t.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // The child of a process that may run other threads does no more than a signal handler could before it
-// execs: its argument list is made before the fork.
-[[noreturn]] void run_child(char* const* argv, int output) {
+// execs: its argument list and environment are made before the fork.
+[[noreturn]] void run_child(char* const* argv, char* const* envp, int output) {
   // A group of its own, so that a limit ends whatever the program starts as well.
   setpgid(0, 0);
   const int input = open("/dev/null", O_RDONLY);
@@ -28,7 +90,7 @@ constexpr int not_found_status = 127;
   if (input < 0 || error < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
       dup2(error, STDERR_FILENO) < 0)
     _exit(not_found_status);
-  execvp(argv[0], argv);
+  execvpe(argv[0], argv, envp);
   _exit(not_found_status);
 }
 
@@ -63,9 +125,11 @@ void collect(int from, const capture_limits& limits, captured_output& result) {
 captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits) {
   captured_output result;
   if (arguments.empty() || !program_installed(arguments[0])) return result;
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  const private_directory scratch;
+  if (scratch.path().empty()) return result;
+  const std::vector<char*> argv = as_pointers(arguments);
+  const std::vector<std::string> environment = child_environment(scratch.path());
+  const std::vector<char*> envp = as_pointers(environment);
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return result;
   const pid_t child = fork();
@@ -76,7 +140,7 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   }
   if (child == 0) {
     close(pipe_ends[0]);
-    run_child(argv.data(), pipe_ends[1]);
+    run_child(argv.data(), envp.data(), pipe_ends[1]);
   }
   close(pipe_ends[1]);
   setpgid(child, child);  // also here, so that the group exists before it could be signalled

@@ -17,7 +17,8 @@ struct capture_limits {
 };
 
 struct captured_output {
-  bool started = false;    // false when the program could not be run at all (not installed)
+  bool started = false;    // false when the program could not be run at all (not installed, or no private
+                           // temporary directory could be made for it)
   bool timed_out = false;  // ended for running longer than the limit
   bool too_large = false;  // ended for writing more than the limit
   int status = -1;         // its exit status; -1 when a signal ended it
@@ -25,7 +26,9 @@ struct captured_output {
 };
 
 // Runs arguments[0], looked up on PATH, with its standard input empty and its standard error dropped, and
-// collects its standard output. The program and whatever it starts are ended at a limit.
+// collects its standard output. The program and whatever it starts are ended at a limit. Its temporary
+// directory (TMPDIR, TEMP, TMP) is one of its own, made empty under this process's and removed afterwards,
+// so that it can neither see nor touch what others keep in theirs.
 captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits);
 
 // Waits for the child process to end: its exit status, -1 when a signal ended it; nothing when it cannot be

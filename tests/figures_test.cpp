@@ -199,6 +199,64 @@ TEST(figures, NameLikeAnOptionIsAFileName) {
   EXPECT_FALSE(fs::exists(t.dir / "written.txt"));
 }
 
+// Ghostscript lets a -dSAFER job read, write, list and delete files in its temporary directory. Were that the
+// shared one, a figure could read or remove another job's files there: each figure gets an empty one of its
+// own instead.
+struct shared_temporary_case {
+  const char* name;
+  std::string action;  // PostScript run on the path of a file planted in the shared temporary directory
+};
+
+class shared_temporary_test : public ::testing::TestWithParam<shared_temporary_case> {};
+
+TEST_P(shared_temporary_test, IsOutOfTheFiguresReach) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  const fs::path victim = fs::temp_directory_path() / ("ninepin-victim-" + std::to_string(getpid()));
+  write_file(victim, "another job's document");
+  const fs::path written = victim.string() + ".written";
+  std::string action = GetParam().action;
+  for (const auto& [mark, path] : {std::pair{"@VICTIM@", victim}, std::pair{"@WRITTEN@", written}})
+    if (const std::size_t at = action.find(mark); at != std::string::npos)
+      action.replace(at, std::string(mark).size(), path.string());
+  write_file(t.dir / "spy.eps", header + action + "\n0 0 72 72 rectfill\n");
+  t.paint("PSfile=\"spy.eps\" " + box, 300, 1000);
+  const bool touched = fs::exists(written) || read_file(victim) != "another job's document";
+  fs::remove(victim);
+  fs::remove(written);
+  EXPECT_EQ(
+      t.console.error,
+      "\r\nspecial():  Figure [spy.eps] left blank: Ghostscript could not render it (exit status 1)\r\n");
+  EXPECT_EQ(t.ink_box().right, -1);
+  EXPECT_FALSE(touched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, shared_temporary_test,
+    ::testing::Values(shared_temporary_case{"Read", "(@VICTIM@) (r) file 100 string readstring pop pop"},
+                      shared_temporary_case{"Write", "(@WRITTEN@) (w) file dup (x) writestring closefile"},
+                      shared_temporary_case{"Delete", "(@VICTIM@) deletefile"},
+                      shared_temporary_case{"Rename", "(@VICTIM@) (@WRITTEN@) renamefile"},
+                      shared_temporary_case{
+                          "List",
+                          "/found false def (@VICTIM@) { pop /found true def } 256 string filenameforall "
+                          "found not { nothing-found } if"}),
+    case_name());
+
+TEST(run_captured, GivesTheProgramAnEmptyTemporaryDirectoryOfItsOwn) {
+  const captured_output run = run_captured(
+      {"sh", "-c",
+       R"(printf '%s\n%s\n%s\n' "$TMPDIR" "$TEMP" "$TMP"; ls -A "$TMPDIR"; touch "$TMPDIR/left")"},
+      {5, 4096});
+  ASSERT_EQ(run.status, 0);
+  const std::string said(run.output.begin(), run.output.end());
+  const std::string directory = said.substr(0, said.find('\n'));
+  EXPECT_EQ(said, directory + "\n" + directory + "\n" + directory + "\n");  // all three, and nothing in it
+  EXPECT_EQ(fs::path(directory).parent_path(), fs::temp_directory_path());
+  EXPECT_NE(directory, fs::temp_directory_path().string());
+  EXPECT_FALSE(fs::exists(directory));  // removed, with what the program left there
+}
+
 TEST(run_captured, LimitsEndTheProgramAndWhatItStarted) {
   const captured_output endless = run_captured({"yes"}, {5, 1000});
   EXPECT_TRUE(endless.started);
