@@ -10,6 +10,10 @@ namespace ninepin_view {
 
 namespace {
 
+// ESC $ counts 60ths of an inch from the left margin, ESC \ 120ths from the head: in head units.
+constexpr int64_t absolute_step = units_per_inch_across / 60;
+constexpr int64_t relative_step = units_per_inch_across / 120;
+
 // Tab stops at power-on and after ESC @: every 8 characters, as many as ESC D may set.
 constexpr int tab_stop_capacity = 32;
 constexpr int default_tab_interval = 8;
@@ -159,6 +163,10 @@ class stream_decoder::parser {
         count("HT");
         tab();
         return;
+      case 0x12:
+        // Cancels condensed printing, which this viewer never sets.
+        count("DC2");
+        return;
       case 0x20:
       case 0xA0:
         count("space");
@@ -193,6 +201,17 @@ class stream_decoder::parser {
       case '@':
         count("ESC @");
         reset();
+        return;
+      case '$':
+        if (auto n = two_byte_parameter(esc, "ESC $")) state_.x = state_.left_margin + *n * absolute_step;
+        return;
+      case '\\':
+        if (auto n = two_byte_parameter(esc, "ESC \\")) move_relative(static_cast<int16_t>(*n));
+        return;
+      case 'x':
+        // Draft or near letter quality: the same places for every dot.
+        parameter(esc, "ESC x");
+        setting_only_ = true;
         return;
       case '*':
         graphics_with_mode(esc);
@@ -257,10 +276,10 @@ class stream_decoder::parser {
         break;
     }
     std::string shown = code >= 0x21 && code <= 0x7E ? format(" '%c'", code) : "";
-    fail(offset() - 1,
-         format(
-             "unknown command ESC 0x%02X%s at byte %zu: expected one of @ * 0 1 2 3 A C D J K L P Q U Y Z l",
-             unsigned{code}, shown.c_str(), esc));
+    fail(offset() - 1, format("unknown command ESC 0x%02X%s at byte %zu: expected one of @ $ \\ * 0 1 2 3 A "
+                              "C D J K L P Q U Y Z "
+                              "l x",
+                              unsigned{code}, shown.c_str(), esc));
   }
 
   // ESC C n sets the form to n lines of the current spacing, ESC C 0 n to n inches.
@@ -284,6 +303,26 @@ class stream_decoder::parser {
     }
     count(name);
     return take();
+  }
+
+  std::optional<int64_t> two_byte_parameter(std::size_t esc, const char* name) {
+    const std::size_t left = have(2);
+    if (left < 2) {
+      fail(offset() + left,
+           format("end of stream inside %s at byte %zu: expected 2 parameter bytes, found %zu", name, esc,
+                  left));
+      return std::nullopt;
+    }
+    count(name);
+    const int64_t low = take();
+    return low + 256 * int64_t{take()};
+  }
+
+  // ESC \ moves the head by n 120ths of an inch, right or left; the printer ignores a move to the left of the
+  // margin.
+  void move_relative(int16_t n) {
+    const int64_t x = state_.x + n * relative_step;
+    if (x >= state_.left_margin) state_.x = x;
   }
 
   void graphics_with_mode(std::size_t esc) {

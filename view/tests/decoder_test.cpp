@@ -316,6 +316,17 @@ TEST(HeadPosition, MovesAsThePrinterMovesIt) {
       {"tabs count from the margin", {0x1B, 'l', 2, 0x0D, 0x1B, 'D', 1, 0, 0x09}, 216, 0},
       {"ESC @ clears the margin and the tabs", {0x1B, 'l', 2, 0x1B, 'D', 0, 0x1B, '@', 0x09}, 576, 0},
       {"ESC P and ESC Q change no position", {0x1B, 'P', 0x1B, 'Q', 80, 0x20}, 72, 0},
+      {"ESC $ counts 60ths of an inch", {0x1B, '$', 5, 0}, 60, 0},
+      {"ESC $ takes its high byte", {0x1B, '$', 1, 1}, 257 * 12, 0},
+      {"ESC $ counts from the margin, wherever the head is",
+       {0x1B, 'l', 2, 0x20, 0x20, 0x20, 0x1B, '$', 1, 0},
+       144 + 12,
+       0},
+      {"ESC $ moves left too", esc_star(0, {0, 0, 0, 0}) + bytes{0x1B, '$', 1, 0}, 12, 0},
+      {"ESC \\ counts 120ths of an inch", {0x1B, '\\', 3, 0}, 18, 0},
+      {"ESC \\ moves left by a negative count", {0x20, 0x1B, '\\', 0xFE, 0xFF}, 60, 0},
+      {"ESC \\ left of the margin is ignored", {0x1B, 'l', 1, 0x0D, 0x1B, '\\', 0xFF, 0xFF}, 72, 0},
+      {"ESC x and DC2 change no position", {0x1B, 'x', 1, 0x12, 0x20}, 72, 0},
   };
   for (const head_case& c : cases) {
     view_page page = only_page(c.before + dot60);
@@ -414,7 +425,7 @@ struct malformed_case {
 
 TEST(Malformed, EachFaultIsNamedWithItsOffsetAndTheFinishedPagesAreKept) {
   const bytes dot60 = esc_star(0, {0x80});
-  const std::string expected_codes = "expected one of @ * 0 1 2 3 A C D J K L P Q U Y Z l";
+  const std::string expected_codes = "expected one of @ $ \\ * 0 1 2 3 A C D J K L P Q U Y Z l x";
   const malformed_case cases[] = {
       {"lone ESC", {0x1B}, 1, "end of stream after ESC at byte 0: expected a command code", {}, true},
       {"ESC after a page",
@@ -433,6 +444,12 @@ TEST(Malformed, EachFaultIsNamedWithItsOffsetAndTheFinishedPagesAreKept) {
        {0x1B, 0x05},
        1,
        "unknown command ESC 0x05 at byte 0: " + expected_codes,
+       {},
+       true},
+      {"ESC $ without its second byte",
+       {0x1B, '$', 1},
+       3,
+       "end of stream inside ESC $ at byte 0: expected 2 parameter bytes, found 1",
        {},
        true},
       {"24-pin ESC * density",
@@ -567,8 +584,8 @@ TEST(Malformed, EveryCutOfAValidStreamEndsCleanly) {
                      0x1B, 'Q', 80,   0x1B, 'A', 4, 0x1B, '0',  0x1B, '1', 0x1B, '2'} +
                page_start + esc_star(6, {0x80, 0x40}) + bytes{0x09} + graphics({0x1B, 'K'}, {0xFF}) +
                text("ok") + graphics({0x1B, 'L'}, {1, 2}) + graphics({0x1B, 'Y'}, {3}) +
-               graphics({0x1B, 'Z'}, {4}) + bytes{0x1B, 'J', 9, 0x20} + cr_lf + form_feed +
-               esc_star(4, {0x81}) + page_end;
+               graphics({0x1B, 'Z'}, {4}) + bytes{0x1B, 'J', 9, 0x20, 0x1B, '$', 7, 0, 0x1B, '\\', 2, 0} +
+               bytes{0x1B, 'x', 0, 0x12} + cr_lf + form_feed + esc_star(4, {0x81}) + page_end;
   ASSERT_FALSE(decode(full).error);
   for (std::size_t n = 0; n <= full.size(); ++n) {
     bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
