@@ -51,6 +51,7 @@ struct run_settings {
   bool preload_fonts = true;         // -p clears it: fonts defined where pages meet them
   bool run_length_encoding = false;  // -r: blank column runs sent as spaces
   bool buffer_font_files = false;    // -a: font files read whole into memory
+  bool bidirectional = false;        // --bidirectional: the head prints both ways at every density
   std::uint16_t debug_flags = 0;     // -d#, bits above
   std::int32_t run_magnification = default_magnification;  // five times the resolution in dots per inch
   double x_offset_inches = 1.0;                            // -x

@@ -272,6 +272,7 @@ std::string help_text(const run_context& run, const device_description& device) 
       "-xDIMENSION    Where the TeX page's left edge lands on the paper (default 1in)",
       "-yDIMENSION    Where the TeX page's top edge lands on the paper (default 1in)",
       "               A DIMENSION is a number and one of bp, cc, cm, dd, in, mm, pc, pt or sp",
+      "--bidirectional Print both ways at every density (at 240 across the head prints one way by default)",
       "--help         Show this text",
       "--version      Show the version",
   };
@@ -312,6 +313,10 @@ const device_description& select_device(run_settings& settings, const std::vecto
 void apply_switch(run_settings& settings, run_context& run, const device_description& device,
                   std::string_view argument) {
   if (argument.empty() || argument[0] != '-') return;
+  if (argument == bidirectional_switch) {
+    settings.bidirectional = true;
+    return;
+  }
   char letter =
       argument.size() > 1 ? static_cast<char>(upper(static_cast<unsigned char>(argument[1]))) : '\0';
   std::string_view value = argument.size() > 2 ? argument.substr(2) : std::string_view{};

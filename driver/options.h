@@ -33,6 +33,9 @@ void print_usage(run_context& run, const device_description& device);
 // density without one. Its magnification becomes the run's, which the other switches' magsteps count from.
 // A value that names no device is refused (switch_refusal).
 const device_description& select_device(run_settings& settings, const std::vector<std::string>& words);
+// The long switch that has the head print both ways at every density; spelled out whole, as --help is.
+inline constexpr std::string_view bidirectional_switch = "--bidirectional";
+
 // Applies one switch to the settings being read, with the run that reads them reporting its warnings; a bad
 // one is refused (switch_refusal). -g is left to select_device, which the other switches need first: magsteps
 // count from the device's magnification.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <string_view>
 
 #include "core/settings.h"
@@ -77,7 +78,17 @@ struct device_description {
   std::string_view printout_start;  // before the first page of a printout
   std::string_view printout_end;    // after its last page
   paper_description paper;          // what the page image covers
+  // Where passes are put at their first ink rather than at the margin: the command that moves the head to a
+  // place on the line, two bytes of head_positions_per_inch from the margin following it; empty where every
+  // pass starts at the margin. The places it reaches are position_step_columns columns apart, each
+  // position_step_units of the command.
+  std::string_view head_position;
+  int position_step_columns;
+  int position_step_units;
 };
+
+// ESC $ counts in 60ths of an inch.
+inline constexpr int head_positions_per_inch = 60;
 
 // The number of rows in one band of the device's page image.
 constexpr int band_rows(const device_description& device) {
@@ -112,21 +123,41 @@ inline constexpr std::string_view bidirectional_printing("\x1b\x55\x00", 3);    
 inline constexpr std::string_view form_length_in_inches("\x1b\x43\x00", 3);     // ESC C 0 n
 inline constexpr std::string_view form_length_in_lines("\x1b\x43", 2);          // ESC C n
 inline constexpr std::string_view line_spacing_in_216ths("\x1b\x33", 2);        // ESC 3 n
+inline constexpr std::string_view line_feed("\n", 1);
+inline constexpr std::string_view absolute_position("\x1b\x24", 2);  // ESC $ nL nH: n/60 inch from the margin
 }  // namespace device_commands
+
+// The line spacing that band_spacing sets, in 216ths of an inch: a line feed moves the paper by as much.
+inline constexpr int band_spacing_216ths = 24;
+
+// What the printout starts and ends with: the device's own direction of the head, or both ways everywhere
+// when the user asks for it (the registration of 240 dots across is then the printer's to keep).
+struct head_travel_commands {
+  std::string_view start;
+  std::string_view end;
+};
 
 // Whether the head prints in one direction only. Printing both ways, a 9-pin head lands the dots of a pass
 // printed right to left a little off those printed left to right; at 240 dots per inch across that is a dot
 // or more, and the passes of a band no longer line up.
 enum class head_travel { both_ways, one_way };
 
+constexpr head_travel_commands travel_commands(const device_description& device, bool bidirectional) {
+  if (bidirectional) return {device_commands::bidirectional_printing, {}};
+  return {device.printout_start, device.printout_end};
+}
+
 // A member of the 9-pin Epson family on letter paper: the commands are the family's, the bit-image mode the
-// density's. Eight of the nine pins print graphics.
+// density's. Eight of the nine pins print graphics. ESC $ puts the head on a column of the density every
+// position_step_columns columns: the least number of them that spans whole 60ths of an inch.
 constexpr device_description epson_9pin(std::string_view switch_value, std::string_view name_text,
                                         double across, double down, std::int32_t magnification,
                                         std::string_view bit_image, int interleaved_passes, int column_passes,
                                         int blank_columns_per_step, int spaces_per_step,
                                         head_travel travel = head_travel::both_ways) {
   const bool one_way = travel == head_travel::one_way;
+  const int columns_per_inch = static_cast<int>(across);
+  const int common = std::gcd(columns_per_inch, head_positions_per_inch);
   return on_paper({switch_value,
                    name_text,
                    0,
@@ -148,7 +179,10 @@ constexpr device_description epson_9pin(std::string_view switch_value, std::stri
                    spaces_per_step,
                    one_way ? device_commands::unidirectional_printing : std::string_view(),
                    one_way ? device_commands::bidirectional_printing : std::string_view(),
-                   letter_paper},
+                   letter_paper,
+                   device_commands::absolute_position,
+                   columns_per_inch / common,
+                   head_positions_per_inch / common},
                   letter_paper);
 }
 
@@ -158,6 +192,7 @@ inline constexpr device_description epson_9pin_60x72 = [] {
   device_description d = epson_9pin("60x72", "Epson 9-pin family 60/72-dpi matrix printer", 60.0, 72.0, 603,
                                     std::string_view("\x1b\x2a\x00", 3), 1, 1, 6, 1);
   d.painted_at_one_scale = true;
+  d.head_position = {};  // every pass from the margin
   return d;
 }();
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -199,11 +200,10 @@ bool pass_is_outside_ink(const page_image& image, const pass_rows& rows) {
          row_index(rows.back()) > image.highest_inked_row();
 }
 
-// The column bytes and ink of one pass in one line, or, where the head cannot fire in adjacent columns, its
-// even columns in the first line and its odd ones in the second. Every byte is written, so the lines can be
-// reused from pass to pass. Gives whether the pass has any ink.
-bool build_pass(const page_image& image, const pass_rows& rows, std::span<pass_line> lines) {
-  if (pass_is_outside_ink(image, rows)) return false;
+// The column bytes and ink of one pass of rows that may hold ink in one line, or, where the head cannot fire
+// in adjacent columns, its even columns in the first line and its odd ones in the second. Every byte is
+// written, so the lines can be reused from pass to pass. Gives whether the pass has any ink.
+bool build_inked_pass(const page_image& image, const pass_rows& rows, std::span<pass_line> lines) {
   // The ink of every word first, row after row, where the compiler can use vector registers.
   std::uint32_t* ink = lines[0].ink.data();
   const auto words = static_cast<std::size_t>(image.row_words);
@@ -231,6 +231,12 @@ bool build_pass(const page_image& image, const pass_rows& rows, std::span<pass_l
     }
   }
   return any_ink != 0;
+}
+
+// The same for any rows of the image.
+bool build_pass(const page_image& image, const pass_rows& rows, std::span<pass_line> lines) {
+  if (pass_is_outside_ink(image, rows)) return false;
+  return build_inked_pass(image, rows, lines);
 }
 
 void append_feed(const device_description& device, int rows, page_bytes& out) {
@@ -267,19 +273,159 @@ void append_band(const device_description& device, bool run_length_encoding, con
   out.end_write();
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Passes put at their ink. The head is moved to each pass's first inked column and sweeps only to its last;
+// a blank run that costs more bytes than a new start is slewed over; a band starts at the first inked row
+// below the one before, with the white between them fed in one go.
+
+// What a pass costs to start again after a blank run, in bytes: the position and the bit image's header.
+int restart_bytes(const device_description& device) {
+  return static_cast<int>(device.head_position.size() + 2 + device.bit_image.size() + 2);
+}
+
+// The zero columns that lead a pass starting at column c to it from the nearest place the head can be put.
+int leading_columns(const device_description& device, int c) {
+  return c % device.position_step_columns;
+}
+
+// The head put at the place nearest left of column `from`, then the bit image from there to `to`.
+void append_positioned_graphics(const device_description& device, page_bytes& out, const pass_line& line,
+                                int from, int to) {
+  const int start = from - leading_columns(device, from);
+  const int units = start / device.position_step_columns * device.position_step_units;
+  const std::array<std::uint8_t, 2> place{static_cast<std::uint8_t>(units % 256),
+                                          static_cast<std::uint8_t>(units / 256)};
+  out.append(device.head_position);
+  out.append(place.data(), place.size());
+  append_graphics(device, out, line, start, to);
+}
+
+// The pass's first n columns (the last of which has ink), in pieces that each start at ink: a blank run goes
+// as zero columns where that is fewer bytes than starting the pass again after it.
+void append_positioned_pass(const device_description& device, const pass_line& line, int n, page_bytes& out) {
+  const int restart = restart_bytes(device);
+  int from = next_column(line, 0, true, n);
+  while (from < n) {
+    int to = n, next = n;
+    for (blank_run run = next_long_blank_run(line, from, n, restart + 1); run.start < n;
+         run = next_long_blank_run(line, run.end, n, restart + 1)) {
+      if (run.end - run.start > restart + leading_columns(device, run.end)) {
+        to = run.start;
+        next = run.end;
+        break;
+      }
+    }
+    append_positioned_graphics(device, out, line, from, to);
+    from = next;
+  }
+}
+
+// The top row of the first row at or below `row` (rows counted from the top of the page) that has ink; none
+// when there is none.
+std::optional<int> next_inked_row(const page_image& image, int row) {
+  if (!image.has_ink()) return std::nullopt;
+  for (int r = std::min(image.rows - 1 - row, image.highest_inked_row()); r >= image.lowest_inked_row(); --r)
+    if (!row_is_blank(image, r)) return image.rows - 1 - r;
+  return std::nullopt;
+}
+
+// Where the paper is under the head, and whether a line has been sent since the head last went back.
+struct paper_place {
+  int row = 0;  // the page row, from the top, under the top pin
+  bool line_open = false;
+};
+
+// The paper moved on by `units` 216ths of an inch: a line feed where that is the line spacing.
+void append_paper_feed(const device_description& device, int units, page_bytes& out) {
+  constexpr int most_a_feed = 255;
+  for (; units > most_a_feed; units -= most_a_feed) {
+    out.append(device.feed);
+    out.append_repeated(most_a_feed, 1);
+  }
+  if (units == band_spacing_216ths) {
+    out.append(device_commands::line_feed);
+  } else if (units > 0) {
+    out.append(device.feed);
+    out.append_repeated(static_cast<std::uint8_t>(units), 1);
+  }
+}
+
+// The head back at the end of the line sent, and the paper on until `row` is under the top pin.
+void move_to_row(const device_description& device, int row, paper_place& place, page_bytes& out) {
+  if (place.line_open) out.append(device.pass_end);
+  place.line_open = false;
+  const int units_per_row = 216 / static_cast<int>(device.dots_per_inch_down);
+  append_paper_feed(device, (row - place.row) * units_per_row, out);
+  place.row = row;
+}
+
+// The rows of pass `phase` of the band whose top row is `top` (from the top of the page); rows past the
+// page's foot are blank.
+pass_rows rows_of_floating_pass(const device_description& device, const page_image& image, int top, int phase,
+                                const std::uint32_t* blank_row) {
+  pass_rows rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int row = top + phase + device.interleaved_passes * static_cast<int>(i);
+    rows[i] = row < image.rows ? image.row(image.rows - 1 - row) : blank_row;
+  }
+  return rows;
+}
+
+// Whether the rows of pass `phase` of the band at `top` lie outside the rows the page image may have inked.
+bool floating_pass_is_outside_ink(const device_description& device, const page_image& image, int top,
+                                  int phase) {
+  const int first = image.rows - 1 - (top + phase);
+  const int last = first - device.interleaved_passes * (pins_per_column_byte - 1);
+  return first < image.lowest_inked_row() || last > image.highest_inked_row();
+}
+
+// A band of the rows from `top`, written in one write: its passes with ink, each put at its ink, the paper
+// moved on to each.
+void append_floating_band(const device_description& device, const page_image& image, int top,
+                          std::span<pass_line> lines, const std::uint32_t* blank_row, paper_place& place,
+                          page_bytes& out) {
+  for (int phase = 0; phase < device.interleaved_passes; ++phase) {
+    if (floating_pass_is_outside_ink(device, image, top, phase) ||
+        !build_inked_pass(image, rows_of_floating_pass(device, image, top, phase, blank_row), lines))
+      continue;
+    for (const pass_line& line : lines) {
+      const int n = inked_length(line);
+      if (n == 0) continue;
+      move_to_row(device, top + phase, place, out);
+      append_positioned_pass(device, line, n, out);
+      place.line_open = true;
+    }
+  }
+  out.end_write();
+}
+
+void encode_positioned_page(const device_description& device, const page_image& image,
+                            std::span<pass_line> lines, page_bytes& out) {
+  const std::vector<std::uint32_t> blank_row(static_cast<std::size_t>(image.row_words), 0);
+  paper_place place;
+  for (std::optional<int> top = next_inked_row(image, 0); top;
+       top = next_inked_row(image, *top + band_rows(device)))
+    append_floating_band(device, image, *top, lines, blank_row.data(), place, out);
+  if (place.line_open) out.append(device.pass_end);
+}
+
 }  // namespace
 
 void encode_page_image(const device_description& device, bool run_length_encoding, const page_image& image,
                        page_bytes& out) {
   out.clear();
-  int r_last = last_band_top(device, image);
   out.append(device.band_spacing);
   out.end_write();
   std::vector<pass_line> lines(static_cast<std::size_t>(device.column_passes),
                                {std::vector<std::uint8_t>(static_cast<std::size_t>(image.columns)),
                                 std::vector<std::uint32_t>(static_cast<std::size_t>(image.row_words))});
-  for (int r = image.rows - 1; r >= r_last; r -= band_rows(device))
-    append_band(device, run_length_encoding, image, r, lines, out);
+  if (!device.head_position.empty() && !run_length_encoding) {
+    encode_positioned_page(device, image, lines, out);
+  } else {
+    const int r_last = last_band_top(device, image);
+    for (int r = image.rows - 1; r >= r_last; r -= band_rows(device))
+      append_band(device, run_length_encoding, image, r, lines, out);
+  }
   out.append(device.page_end);
   out.end_write();
 }
@@ -357,7 +503,8 @@ void printing_sink::begin_printout(const paper_description& paper, std::int32_t 
   const int threads = page_threads_for(run_.settings, pages);
   recording_pages_ = threads > 1;
   if (recording_pages_) start_workers(threads);
-  const std::string start = form_length_command(paper) + std::string(device_.printout_start);
+  const std::string start =
+      form_length_command(paper) + std::string(travel_commands(device_, run_.settings.bidirectional).start);
   if (!start.empty()) output_->write(as_bytes(start));
 }
 
@@ -372,7 +519,8 @@ void printing_sink::start_workers(int threads) {
 
 void printing_sink::end_printout() {
   settle();
-  if (!device_.printout_end.empty()) output_->write(as_bytes(device_.printout_end));
+  const std::string_view end = travel_commands(device_, run_.settings.bidirectional).end;
+  if (!end.empty()) output_->write(as_bytes(end));
 }
 
 void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {

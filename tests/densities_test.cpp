@@ -33,6 +33,15 @@ std::string graphics(int mode, const std::string& data) {
 std::string feed(int n) {
   return bytes({0x1b, 0x4a, n});
 }
+// ESC $ n1 n2: the head n/60 inch from the margin.
+std::string at(int n) {
+  return bytes({0x1b, 0x24, n % 256, n / 256});
+}
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
 
 struct dot {
   int column;
@@ -159,65 +168,129 @@ INSTANTIATE_TEST_SUITE_P(
                   top_band(columns({A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, B})), true,
                   page_start + graphics(0, columns({A})) + "  " + graphics(0, columns({0, B})) + crlf_end +
                       page_end},
-        band_case{"BlankPageAtSquareDots", &epson_9pin_72x72, {}, false, page_start + crlf_end + page_end},
+        // The other densities put each pass at its first ink with ESC $ (60ths of an inch), and start each
+        // band at the first inked row after white.
+        band_case{"BlankPageAtSquareDots", &epson_9pin_72x72, {}, false, page_start + page_end},
         band_case{"SquareDotsAreModeFive",
                   &epson_9pin_72x72,
                   {{0, 0}, {2, 7}},
                   false,
-                  page_start + graphics(5, columns({0x80, 0x00, 0x01})) + crlf_end + page_end},
+                  page_start + at(0) + graphics(5, columns({0x80, 0x00, 0x01})) + cr + page_end},
+        // Column 1023 at 120 dots per inch is a column past 511/60 inch; row 1, a 72nd of an inch down, is
+        // where the band starts.
         band_case{"DoubleDensityIsModeOne",
                   &epson_9pin_120x72,
                   {{1023, 1}},
                   false,
-                  page_start + graphics(1, std::string(1023, '\0') + columns({0x40})) + crlf_end + page_end},
+                  page_start + feed(3) + at(511) + graphics(1, columns({0x00, 0x80})) + cr + page_end},
+        // A band's feed to the next band, when it is the line spacing, is a line feed.
         band_case{"SecondBandAtSquareDots",
                   &epson_9pin_72x72,
                   {{1, 8}},
                   false,
-                  page_start + crlf_end + graphics(5, columns({0x00, 0x80})) + crlf_end + page_end},
+                  page_start + "\n" + at(0) + graphics(5, columns({0x00, 0x80})) + cr + page_end},
+        band_case{"NextBandAfterABandIsALineFeedOn",
+                  &epson_9pin_72x72,
+                  {{0, 0}, {0, 8}},
+                  false,
+                  page_start + at(0) + graphics(5, columns({0x80})) + crlf_end + at(0) +
+                      graphics(5, columns({0x80})) + cr + page_end},
         // Adjacent columns at 240 dots per inch: the even ones in one pass, the odd ones in the next.
         band_case{"QuadrupleDensityInTwoPasses",
                   &epson_9pin_240x72,
                   {{0, 0}, {1, 0}, {2, 1}, {5, 7}},
                   false,
-                  page_start + graphics(3, columns({0x80, 0x00, 0x40})) + cr +
-                      graphics(3, columns({0x00, 0x80, 0x00, 0x00, 0x00, 0x01})) + crlf_end + page_end},
+                  page_start + at(0) + graphics(3, columns({0x80, 0x00, 0x40})) + cr + at(0) +
+                      graphics(3, columns({0x00, 0x80, 0x00, 0x00, 0x00, 0x01})) + cr + page_end},
         band_case{"QuadrupleDensityOddColumnsOnly",
                   &epson_9pin_240x72,
                   {{3, 0}},
                   false,
-                  page_start + graphics(3, columns({0x00, 0x00, 0x00, 0x80})) + crlf_end + page_end},
-        band_case{
-            "BlankPageInterleaved", &epson_9pin_240x216, {}, false, page_start + cr + feed(24) + page_end},
+                  page_start + at(0) + graphics(3, columns({0x00, 0x00, 0x00, 0x80})) + cr + page_end},
+        // 5.7 inches in: the head is put a column short of the dot, 1372 columns being 343/60 inch.
+        band_case{"PassStartsAtItsFirstInk",
+                  &epson_9pin_240x216,
+                  {{1373, 0}},
+                  false,
+                  page_start + at(343) + graphics(3, columns({0x00, 0x80})) + cr + page_end},
+        // A restart costs ESC $ and a bit image's header, 9 bytes, and the columns that lead from the place
+        // the head is put to the ink: a blank run longer than that is slewed over.
+        band_case{"BlankRunOfTenBeforeAnOddColumnStaysInThePass",
+                  &epson_9pin_120x72,
+                  {{0, 0}, {11, 0}},
+                  false,
+                  page_start + at(0) +
+                      graphics(1, columns({0x80}) + std::string(10, '\0') + columns({0x80})) + cr + page_end},
+        band_case{"BlankRunOfElevenBeforeAnEvenColumnSplitsThePass",
+                  &epson_9pin_120x72,
+                  {{0, 0}, {12, 0}},
+                  false,
+                  page_start + at(0) + graphics(1, columns({0x80})) + at(6) + graphics(1, columns({0x80})) +
+                      cr + page_end},
+        band_case{"BlankRunOfTwelveBeforeAnOddColumnSplitsThePass",
+                  &epson_9pin_120x72,
+                  {{0, 0}, {13, 0}},
+                  false,
+                  page_start + at(0) + graphics(1, columns({0x80})) + at(6) +
+                      graphics(1, columns({0x00, 0x80})) + cr + page_end},
+        // At 72 dots per inch the head is put every 6 columns, 5/60 inch.
+        band_case{"SquareDotsArePutEverySixColumns",
+                  &epson_9pin_72x72,
+                  {{0, 0}, {20, 0}},
+                  false,
+                  page_start + at(0) + graphics(5, columns({0x80})) + at(15) +
+                      graphics(5, columns({0x00, 0x00, 0x80})) + cr + page_end},
+        band_case{"BlankPageInterleaved", &epson_9pin_240x216, {}, false, page_start + page_end},
         // Rows 0, 3, .. 21 of a band in the first pass, 1, 4, .. 22 a 216th of an inch lower, 2, 5, .. 23 one
-        // more below, then the rest of the band's 24/216 inch.
+        // more below.
         band_case{"ThreeInterleavedPasses",
                   &epson_9pin_120x216,
                   {{0, 0}, {1, 0}, {0, 1}, {4, 3}, {0, 2}, {2, 23}},
                   false,
-                  page_start + graphics(1, columns({0x80, 0x80, 0x00, 0x00, 0x40})) + cr + feed(1) +
-                      graphics(1, columns({0x80})) + cr + feed(1) + graphics(1, columns({0x80, 0x00, 0x01})) +
-                      cr + feed(22) + page_end},
-        band_case{"InterleavedPassesWithoutInkAreLeftOut",
+                  page_start + at(0) + graphics(1, columns({0x80, 0x80, 0x00, 0x00, 0x40})) + cr + feed(1) +
+                      at(0) + graphics(1, columns({0x80})) + cr + feed(1) + at(0) +
+                      graphics(1, columns({0x80, 0x00, 0x01})) + cr + page_end},
+        // The band starts at its ink: the first pass is its top row.
+        band_case{"BandStartsAtTheFirstInkedRow",
                   &epson_9pin_120x216,
                   {{0, 2}},
                   false,
-                  page_start + feed(2) + graphics(1, columns({0x80})) + cr + feed(22) + page_end},
+                  page_start + feed(2) + at(0) + graphics(1, columns({0x80})) + cr + page_end},
+        band_case{"InterleavedPassesWithoutInkAreLeftOut",
+                  &epson_9pin_120x216,
+                  {{0, 0}, {0, 2}},
+                  false,
+                  page_start + at(0) + graphics(1, columns({0x80})) + cr + feed(2) + at(0) +
+                      graphics(1, columns({0x80})) + cr + page_end},
         band_case{"SixPassesAtLetterQuality",
                   &epson_9pin_240x216,
                   {{0, 0}, {1, 0}, {0, 1}, {3, 4}, {1, 2}, {2, 2}},
                   false,
-                  page_start + graphics(3, columns({0x80})) + cr + graphics(3, columns({0x00, 0x80})) + cr +
-                      feed(1) + graphics(3, columns({0x80})) + cr +
-                      graphics(3, columns({0x00, 0x00, 0x00, 0x40})) + cr + feed(1) +
-                      graphics(3, columns({0x00, 0x00, 0x80})) + cr + graphics(3, columns({0x00, 0x80})) +
-                      cr + feed(22) + page_end},
-        band_case{
-            "LetterQualitySecondBand",
-            &epson_9pin_240x216,
-            {{0, 25}},
-            false,
-            page_start + cr + feed(24) + feed(1) + graphics(3, columns({0x80})) + cr + feed(23) + page_end},
+                  page_start + at(0) + graphics(3, columns({0x80})) + cr + at(0) +
+                      graphics(3, columns({0x00, 0x80})) + cr + feed(1) + at(0) +
+                      graphics(3, columns({0x80})) + cr + at(0) +
+                      graphics(3, columns({0x00, 0x00, 0x00, 0x40})) + cr + feed(1) + at(0) +
+                      graphics(3, columns({0x00, 0x00, 0x80})) + cr + at(0) +
+                      graphics(3, columns({0x00, 0x80})) + cr + page_end},
+        // The white between two bands goes in one feed with the rest of the band above.
+        band_case{"WhiteBetweenBandsIsOneFeed",
+                  &epson_9pin_120x216,
+                  {{0, 0}, {0, 30}},
+                  false,
+                  page_start + at(0) + graphics(1, columns({0x80})) + cr + feed(30) + at(0) +
+                      graphics(1, columns({0x80})) + cr + page_end},
+        band_case{"LetterQualitySecondBand",
+                  &epson_9pin_240x216,
+                  {{0, 25}},
+                  false,
+                  page_start + feed(25) + at(0) + graphics(3, columns({0x80})) + cr + page_end},
+        // A feed takes at most 255/216 inch. The band of the page's last row reaches past its foot.
+        band_case{"TheLastRowIsReachedInFeedsOfAByte",
+                  &epson_9pin_120x216,
+                  {{0, 2375}},
+                  false,
+                  page_start + repeated(feed(255), 9) + feed(80) + at(0) + graphics(1, columns({0x80})) + cr +
+                      page_end},
         // -r: a tenth of an inch of blank columns is a space; at 72 dots per inch five spaces are 36 columns.
         band_case{"SpacesAtSquareDots",
                   &epson_9pin_72x72,
@@ -339,12 +412,30 @@ void paint_pattern(page_image& image, std::uint32_t seed) {
   }
 }
 
+// Rows of dots whose gaps grow by a column from one to the next, each row starting a column further right
+// than the one above: every length of blank run, around the length a pass is split at, ends on every column
+// of the places the head can be put; bands of one row, and white of every height between them.
+void paint_gap_ladder(page_image& image) {
+  for (int row = 0, white = 0; row < image.rows; row += 1 + white, white = (white + 5) % 31) {
+    const int r = image.rows - 1 - row;
+    for (int x = row % 13, gap = 1; x < image.columns; x += gap + 1, gap = gap % 40 + 1) {
+      image.row(r)[x / 32] |= 0x80000000u >> (x % 32);
+      image.note_ink(r, r);
+    }
+  }
+}
+
 TEST_P(device_round_trip_test, DecodedPagesEqualThePaintedImage) {
   const device_description& device = *GetParam();
-  for (bool run_length_encoding : {false, true}) {
-    SCOPED_TRACE(run_length_encoding ? "with -r" : "without -r");
+  for (const auto& [run_length_encoding, ladder] :
+       {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+    SCOPED_TRACE(std::string(run_length_encoding ? "with -r" : "without -r") +
+                 (ladder ? ", gap ladder" : ", random rectangles and dots"));
     image_run page(device);
-    paint_pattern(page.image, static_cast<std::uint32_t>(device.columns + device.rows));
+    if (ladder)
+      paint_gap_ladder(page.image);
+    else
+      paint_pattern(page.image, static_cast<std::uint32_t>(device.columns + device.rows));
     page.settings.run_length_encoding = run_length_encoding;
     ninepin_view::decode_result decoded = ninepin_view::decode(page.printed());
     ASSERT_FALSE(decoded.error.has_value()) << decoded.error->message;
@@ -361,7 +452,7 @@ TEST_P(device_round_trip_test, DecodedPagesEqualThePaintedImage) {
         painted += ink;
         differing += ink != dots(column, row);
       }
-    EXPECT_GT(painted, 4000u);
+    EXPECT_GT(painted, ladder ? 1000u : 4000u);
     EXPECT_EQ(printed.ink_count(), painted);
     EXPECT_EQ(differing, 0u);
   }
@@ -457,6 +548,33 @@ extent ink_extent(const ninepin_view::view_page& page, int columns, int rows) {
     }
   return e;
 }
+
+// --bidirectional: the printout asks for printing both ways at its start and leaves it so, at every density;
+// its bands and dots are those of the printout without it.
+class bidirectional_test : public ::testing::TestWithParam<const device_description*> {};
+
+TEST_P(bidirectional_test, StartsWithBothWaysAndKeepsEveryBand) {
+  const device_description& device = *GetParam();
+  const std::string density = "-g" + std::string(device.switch_value);
+  temp_dir standard_dir, bidirectional_dir;
+  const run_result standard = run_on_page(standard_dir, one_rule_page(), {"-q", density});
+  const run_result both_ways =
+      run_on_page(bidirectional_dir, one_rule_page(), {"-q", density, "--bidirectional"});
+  ASSERT_EQ(standard.status, 0) << standard.err;
+  ASSERT_EQ(both_ways.status, 0) << both_ways.err;
+  EXPECT_EQ(both_ways.err, standard.err);
+  std::string bands = read_file(standard_dir / "paper.e72");
+  const std::string one_way_start = std::string(device.printout_start), one_way_end(device.printout_end);
+  ASSERT_EQ(bands.rfind(one_way_start, 0), 0u);
+  ASSERT_TRUE(bands.ends_with(one_way_end));
+  bands = bands.substr(one_way_start.size(), bands.size() - one_way_start.size() - one_way_end.size());
+  EXPECT_EQ(read_file(bidirectional_dir / "paper.e72"), "\x1bU" + std::string(1, '\0') + bands);
+}
+
+INSTANTIATE_TEST_SUITE_P(every_device, bidirectional_test, ::testing::ValuesIn(epson_9pin_devices),
+                         [](const ::testing::TestParamInfo<const device_description*>& param) {
+                           return "g" + std::string(param.param->switch_value);
+                         });
 
 struct geometry_case {
   const char* name;

@@ -57,6 +57,12 @@ same_printout defaults
 has_message defaults '^INFO: \[1'
 run options 0 7 user title 1 "Resolution=240x216dpi PageSize=A4 job-uuid=urn:uuid:1 number-up=1" "$work/sample.dvi"
 same_printout options -g240x216 -sa4
+run direction 0 7 user title 1 "Resolution=240x216dpi Direction=Bidirectional" "$work/sample.dvi"
+same_printout direction -g240x216 --bidirectional
+run standard-direction 0 7 user title 1 "Resolution=240x216dpi Direction=Standard" "$work/sample.dvi"
+same_printout standard-direction -g240x216
+run bad-direction 0 7 user title 1 "Direction=Backwards" "$work/sample.dvi"
+has_message bad-direction '^WARNING: .*Direction=Backwards is not one of Standard Bidirectional; ignored'
 run media 0 7 user title 1 "media=FanFold Resolution=120x72dpi" "$work/sample.dvi"
 same_printout media -g120x72 -sfanfold
 run pages 0 7 user title 1 "page-ranges=1-1 Resolution=72x72dpi" "$work/sample.dvi"
