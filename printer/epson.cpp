@@ -278,10 +278,12 @@ void append_band(const device_description& device, bool run_length_encoding, con
 // a blank run that costs more bytes than a new start is slewed over; a band starts at the first inked row
 // below the one before, with the white between them fed in one go.
 
-// What a pass costs to start again after a blank run, in bytes: the position and the bit image's header.
-int restart_bytes(const device_description& device) {
-  return static_cast<int>(device.head_position.size() + 2 + device.bit_image.size() + 2);
-}
+// The longest blank run, beyond the columns that lead from the head's place to the next dot, that a pass
+// sends as blank columns rather than slewing over it. Starting again costs 9 bytes (ESC $ and the bit image's
+// header), and saves the time the head takes to sweep the run at printing speed, half its slewing speed at
+// 240 dots across: a run more than half that many bytes long is worth it, and the printout stays within a few
+// percent of the fewest bytes.
+constexpr int longest_swept_blank_run = 4;
 
 // The zero columns that lead a pass starting at column c to it from the nearest place the head can be put.
 int leading_columns(const device_description& device, int c) {
@@ -301,15 +303,15 @@ void append_positioned_graphics(const device_description& device, page_bytes& ou
 }
 
 // The pass's first n columns (the last of which has ink), in pieces that each start at ink: a blank run goes
-// as zero columns where that is fewer bytes than starting the pass again after it.
+// as zero columns only where it is short.
 void append_positioned_pass(const device_description& device, const pass_line& line, int n, page_bytes& out) {
-  const int restart = restart_bytes(device);
+  constexpr int shortest_slewed = longest_swept_blank_run + 1;
   int from = next_column(line, 0, true, n);
   while (from < n) {
     int to = n, next = n;
-    for (blank_run run = next_long_blank_run(line, from, n, restart + 1); run.start < n;
-         run = next_long_blank_run(line, run.end, n, restart + 1)) {
-      if (run.end - run.start > restart + leading_columns(device, run.end)) {
+    for (blank_run run = next_long_blank_run(line, from, n, shortest_slewed); run.start < n;
+         run = next_long_blank_run(line, run.end, n, shortest_slewed)) {
+      if (run.end - run.start - leading_columns(device, run.end) > longest_swept_blank_run) {
         to = run.start;
         next = run.end;
         break;

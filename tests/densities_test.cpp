@@ -213,25 +213,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1373, 0}},
                   false,
                   page_start + at(343) + graphics(3, columns({0x00, 0x80})) + cr + page_end},
-        // A restart costs ESC $ and a bit image's header, 9 bytes, and the columns that lead from the place
-        // the head is put to the ink: a blank run longer than that is slewed over.
-        band_case{"BlankRunOfTenBeforeAnOddColumnStaysInThePass",
+        // A blank run more than 4 columns longer than the columns that lead from the head's place to the next
+        // dot is slewed over; a shorter one goes as blank columns.
+        band_case{"FourBlanksStayInThePass",
                   &epson_9pin_120x72,
-                  {{0, 0}, {11, 0}},
+                  {{0, 0}, {5, 0}},
                   false,
-                  page_start + at(0) +
-                      graphics(1, columns({0x80}) + std::string(10, '\0') + columns({0x80})) + cr + page_end},
-        band_case{"BlankRunOfElevenBeforeAnEvenColumnSplitsThePass",
+                  page_start + at(0) + graphics(1, columns({0x80, 0, 0, 0, 0, 0x80})) + cr + page_end},
+        band_case{"FiveBlanksBeforeAnOddColumnStayInThePass",
                   &epson_9pin_120x72,
-                  {{0, 0}, {12, 0}},
+                  {{1, 0}, {7, 0}},
                   false,
-                  page_start + at(0) + graphics(1, columns({0x80})) + at(6) + graphics(1, columns({0x80})) +
+                  page_start + at(0) + graphics(1, columns({0, 0x80, 0, 0, 0, 0, 0, 0x80})) + cr + page_end},
+        band_case{"FiveBlanksBeforeAnEvenColumnSplitThePass",
+                  &epson_9pin_120x72,
+                  {{0, 0}, {6, 0}},
+                  false,
+                  page_start + at(0) + graphics(1, columns({0x80})) + at(3) + graphics(1, columns({0x80})) +
                       cr + page_end},
-        band_case{"BlankRunOfTwelveBeforeAnOddColumnSplitsThePass",
+        band_case{"SixBlanksBeforeAnOddColumnSplitThePass",
                   &epson_9pin_120x72,
-                  {{0, 0}, {13, 0}},
+                  {{0, 0}, {7, 0}},
                   false,
-                  page_start + at(0) + graphics(1, columns({0x80})) + at(6) +
+                  page_start + at(0) + graphics(1, columns({0x80})) + at(3) +
                       graphics(1, columns({0x00, 0x80})) + cr + page_end},
         // At 72 dots per inch the head is put every 6 columns, 5/60 inch.
         band_case{"SquareDotsArePutEverySixColumns",

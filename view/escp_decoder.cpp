@@ -81,7 +81,10 @@ constexpr std::size_t read_chunk = 64 * 1024;
 
 class stream_decoder::parser {
  public:
-  explicit parser(byte_source& source) : source_(source) { state_.tab_stops = default_tab_stops(); }
+  parser(byte_source& source, bool one_way_printer)
+      : source_(source), timer_(epson_9pin_draft, one_way_printer) {
+    state_.tab_stops = default_tab_stops();
+  }
 
   std::optional<view_page> next_page(page_content content) {
     keep_ = content == page_content::everything;
@@ -146,15 +149,18 @@ class stream_decoder::parser {
     switch (byte) {
       case 0x0D:
         count("CR");
+        timer_.end_line();
         state_.x = state_.left_margin;
         return;
       case 0x0A:
         count("LF");
-        state_.y += state_.line_spacing;
+        move_paper(state_.line_spacing);
         state_.x = state_.left_margin;
         return;
       case 0x0C:
         count("FF");
+        move_paper(rest_of_form(state_.y, state_.form_length));
+        page_.form_fed = true;
         finish_page(offset());
         state_.x = state_.left_margin;
         state_.y = 0;
@@ -181,6 +187,7 @@ class stream_decoder::parser {
     if ((byte >= 0x21 && byte <= 0x7E) || (byte >= 0xA1 && byte <= 0xFE)) {
       if (!room_for_mark(start)) return;
       count("text");
+      timer_.text(state_.x, state_.x + character_width);
       if (keep_) page_.text.push_back({state_.x, state_.y, byte, start});
       if (text_characters_++ == 0) first_text_offset_ = start;
       state_.x += character_width;
@@ -201,6 +208,7 @@ class stream_decoder::parser {
       case '@':
         count("ESC @");
         reset();
+        timer_.set_one_way(false);
         return;
       case '$':
         if (auto n = two_byte_parameter(esc, "ESC $")) state_.x = state_.left_margin + *n * absolute_step;
@@ -229,7 +237,7 @@ class stream_decoder::parser {
         graphics(esc, "ESC Z", 240);
         return;
       case 'J':
-        if (auto n = parameter(esc, "ESC J")) state_.y += *n;
+        if (auto n = parameter(esc, "ESC J")) move_paper(*n);
         return;
       case '3':
         if (auto n = parameter(esc, "ESC 3")) state_.line_spacing = *n;
@@ -261,8 +269,8 @@ class stream_decoder::parser {
         parameter(esc, "ESC Q");
         return;
       case 'U':
-        // Printing in one direction or both puts the dots at the same places.
-        parameter(esc, "ESC U");
+        // Printing in one direction or both puts the dots at the same places, but takes another time.
+        if (auto n = parameter(esc, "ESC U")) timer_.set_one_way((*n & 1) != 0);
         setting_only_ = true;
         return;
       case 'C':
@@ -360,6 +368,7 @@ class stream_decoder::parser {
     }
     count(name);
     const int64_t step = units_per_inch_across / dpi;
+    timer_.graphics(state_.x, state_.x + static_cast<int64_t>(n) * step, dpi);
     if (keep_) {
       for (std::size_t i = 0; i < n; ++i) {
         uint8_t pins = peek(i);
@@ -435,8 +444,17 @@ class stream_decoder::parser {
     page_.first_offset = offset;
   }
 
+  // LF, ESC J and FF print the line sent, then move the paper.
+  void move_paper(int64_t units) {
+    timer_.end_line();
+    timer_.feed(units);
+    state_.y += units;
+  }
+
   void finish_page(std::size_t end) {
     page_.end_offset = end;
+    page_.time = timer_.take_page();
+    page_.time.bytes = end - page_.first_offset;
     page_.form_length = state_.form_length;
     choose_grid(page_);
     ++finished_pages_;
@@ -466,6 +484,7 @@ class stream_decoder::parser {
   bool source_ended_ = false;
 
   printer_state state_;
+  print_timer timer_;
   view_page page_;
   bool page_open_ = false;
   bool page_has_content_ = false;  // more than settings of the printer
@@ -480,7 +499,8 @@ class stream_decoder::parser {
   std::size_t first_text_offset_ = 0;
 };
 
-stream_decoder::stream_decoder(byte_source& source) : parser_(std::make_unique<parser>(source)) {}
+stream_decoder::stream_decoder(byte_source& source, bool one_way_printer)
+    : parser_(std::make_unique<parser>(source, one_way_printer)) {}
 stream_decoder::~stream_decoder() = default;
 
 std::optional<view_page> stream_decoder::next_page(page_content content) {

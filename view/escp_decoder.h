@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "view/print_time.h"
+
 namespace ninepin_view {
 
 // Head positions are kept in 1/720 inch, the least common multiple of every 9-pin density (60, 72, 80, 90,
@@ -71,6 +73,8 @@ struct view_page {
   int64_t form_length = default_form_length;  // 1/216 inch: the paper's length, as ESC C last set it
   std::size_t first_offset = 0;               // byte offset of the page's first command
   std::size_t end_offset = 0;  // byte offset just past the page's last command (its FF, if any)
+  bool form_fed = false;       // ended by a form feed, not by the end of the stream
+  print_time time;             // at the printer, by the model of an Epson 9-pin head in draft
 
   // Every dot, sorted by (y, x, dpi), each at most once.
   std::vector<dot> dots() const;
@@ -125,7 +129,9 @@ enum class page_content { everything, range_only };
 // empty stream has no pages.
 class stream_decoder {
  public:
-  explicit stream_decoder(byte_source& source);
+  // The pages' times are those of a printer that does as the stream says, or of one set to print one way
+  // whatever the stream asks (as a switch on the printer can set it).
+  explicit stream_decoder(byte_source& source, bool one_way_printer = false);
   stream_decoder(const stream_decoder&) = delete;
   stream_decoder& operator=(const stream_decoder&) = delete;
   ~stream_decoder();

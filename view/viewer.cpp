@@ -167,7 +167,10 @@ std::string usage_text() {
          "  --pages LIST    only these pages, counted from 1: numbers and ranges such as 1,3-5,8-;\n"
          "                  the stream is read no further than the highest of them\n"
          "  --square        resample to square pixels, so that the image has the paper's proportions\n"
-         "  --info          write no images; print each page's ink, bounding box and commands\n"
+         "  --info          write no images; print each page's ink, bounding box and commands, the\n"
+         "                  time it takes at the printer and the bytes (by a model of an Epson 9-pin\n"
+         "                  head in draft), and the least its dots need\n"
+         "  --one-way       with --info, time a printer that prints one way whatever the stream asks\n"
          "  -h, --help      print this help and exit\n"
          "\n"
          "One pixel per printer dot; the resolution is recorded in the image. Printable characters\n"
@@ -200,6 +203,8 @@ parsed_arguments parse_arguments(std::span<const std::string> arguments) {
       o.square = true;
     } else if (a == "--info") {
       o.info = true;
+    } else if (a == "--one-way") {
+      o.one_way = true;
     } else if (a == "-o") {
       auto v = value();
       if (!v) return {std::nullopt, "option '-o' needs a name pattern"};
@@ -240,6 +245,37 @@ std::string paper_name(const view_page& page) {
   return buffer;
 }
 
+namespace {
+
+// "41.3 s (sweeps 20.2 s, slews 6.1 s, paper 15.0 s), 182 print lines (all one way), 220 paper moves, 71491
+// bytes"
+std::string time_text(const print_time& t) {
+  const char* direction = t.one_way_passes == 0          ? "both ways"
+                          : t.one_way_passes == t.passes ? "one way"
+                                                         : "some one way";
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer,
+                "%.1f s (sweeps %.1f s, slews %.1f s, paper %.1f s), %ld print %s (%s), %ld paper %s, %zu %s",
+                t.seconds(), t.sweep_seconds, t.slew_seconds, t.feed_seconds, t.passes,
+                t.passes == 1 ? "line" : "lines", direction, t.feeds, t.feeds == 1 ? "move" : "moves",
+                t.bytes, t.bytes == 1 ? "byte" : "bytes");
+  return buffer;
+}
+
+}  // namespace
+
+print_time least_time_of(const view_page& page) {
+  return least_time(page, epson_9pin_draft, page.time.one_way_passes > 0);
+}
+
+std::string totals_report(const report_totals& totals) {
+  std::ostringstream s;
+  s << "all " << totals.pages << (totals.pages == 1 ? " page" : " pages") << " shown\n";
+  s << "  at the printer: " << time_text(totals.time) << "\n";
+  s << "  least for the dots: " << time_text(totals.least) << "\n";
+  return s.str();
+}
+
 std::string page_report(const view_page& page, bool square) {
   std::ostringstream s;
   raster_size size = square ? square_size(page) : page_size(page);
@@ -262,6 +298,8 @@ std::string page_report(const view_page& page, bool square) {
     s << "  bounding box: none\n";
   }
   s << "  text cells: " << page.text.size() << "\n";
+  s << "  at the printer: " << time_text(page.time) << "\n";
+  s << "  least for the dots: " << time_text(least_time_of(page)) << "\n";
   s << "  commands:\n";
   for (const auto& [name, count] : page.commands) {
     std::string padded = name;
@@ -306,13 +344,19 @@ void show_page(const view_page& page, const options& o, const std::string& where
 void show_pages(stream_decoder& decoder, const istream_source& source, const options& o,
                 const std::string& where, std::ostream& out, std::ostream& err, run_faults& faults) {
   const int last = highest_page_asked(o.pages);
+  report_totals totals;
   while (last == 0 || decoder.finished_pages() < last) {
     bool wanted = page_selected(o.pages, decoder.finished_pages() + 1);
     auto page = decoder.next_page(wanted ? page_content::everything : page_content::range_only);
     // A page that ends where reading failed may be cut short: it is not drawn.
-    if (!page || source.failed()) return;
-    if (wanted) show_page(*page, o, where, out, err, faults);
+    if (!page || source.failed()) break;
+    if (!wanted) continue;
+    show_page(*page, o, where, out, err, faults);
+    ++totals.pages;
+    totals.time += page->time;
+    if (o.info) totals.least += least_time_of(*page);
   }
+  if (o.info && totals.pages > 0) out << totals_report(totals);
 }
 
 void report_stream(const stream_decoder& decoder, const std::string& where, std::ostream& err) {
@@ -353,7 +397,7 @@ int run(std::span<const std::string> arguments, std::istream& in, std::ostream& 
     }
   }
   istream_source source(o.input == standard_input ? in : file);
-  stream_decoder decoder(source);
+  stream_decoder decoder(source, o.one_way);
   const std::string where = std::string(program) + ": " + display_name(o.input) + ": ";
   run_faults faults;
   show_pages(decoder, source, o, where, out, err, faults);

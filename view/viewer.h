@@ -29,6 +29,7 @@ struct options {
   std::vector<page_span> pages;  // empty: every page
   bool square = false;
   bool info = false;
+  bool one_way = false;  // --one-way: timed as a printer that prints one way whatever the stream asks
   bool help = false;
 };
 
@@ -54,6 +55,15 @@ std::string usage_text();
 std::string paper_name(const view_page& page);
 // The --info report of one page.
 std::string page_report(const view_page& page, bool square);
+// The time and bytes of the pages reported, added up, and the least their dots need.
+struct report_totals {
+  int pages = 0;
+  print_time time;
+  print_time least;
+};
+// The time a page takes at the printer and the least its dots need, in the --info report's words.
+print_time least_time_of(const view_page& page);
+std::string totals_report(const report_totals& totals);
 
 // The whole program: arguments without the program name; the input "-" is `in`, the report goes to `out`,
 // messages to `err`.

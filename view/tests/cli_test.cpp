@@ -237,13 +237,26 @@ TEST_F(Cli, InfoPrintsAReportAndWritesNoImage) {
       "  ink: 1 dot\n"
       "  bounding box: columns 511..511, rows 7..7 (dots); 8.517..8.533 in across, 0.097..0.111 in down\n"
       "  text cells: 0\n"
+      "  at the printer: 5.6 s (sweeps 0.6 s, slews 0.0 s, paper 5.0 s), 1 print line (both ways), 2 paper "
+      "moves, "
+      "525 bytes\n"
+      "  least for the dots: 5.6 s (sweeps 0.0 s, slews 0.6 s, paper 5.0 s), 1 print line (both ways), 2 "
+      "paper "
+      "moves, 15 bytes\n"
       "  commands:\n"
       "    CR         1\n"
       "    ESC * 0    1\n"
       "    ESC 2      1\n"
       "    ESC 3      1\n"
       "    FF         1\n"
-      "    LF         1\n");
+      "    LF         1\n"
+      "all 1 page shown\n"
+      "  at the printer: 5.6 s (sweeps 0.6 s, slews 0.0 s, paper 5.0 s), 1 print line (both ways), 2 paper "
+      "moves, "
+      "525 bytes\n"
+      "  least for the dots: 5.6 s (sweeps 0.0 s, slews 0.6 s, paper 5.0 s), 1 print line (both ways), 2 "
+      "paper "
+      "moves, 15 bytes\n");
   EXPECT_EQ(files(), (std::vector<std::string>{"doc.e72"}));
 }
 

@@ -103,38 +103,48 @@ TEST(Report, NamesInkBoxAndCommandsOfThePage) {
   decode_result r = decode(page_start + esc_star(0, zeros(5) + bytes{0x80, 0x01}) + cr_lf + text("ok") +
                            cr_lf + esc_star(0, {0xFF}) + page_end);
   ASSERT_EQ(r.pages.size(), 1u);
-  EXPECT_EQ(page_report(r.pages[0], false),
-            "page 1 (bytes 0..30)\n"
-            "  grid: 60 x 72 dots per inch\n"
-            "  image: 510 x 792 pixels at 60 x 72 dots per inch\n"
-            "  paper: letter (form of 11.000 in)\n"
-            "  ink: 10 dots\n"
-            "  bounding box: columns 0..6, rows 0..23 (dots); 0.000..0.117 in across, 0.000..0.333 in down\n"
-            "  text cells: 2\n"
-            "  commands:\n"
-            "    CR         2\n"
-            "    ESC * 0    2\n"
-            "    ESC 2      1\n"
-            "    ESC 3      1\n"
-            "    FF         1\n"
-            "    LF         2\n"
-            "    text       2\n");
+  EXPECT_EQ(
+      page_report(r.pages[0], false),
+      "page 1 (bytes 0..30)\n"
+      "  grid: 60 x 72 dots per inch\n"
+      "  image: 510 x 792 pixels at 60 x 72 dots per inch\n"
+      "  paper: letter (form of 11.000 in)\n"
+      "  ink: 10 dots\n"
+      "  bounding box: columns 0..6, rows 0..23 (dots); 0.000..0.117 in across, 0.000..0.333 in down\n"
+      "  text cells: 2\n"
+      "  at the printer: 5.1 s (sweeps 0.0 s, slews 0.0 s, paper 5.1 s), 3 print lines (both ways), 3 paper "
+      "moves, 30 bytes\n"
+      "  least for the dots: 5.1 s (sweeps 0.0 s, slews 0.0 s, paper 5.0 s), 2 print lines (both ways), 2 "
+      "paper moves, 27 bytes\n"
+      "  commands:\n"
+      "    CR         2\n"
+      "    ESC * 0    2\n"
+      "    ESC 2      1\n"
+      "    ESC 3      1\n"
+      "    FF         1\n"
+      "    LF         2\n"
+      "    text       2\n");
   EXPECT_NE(page_report(r.pages[0], true).find("\n  image: 612 x 792 pixels at 72 x 72 dots per inch\n"),
             std::string::npos);
 }
 
 TEST(Report, PageWithoutInkHasNoBox) {
   decode_result r = decode(form_feed);
-  EXPECT_EQ(page_report(r.pages[0], false),
-            "page 1 (bytes 0..1)\n"
-            "  grid: 60 x 72 dots per inch\n"
-            "  image: 510 x 792 pixels at 60 x 72 dots per inch\n"
-            "  paper: letter (form of 11.000 in)\n"
-            "  ink: 0 dots\n"
-            "  bounding box: none\n"
-            "  text cells: 0\n"
-            "  commands:\n"
-            "    FF         1\n");
+  EXPECT_EQ(
+      page_report(r.pages[0], false),
+      "page 1 (bytes 0..1)\n"
+      "  grid: 60 x 72 dots per inch\n"
+      "  image: 510 x 792 pixels at 60 x 72 dots per inch\n"
+      "  paper: letter (form of 11.000 in)\n"
+      "  ink: 0 dots\n"
+      "  bounding box: none\n"
+      "  text cells: 0\n"
+      "  at the printer: 5.0 s (sweeps 0.0 s, slews 0.0 s, paper 5.0 s), 0 print lines (both ways), 1 paper "
+      "move, 1 byte\n"
+      "  least for the dots: 5.0 s (sweeps 0.0 s, slews 0.0 s, paper 5.0 s), 0 print lines (both ways), 1 "
+      "paper move, 1 byte\n"
+      "  commands:\n"
+      "    FF         1\n");
 }
 
 // The paper: the form length ESC C sets (in inches, or in lines of the spacing then in force) gives the
