@@ -279,11 +279,12 @@ void append_band(const device_description& device, bool run_length_encoding, con
 // below the one before, with the white between them fed in one go.
 
 // The longest blank run, beyond the columns that lead from the head's place to the next dot, that a pass
-// sends as blank columns rather than slewing over it. Starting again costs 9 bytes (ESC $ and the bit image's
-// header), and saves the time the head takes to sweep the run at printing speed, half its slewing speed at
-// 240 dots across: a run more than half that many bytes long is worth it, and the printout stays within a few
-// percent of the fewest bytes.
-constexpr int longest_swept_blank_run = 4;
+// sends as blank columns rather than slewing over it and starting again. Starting again costs 9 bytes (ESC $
+// and the bit image's header); sweeping blank columns at printing speed costs time, twice the time of slewing
+// over them at 120 and 240 dots across. By ninepin-view's model of the printer, runs of 4 columns or more are
+// worth the bytes: bench/printer_time finds every page within 1.10 of the least time its dots need and 1.15
+// of the fewest bytes, where slewing only runs of 5 columns or more costs up to 1.13 of the time.
+constexpr int longest_swept_blank_run = 3;
 
 // The zero columns that lead a pass starting at column c to it from the nearest place the head can be put.
 int leading_columns(const device_description& device, int c) {

@@ -213,29 +213,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1373, 0}},
                   false,
                   page_start + at(343) + graphics(3, columns({0x00, 0x80})) + cr + page_end},
-        // A blank run more than 4 columns longer than the columns that lead from the head's place to the next
+        // A blank run more than 3 columns longer than the columns that lead from the head's place to the next
         // dot is slewed over; a shorter one goes as blank columns.
-        band_case{"FourBlanksStayInThePass",
+        band_case{"ThreeBlanksStayInThePass",
+                  &epson_9pin_120x72,
+                  {{0, 0}, {4, 0}},
+                  false,
+                  page_start + at(0) + graphics(1, columns({0x80, 0, 0, 0, 0x80})) + cr + page_end},
+        band_case{"FourBlanksBeforeAnOddColumnStayInThePass",
                   &epson_9pin_120x72,
                   {{0, 0}, {5, 0}},
                   false,
                   page_start + at(0) + graphics(1, columns({0x80, 0, 0, 0, 0, 0x80})) + cr + page_end},
-        band_case{"FiveBlanksBeforeAnOddColumnStayInThePass",
+        band_case{"FourBlanksBeforeAnEvenColumnSplitThePass",
+                  &epson_9pin_120x72,
+                  {{1, 0}, {6, 0}},
+                  false,
+                  page_start + at(0) + graphics(1, columns({0, 0x80})) + at(3) +
+                      graphics(1, columns({0x80})) + cr + page_end},
+        band_case{"FiveBlanksBeforeAnOddColumnSplitThePass",
                   &epson_9pin_120x72,
                   {{1, 0}, {7, 0}},
                   false,
-                  page_start + at(0) + graphics(1, columns({0, 0x80, 0, 0, 0, 0, 0, 0x80})) + cr + page_end},
-        band_case{"FiveBlanksBeforeAnEvenColumnSplitThePass",
-                  &epson_9pin_120x72,
-                  {{0, 0}, {6, 0}},
-                  false,
-                  page_start + at(0) + graphics(1, columns({0x80})) + at(3) + graphics(1, columns({0x80})) +
-                      cr + page_end},
-        band_case{"SixBlanksBeforeAnOddColumnSplitThePass",
-                  &epson_9pin_120x72,
-                  {{0, 0}, {7, 0}},
-                  false,
-                  page_start + at(0) + graphics(1, columns({0x80})) + at(3) +
+                  page_start + at(0) + graphics(1, columns({0, 0x80})) + at(3) +
                       graphics(1, columns({0x00, 0x80})) + cr + page_end},
         // At 72 dots per inch the head is put every 6 columns, 5/60 inch.
         band_case{"SquareDotsArePutEverySixColumns",

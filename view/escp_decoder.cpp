@@ -221,6 +221,16 @@ class stream_decoder::parser {
         parameter(esc, "ESC x");
         setting_only_ = true;
         return;
+      case 'N':
+        // Skipping over the perforation moves only text that runs past the foot of the form, which the
+        // viewer never wraps.
+        parameter(esc, "ESC N");
+        setting_only_ = true;
+        return;
+      case 'O':
+        count("ESC O");
+        setting_only_ = true;
+        return;
       case '*':
         graphics_with_mode(esc);
         return;
@@ -284,10 +294,10 @@ class stream_decoder::parser {
         break;
     }
     std::string shown = code >= 0x21 && code <= 0x7E ? format(" '%c'", code) : "";
-    fail(offset() - 1, format("unknown command ESC 0x%02X%s at byte %zu: expected one of @ $ \\ * 0 1 2 3 A "
-                              "C D J K L P Q U Y Z "
-                              "l x",
-                              unsigned{code}, shown.c_str(), esc));
+    fail(offset() - 1,
+         format("unknown command ESC 0x%02X%s at byte %zu: expected one of @ $ \\ * 0 1 2 3 A C D J "
+                "K L N O P Q U Y Z l x",
+                unsigned{code}, shown.c_str(), esc));
   }
 
   // ESC C n sets the form to n lines of the current spacing, ESC C 0 n to n inches.

@@ -203,7 +203,7 @@ TEST_F(Cli, MalformedStreamKeepsTheFinishedPagesAndExitsWithOne) {
       "ninepin-view: bad.e72: 2 printable characters drawn as outlined 10 cpi cells (the first at byte " +
           std::to_string(two_pages.size()) + ")\n" + "ninepin-view: bad.e72: byte " +
           std::to_string(esc + 1) + ": unknown command ESC 0x71 'q' at byte " + std::to_string(esc) +
-          ": expected one of @ $ \\ * 0 1 2 3 A C D J K L P Q U Y Z l x\n" +
+          ": expected one of @ $ \\ * 0 1 2 3 A C D J K L N O P Q U Y Z l x\n" +
           "ninepin-view: bad.e72: page 3 is unfinished and is not drawn\n");
   EXPECT_EQ(files(), (std::vector<std::string>{"bad-1.png", "bad-2.png", "bad.e72"}));
 }

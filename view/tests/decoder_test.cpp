@@ -327,6 +327,7 @@ TEST(HeadPosition, MovesAsThePrinterMovesIt) {
       {"ESC \\ moves left by a negative count", {0x20, 0x1B, '\\', 0xFE, 0xFF}, 60, 0},
       {"ESC \\ left of the margin is ignored", {0x1B, 'l', 1, 0x0D, 0x1B, '\\', 0xFF, 0xFF}, 72, 0},
       {"ESC x and DC2 change no position", {0x1B, 'x', 1, 0x12, 0x20}, 72, 0},
+      {"ESC N and ESC O change no position", {0x1B, 'N', 6, 0x1B, 'O', 0x20}, 72, 0},
   };
   for (const head_case& c : cases) {
     view_page page = only_page(c.before + dot60);
@@ -425,7 +426,7 @@ struct malformed_case {
 
 TEST(Malformed, EachFaultIsNamedWithItsOffsetAndTheFinishedPagesAreKept) {
   const bytes dot60 = esc_star(0, {0x80});
-  const std::string expected_codes = "expected one of @ $ \\ * 0 1 2 3 A C D J K L P Q U Y Z l x";
+  const std::string expected_codes = "expected one of @ $ \\ * 0 1 2 3 A C D J K L N O P Q U Y Z l x";
   const malformed_case cases[] = {
       {"lone ESC", {0x1B}, 1, "end of stream after ESC at byte 0: expected a command code", {}, true},
       {"ESC after a page",
