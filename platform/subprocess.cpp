@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,11 +82,30 @@ std::vector<char*> as_pointers(const std::vector<std::string>& texts) {
   return pointers;
 }
 
+// What the child is held to: its processor time (a second past the wall-clock limit, in case the clock is
+// never looked at again) and its address space.
+struct child_limits {
+  rlimit processor;
+  rlimit memory;
+  bool limit_memory;
+};
+
+child_limits limits_of_child(const capture_limits& limits) {
+  const auto seconds = static_cast<rlim_t>(limits.seconds);
+  const auto memory = static_cast<rlim_t>(limits.memory_bytes);
+  return {{seconds + 1, seconds + 2}, {memory, memory}, limits.memory_bytes > 0};
+}
+
 // The child of a process that may run other threads does no more than a signal handler could before it
 // execs: its argument list and environment are made before the fork.
-[[noreturn]] void run_child(char* const* argv, char* const* envp, int output) {
+[[noreturn]] void run_child(char* const* argv, char* const* envp, int output, pid_t parent,
+                            const child_limits& limits) {
   // A group of its own, so that a limit ends whatever the program starts as well.
   setpgid(0, 0);
+  // Ended with this process, whatever ends it, even if that was before the request was made.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(not_found_status);
+  if (setrlimit(RLIMIT_CPU, &limits.processor) != 0) _exit(not_found_status);
+  if (limits.limit_memory && setrlimit(RLIMIT_AS, &limits.memory) != 0) _exit(not_found_status);
   const int input = open("/dev/null", O_RDONLY);
   const int error = open("/dev/null", O_WRONLY);
   if (input < 0 || error < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
@@ -130,6 +151,8 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   const std::vector<char*> argv = as_pointers(arguments);
   const std::vector<std::string> environment = child_environment(scratch.path());
   const std::vector<char*> envp = as_pointers(environment);
+  const child_limits held_to = limits_of_child(limits);
+  const pid_t parent = getpid();
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return result;
   const pid_t child = fork();
@@ -140,7 +163,7 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   }
   if (child == 0) {
     close(pipe_ends[0]);
-    run_child(argv.data(), envp.data(), pipe_ends[1]);
+    run_child(argv.data(), envp.data(), pipe_ends[1], parent, held_to);
   }
   close(pipe_ends[1]);
   setpgid(child, child);  // also here, so that the group exists before it could be signalled

@@ -14,6 +14,7 @@ namespace ninepin {
 struct capture_limits {
   int seconds = 20;                     // the program is ended when it runs longer
   std::size_t output_bytes = 1u << 26;  // ... or when it writes more than this
+  std::size_t memory_bytes = 0;         // the most address space it may take; 0 for no limit of its own
 };
 
 struct captured_output {
@@ -26,7 +27,8 @@ struct captured_output {
 };
 
 // Runs arguments[0], looked up on PATH, with its standard input empty and its standard error dropped, and
-// collects its standard output. The program and whatever it starts are ended at a limit. Its temporary
+// collects its standard output. The program and whatever it starts are ended at a limit; it dies with this
+// process, however that ends, and has no more processor time than its time limit. Its temporary
 // directory (TMPDIR, TEMP, TMP) is one of its own, made empty under this process's and removed afterwards,
 // so that it can neither see nor touch what others keep in theirs.
 captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits);

@@ -18,6 +18,9 @@ namespace {
 constexpr double points_per_inch = 72.0;
 // A figure bigger than this many pages across or down is taken for a mistake in its size.
 constexpr int largest_figure_in_pages = 4;
+// The address space Ghostscript may take: the largest figure taken, four pages square at 240 x 216, renders
+// in half of it; a figure that asks for more is ended there.
+constexpr std::size_t ghostscript_memory_bytes = std::size_t{512} << 20;
 // The header lines of an EPS file that are looked through for its bounding box.
 constexpr int header_lines_read = 200;
 
@@ -266,11 +269,11 @@ std::optional<grey_picture> figure_renderer::run_ghostscript(const figure_reques
   }
   ++renderings_;
   // What the figure's PostScript prints goes to standard error, apart from the picture.
-  const captured_output run =
-      run_captured({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-sstdout=%stderr",
-                    resolution, format_text("-g%dx%d", width, height), "-sOutputFile=-", "-c", prologue, "-f",
-                    as_file_argument(path), "-c", "NinepinShowpage"},
-                   {limits_.seconds, static_cast<std::size_t>(width) * height + 4096});
+  const captured_output run = run_captured(
+      {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-sstdout=%stderr", resolution,
+       format_text("-g%dx%d", width, height), "-sOutputFile=-", "-c", prologue, "-f", as_file_argument(path),
+       "-c", "NinepinShowpage"},
+      {limits_.seconds, static_cast<std::size_t>(width) * height + 4096, ghostscript_memory_bytes});
   if (run.timed_out) {
     warn(figure, format_text("Ghostscript took longer than %d seconds over it", limits_.seconds));
     return std::nullopt;

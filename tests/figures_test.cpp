@@ -2,9 +2,16 @@
 // what becomes of figures that are missing, broken or hostile. Needs Ghostscript; the tests skip without it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <climits>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/run_context.h"
@@ -177,6 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "it gives no %%BoundingBox"},
         hostile_case{"HugeSize", "square.eps", header + "0 0 72 72 rectfill\n",
                      "llx=0 lly=0 urx=72 ury=72 rwi=9999999", "it would be 3333333 x 3000000 dots"},
+        // Without a limit of its own, Ghostscript takes gigabytes in the time it is given.
+        hostile_case{"TakesAllTheMemory", "hog.eps", header + "[ { 10000000 string } loop\n", box,
+                     "Ghostscript could not render it (exit status 1)"},
         hostile_case{"EndlessLoop", "loop.eps", header + "{ 1 pop } loop\n", box,
                      "Ghostscript took longer than 2 seconds over it"},
         hostile_case{"WritesAFile", "writer.eps",
@@ -242,6 +252,50 @@ INSTANTIATE_TEST_SUITE_P(
                           "/found false def (@VICTIM@) { pop /found true def } 256 string filenameforall "
                           "found not { nothing-found } if"}),
     case_name());
+
+TEST(run_captured, HoldsTheProgramToItsProcessorTimeAndMemory) {
+  const captured_output run = run_captured({"sh", "-c", "ulimit -t; ulimit -v"}, {7, 4096, 64u << 20});
+  EXPECT_EQ(std::string(run.output.begin(), run.output.end()), "8\n65536\n");
+  const captured_output unlimited = run_captured({"sh", "-c", "ulimit -v"}, {7, 4096});
+  EXPECT_EQ(std::string(unlimited.output.begin(), unlimited.output.end()), "unlimited\n");
+}
+
+// Whether the process is gone, or is only a zombie waiting for its new parent to reap it.
+bool process_ended(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string pid, name, state;
+  return !(stat >> pid >> name >> state) || state == "Z";
+}
+
+// A program started for a process that is killed outright (SIGKILL, which no handler sees) dies with it.
+TEST(run_captured, TheProgramDiesWithTheProcessThatStartedIt) {
+  temp_dir dir;
+  const fs::path pid_file = dir / "pid";
+  const pid_t starter = fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    run_captured({"sh", "-c",
+                  "echo $$ > " + pid_file.string() + ".new && mv " + pid_file.string() + ".new " +
+                      pid_file.string() + " && exec sleep 60"},
+                 {60, 4096});
+    _exit(0);
+  }
+  pid_t sleeper = 0;
+  for (int tries = 0; tries < 500 && sleeper == 0; ++tries) {
+    std::ifstream in(pid_file);
+    if (!(in >> sleeper)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(starter, SIGKILL);
+  waitpid(starter, nullptr, 0);
+  ASSERT_GT(sleeper, 0);
+  bool ended = false;
+  for (int tries = 0; tries < 500 && !ended; ++tries) {
+    ended = process_ended(sleeper);
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) kill(sleeper, SIGKILL);
+  EXPECT_TRUE(ended);
+}
 
 TEST(run_captured, GivesTheProgramAnEmptyTemporaryDirectoryOfItsOwn) {
   const captured_output run = run_captured(
