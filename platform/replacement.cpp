@@ -1,10 +1,13 @@
 #include "platform/replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace ninepin {
 
@@ -12,13 +15,74 @@ namespace {
 
 constexpr int temporary_attempts = 100;
 
+struct split_name {
+  std::string directory;  // with its final "/", or empty for the current directory
+  std::string base;
+};
+
+split_name split(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return {target.substr(0, base), target.substr(base)};
+}
+
 // The temporary beside a file: its name with a dot in front and the process and the attempt behind, so that
 // two runs never share one.
 std::string temporary_beside(const std::string& target, int attempt) {
-  const std::size_t slash = target.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  return target.substr(0, base) + "." + target.substr(base) + "." + std::to_string(::getpid()) + "-" +
-         std::to_string(attempt);
+  const split_name name = split(target);
+  return name.directory + "." + name.base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+}
+
+// The process whose temporary of `base` this directory entry is, or 0 when it is none: "." base "." pid "-"
+// attempt, the pid and the attempt in decimal digits.
+pid_t temporary_owner(std::string_view entry, const std::string& base) {
+  const std::size_t prefix = base.size() + 2;
+  if (entry.size() <= prefix || entry[0] != '.' || entry.substr(1, base.size()) != base ||
+      entry[base.size() + 1] != '.')
+    return 0;
+  const std::string_view tail = entry.substr(prefix);
+  const std::size_t dash = tail.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size() || dash > 9) return 0;
+  pid_t owner = 0;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const char c = tail[i];
+    if (i == dash) continue;
+    if (c < '0' || c > '9') return 0;
+    if (i < dash) owner = owner * 10 + (c - '0');
+  }
+  return owner;
+}
+
+// The temporaries of the target that runs now dead left in its directory: only the names this unit makes,
+// and only those of processes that no longer exist.
+void remove_dead_runs_temporaries(const std::string& target) {
+  const split_name name = split(target);
+  DIR* directory = ::opendir(name.directory.empty() ? "." : name.directory.c_str());
+  if (directory == nullptr) return;
+  while (const dirent* entry = ::readdir(directory)) {
+    const pid_t owner = temporary_owner(entry->d_name, name.base);
+    if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = name.directory + entry->d_name;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(directory);
+}
+
+// A new file in the target's directory with no name, and a second descriptor of it that outlives the first;
+// -1 where the file system makes no such file, or the file cannot later be named through /proc.
+int create_unnamed(const std::string& target, int& unnamed) {
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  const split_name name = split(target);
+  const int fd =
+      ::open(name.directory.empty() ? "." : name.directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  unnamed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (unnamed < 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // A new file beside the target, made with the permissions that a new target would get; -1 when the
@@ -30,6 +94,23 @@ int create_temporary(const std::string& target, std::string& temporary) {
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// Gives the file made without a name the name of a temporary beside the target.
+bool name_unnamed(replacement& r) {
+  const std::string link = "/proc/self/fd/" + std::to_string(r.unnamed);
+  for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
+    r.temporary_name = temporary_beside(r.target_name, attempt);
+    if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, r.temporary_name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+void close_unnamed(replacement& r) {
+  if (r.unnamed >= 0) ::close(r.unnamed);
+  r.unnamed = -1;
 }
 
 replacement open_directly(const std::string& target, int& error_code) {
@@ -53,23 +134,30 @@ replacement open_replacement(const std::string& target_name, int& error_code) {
     error_code = errno;
     return replacement{nullptr, {}, target_name};
   }
-  std::string temporary;
-  const int fd = create_temporary(target_name, temporary);
+  remove_dead_runs_temporaries(target_name);
+  replacement r{nullptr, {}, target_name};
+  int fd = create_unnamed(target_name, r.unnamed);
+  if (fd >= 0)
+    r.temporary_name = temporary_beside(target_name, 0);
+  else
+    fd = create_temporary(target_name, r.temporary_name);
   if (fd < 0) return open_directly(target_name, error_code);
   if (exists) ::fchmod(fd, status.st_mode & 07777);
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
+  r.file = ::fdopen(fd, "wb");
+  if (r.file == nullptr) {
     ::close(fd);
-    ::unlink(temporary.c_str());
+    discard_replacement(r);
     return open_directly(target_name, error_code);
   }
-  return replacement{file, std::move(temporary), target_name};
+  return r;
 }
 
 bool put_in_place(replacement& r, int& error_code) {
   if (r.temporary_name.empty()) return true;
   errno = 0;
-  const bool placed = ::rename(r.temporary_name.c_str(), r.target_name.c_str()) == 0;
+  bool placed = r.unnamed < 0 || name_unnamed(r);
+  close_unnamed(r);
+  placed = placed && ::rename(r.temporary_name.c_str(), r.target_name.c_str()) == 0;
   if (!placed) {
     error_code = errno ? errno : EIO;
     ::unlink(r.temporary_name.c_str());
@@ -79,7 +167,10 @@ bool put_in_place(replacement& r, int& error_code) {
 }
 
 void discard_replacement(replacement& r) {
-  if (!r.temporary_name.empty()) ::unlink(r.temporary_name.c_str());
+  if (r.unnamed >= 0)
+    close_unnamed(r);
+  else if (!r.temporary_name.empty())
+    ::unlink(r.temporary_name.c_str());
   r.temporary_name.clear();
 }
 

@@ -27,8 +27,7 @@ bool is_readable_file(std::string_view name) {
 
 stream::~stream() {
   if (file != nullptr) std::fclose(file);
-  replacement unfinished{nullptr, temporary_name, replaced_name};
-  discard_replacement(unfinished);
+  discard_replacement(replacing);
 }
 
 namespace {
@@ -173,8 +172,8 @@ stream_ptr open_printout(std::string_view name, int& error_code) {
   replacement r = open_replacement(system_file_name(name), error_code);
   if (r.file == nullptr) return nullptr;
   stream_ptr s = stream_of(r.file, "wb");
-  s->temporary_name = std::move(r.temporary_name);
-  s->replaced_name = std::move(r.target_name);
+  r.file = nullptr;
+  s->replacing = std::move(r);
   return s;
 }
 
@@ -309,12 +308,10 @@ bool finish_stream(stream& s) {
   errno = 0;
   if (std::fclose(s.file) != 0) note_failure(s);
   s.file = nullptr;
-  replacement r{nullptr, std::move(s.temporary_name), s.replaced_name};
-  s.temporary_name.clear();
   if (s.error_code != 0)
-    discard_replacement(r);
+    discard_replacement(s.replacing);
   else
-    put_in_place(r, s.error_code);
+    put_in_place(s.replacing, s.error_code);
   return s.error_code == 0;
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/replacement.h"
+
 namespace ninepin {
 
 // What the byte reader gives at the end of a file: all bits set.
@@ -38,11 +40,10 @@ struct stream {
   std::size_t buffer_next = 0;  // index of the next byte to read; buffer_fill when all are read
   bool file_at_buffer_end = true;
   std::unique_ptr<char[]> write_buffer;  // the C library's buffer of a file opened for writing, when larger
-  // A printout written under a temporary name beside the file it replaces: the temporary takes that file's
-  // place when finish_stream succeeds and is removed otherwise, so that a run that fails leaves the file as
-  // it was. Empty for a file written under its own name.
-  std::string temporary_name;
-  std::string replaced_name;
+  // A printout written as a new file beside the file it replaces: the new file takes that file's place when
+  // finish_stream succeeds and is removed otherwise, so that a run that fails leaves the file as it was. Its
+  // temporary name is empty for a file written under its own name.
+  replacement replacing;
 
   stream() = default;
   stream(const stream&) = delete;

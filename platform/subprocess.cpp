@@ -36,6 +36,35 @@ std::filesystem::path temporary_root() {
   return variable != nullptr && *variable != '\0' ? variable : "/tmp";
 }
 
+constexpr std::string_view private_directory_prefix = "ninepin-run-";
+
+// The process that made a private directory of this name, or 0 when the name is not one of theirs:
+// the prefix, the process in decimal digits, "-" and six characters of mkdtemp's.
+pid_t private_directory_owner(std::string_view name) {
+  if (!name.starts_with(private_directory_prefix)) return 0;
+  name.remove_prefix(private_directory_prefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash > 9 || dash == std::string_view::npos || name.size() != dash + 7) return 0;
+  pid_t owner = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') return 0;
+    owner = owner * 10 + (c - '0');
+  }
+  return owner;
+}
+
+// The private directories of runs that died without removing them (a run killed outright cannot).
+void remove_dead_runs_directories(const std::filesystem::path& root) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+    const pid_t owner = private_directory_owner(entry.path().filename().string());
+    if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+      std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 // A directory that only this run can enter, empty when the program starts and removed with whatever the
 // program left in it when it ends. The program is told it is its temporary directory: Ghostscript lets even
 // a -dSAFER job read, write and delete files in its temporary directory, which in the shared one would be
@@ -43,7 +72,10 @@ std::filesystem::path temporary_root() {
 class private_directory {
  public:
   private_directory() {
-    std::string pattern = (temporary_root() / "ninepin-run-XXXXXX").string();
+    const std::filesystem::path root = temporary_root();
+    remove_dead_runs_directories(root);
+    std::string pattern =
+        (root / (std::string(private_directory_prefix) + std::to_string(getpid()) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   private_directory(const private_directory&) = delete;

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "core/run_context.h"
+#include "dvi_builder.h"
 #include "dvi_run_support.h"
 #include "page/page_image.h"
 #include "page/specials.h"
@@ -354,6 +358,97 @@ TEST(figures, WithoutGhostscriptOneWarningSaysToInstallIt) {
             "install ghostscript)\r\n");
   EXPECT_EQ(t.figures.renderings(), 0);
 }
+
+// --- A run ended by a signal while Ghostscript renders a figure that never ends ---
+
+// The children of a process named `name`.
+std::vector<pid_t> children_named(pid_t parent, const std::string& name) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string number, command, state;
+    pid_t ppid = 0;
+    if (stat >> number >> command >> state >> ppid && ppid == parent && command == "(" + name + ")")
+      found.push_back(std::stoi(pid));
+  }
+  return found;
+}
+
+template <typename Condition>
+bool within_seconds(int seconds, Condition condition) {
+  for (int tries = 0; tries < seconds * 100; ++tries) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+// Starts ninepin on doc.dvi in the directory, its temporary directory `tmp` there.
+pid_t start_ninepin(const fs::path& dir) {
+  const pid_t run = fork();
+  if (run == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    execl(binary_path.c_str(), "ninepin", "-q", "-l", "doc", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return run;
+}
+
+struct signal_case {
+  const char* name;
+  int signal;
+};
+
+class interrupted_run_test : public ::testing::TestWithParam<signal_case> {};
+
+// Nothing is left running (Ghostscript dies with the run) and nothing is left behind: the printout being
+// written has no name yet, and the figure's private temporary directory, which a run killed outright cannot
+// remove, goes at the next run's first figure.
+TEST_P(interrupted_run_test, LeavesNothingRunningAndNothingBehind) {
+  NEEDS_GHOSTSCRIPT();
+  temp_dir dir;
+  fs::create_directories(dir / "tmp");
+  write_file(dir / "loop.eps", header + "{ 1 pop } loop\n");
+  write_file(dir / "square.eps", black_square);
+  const auto page_with = [](const std::string& figure) {
+    return dvi_builder().bop({1}).special("PSfile=\"" + figure + "\" " + box).eop().finish();
+  };
+  write_file(dir / "doc.dvi", page_with("loop.eps"));
+  const pid_t run = start_ninepin(dir.path());
+  ASSERT_GT(run, 0);
+  std::vector<pid_t> ghostscript;
+  EXPECT_TRUE(within_seconds(10, [&] { return !(ghostscript = children_named(run, "gs")).empty(); }));
+  kill(run, GetParam().signal);
+  int status = 0;
+  waitpid(run, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  for (pid_t gs : ghostscript) {
+    EXPECT_TRUE(within_seconds(5, [&] { return process_ended(gs); })) << "gs " << gs << " still runs";
+    kill(gs, SIGKILL);
+  }
+  const auto names = [&](const fs::path& where) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(where)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"doc.dvi", "loop.eps", "square.eps", "tmp"}));
+  write_file(dir / "doc.dvi", page_with("square.eps"));
+  const run_result next = run_ninepin(dir.path(), {"-q", "-l", "doc"}, {{"TMPDIR", (dir / "tmp").string()}});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(names(dir / "tmp"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, interrupted_run_test,
+                         ::testing::Values(signal_case{"Interrupt", SIGINT},
+                                           signal_case{"Terminate", SIGTERM}, signal_case{"Kill", SIGKILL}),
+                         case_name());
 
 }  // namespace
 }  // namespace ninepin

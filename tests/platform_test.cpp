@@ -1,6 +1,11 @@
-// The platform's streams under the readers: names, seeking, pushing back, buffer refills, a full device.
+// The platform's streams under the readers: names, seeking, pushing back, buffer refills, a full device; and
+// files that replace others only once they are whole.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -8,6 +13,7 @@
 
 #include "byte_source.h"
 #include "core/byte_readers.h"
+#include "platform/replacement.h"
 #include "platform/stream.h"
 #include "test_support.h"
 
@@ -105,6 +111,70 @@ TEST(streams, AFullDeviceIsToldApart) {
   EXPECT_FALSE(device_full(*fine));
   fine.reset();  // flushed and closed before the file is read back
   EXPECT_EQ(read_file(dir / "out"), block);
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A process that has ended and been waited for: its number names no process.
+pid_t dead_process() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// While it is written, the new file has no name in the directory, so that no signal can leave it behind; it
+// takes the old file's place whole, or not at all.
+TEST(replacement, TheNewFileHasNoNameUntilItTakesTheOldOnesPlace) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "put in place" : "discarded");
+    temp_dir dir;
+    const fs::path target = dir / "doc.e72";
+    write_file(target, "old");
+    int error = 0;
+    replacement r = open_replacement(target.string(), error);
+    ASSERT_NE(r.file, nullptr) << error;
+    ASSERT_EQ(std::fputs("new", r.file), 1);
+    ASSERT_EQ(std::fflush(r.file), 0);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.e72"});
+    ASSERT_EQ(std::fclose(r.file), 0);
+    if (keep) {
+      EXPECT_TRUE(put_in_place(r, error)) << error;
+    } else {
+      discard_replacement(r);
+    }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.e72"});
+    EXPECT_EQ(read_file(target), keep ? "new" : "old");
+  }
+}
+
+// What runs that died left beside the file is removed by the next run into the same place: only the names a
+// run makes, of that file, and of processes that are gone.
+TEST(replacement, TemporariesOfRunsThatDiedAreRemoved) {
+  temp_dir dir;
+  const std::string dead = std::to_string(dead_process()), alive = std::to_string(getppid());
+  const std::vector<std::string> kept{
+      ".doc.e72." + alive + "-0", ".doc.e72." + dead + "-0x",  ".doc.e72.-0",
+      ".doc.e72." + dead,         ".other.e72." + dead + "-0", "doc.e72." + dead + "-0"};
+  for (const std::string& name : kept) write_file(dir / name, "x");
+  write_file(dir / (".doc.e72." + dead + "-0"), "left by a run that died");
+  write_file(dir / (".doc.e72." + dead + "-17"), "left by a run that died");
+  int error = 0;
+  replacement r = open_replacement((dir / "doc.e72").string(), error);
+  ASSERT_NE(r.file, nullptr);
+  std::fclose(r.file);
+  EXPECT_TRUE(put_in_place(r, error));
+  std::vector<std::string> expected = kept;
+  expected.push_back("doc.e72");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir.path()), expected);
 }
 
 }  // namespace
