@@ -21,8 +21,11 @@ constexpr int largest_figure_in_pages = 4;
 // The address space Ghostscript may take: the largest figure taken, four pages square at 240 x 216, renders
 // in half of it; a figure that asks for more is ended there.
 constexpr std::size_t ghostscript_memory_bytes = std::size_t{512} << 20;
-// The header lines of an EPS file that are looked through for its bounding box.
-constexpr int header_lines_read = 200;
+// The header lines of an EPS file that are looked through for its bounding box, in as many bytes as that many
+// lines take at the longest that DSC allows (255 characters); a bounding box given "(atend)" is looked for in
+// as many bytes at the file's end. No more of a file of any length is read.
+constexpr std::size_t header_lines_read = 200;
+constexpr std::size_t eps_part_bytes = 64 * 1024;
 
 figure_matrix translation(double x, double y) {
   return {1, 0, 0, 1, x, y};
@@ -160,23 +163,65 @@ figure_matrix figure_placement(const figure_request& figure, const std::array<do
   return m;
 }
 
+namespace {
+
+// The bytes of the file from `from` (negative: from its end), at most `most` of them.
+std::string read_part(std::ifstream& file, std::streamoff from, std::size_t most) {
+  file.clear();
+  file.seekg(from, from < 0 ? std::ios::end : std::ios::beg);
+  if (!file) {
+    file.clear();
+    file.seekg(0, std::ios::beg);
+  }
+  std::string bytes(most, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(most));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  return bytes;
+}
+
+// The four numbers after "%%BoundingBox:" on a line, when they make a box.
+std::optional<std::array<double, 4>> box_on_line(std::string_view line) {
+  const std::size_t at = line.find("%%BoundingBox:");
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::vector<std::string_view> words = split_words(line.substr(at + 14));
+  if (words.size() < 4) return std::nullopt;  // "(atend)" and the like
+  std::array<double, 4> box{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto [end, error] = std::from_chars(words[i].data(), words[i].data() + words[i].size(), box[i]);
+    if (error != std::errc() || end != words[i].data() + words[i].size()) return std::nullopt;
+  }
+  if (!(box[2] > box[0] && box[3] > box[1])) return std::nullopt;
+  return box;
+}
+
+// The lines of the text; some files end their lines with a carriage return alone, and the first line then
+// holds them all.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
 std::optional<std::array<double, 4>> eps_bounding_box(const std::string& file_name) {
   std::ifstream file(system_file_name(file_name), std::ios::binary);
-  std::string line;
-  for (int n = 0; n < header_lines_read && std::getline(file, line, '\n'); ++n) {
-    // Some files end their lines with a carriage return alone: the first line then holds them all.
-    const std::size_t at = line.find("%%BoundingBox:");
-    if (at == std::string::npos) continue;
-    const std::vector<std::string_view> words = split_words(std::string_view(line).substr(at + 14));
-    if (words.size() < 4) continue;  // "(atend)" and the like
-    std::array<double, 4> box{};
-    bool read = true;
-    for (std::size_t i = 0; i < 4; ++i) {
-      const auto [end, error] = std::from_chars(words[i].data(), words[i].data() + words[i].size(), box[i]);
-      read = read && error == std::errc() && end == words[i].data() + words[i].size();
-    }
-    if (read && box[2] > box[0] && box[3] > box[1]) return box;
+  const std::string header = read_part(file, 0, eps_part_bytes);
+  const std::vector<std::string_view> lines = lines_of(header);
+  bool at_end = false;
+  for (std::size_t n = 0; n < lines.size() && n < header_lines_read; ++n) {
+    if (std::optional<std::array<double, 4>> box = box_on_line(lines[n])) return box;
+    at_end = at_end || lines[n].find("%%BoundingBox: (atend)") != std::string_view::npos;
   }
+  if (!at_end) return std::nullopt;
+  const std::string trailer = read_part(file, -static_cast<std::streamoff>(eps_part_bytes), eps_part_bytes);
+  const std::vector<std::string_view> trailer_lines = lines_of(trailer);
+  for (auto line = trailer_lines.rbegin(); line != trailer_lines.rend(); ++line)
+    if (std::optional<std::array<double, 4>> box = box_on_line(*line)) return box;
   return std::nullopt;
 }
 

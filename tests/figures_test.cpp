@@ -202,6 +202,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "Ghostscript could not render it (exit status 1)"}),
     case_name());
 
+// A bounding box given "(atend)" is read from the file's end, however far the header is from it.
+TEST(figures, ABoundingBoxAtTheEndIsReadFromTheEnd) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  const std::string padding(100000, '%');
+  write_file(t.dir / "atend.eps",
+             "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%EndComments\n0 0 72 72 rectfill\n%" +
+                 padding + "\n%%Trailer\n%%BoundingBox: 0 0 72 72\n%%EOF\n");
+  t.paint("PSfile=\"atend.eps\" rwi=720", 300, 1000);
+  EXPECT_EQ(t.console.error, "");
+  EXPECT_EQ(t.ink_box().left, 300);
+  EXPECT_EQ(t.ink_box().right, 300 + 240 - 1);
+}
+
+// Only the head of a file (and, for "(atend)", its tail) is read for the bounding box: a file of gigabytes
+// without a line end costs a few kilobytes.
+TEST(figures, AHugeFileIsReadOnlyAtItsHeadAndTail) {
+  temp_dir dir;
+  for (const std::string& head :
+       {std::string(), std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n")}) {
+    const fs::path huge = dir / "huge.eps";
+    write_file(huge, head);
+    fs::resize_file(huge, std::uintmax_t{4} << 30);  // sparse: no disk is taken
+    EXPECT_FALSE(eps_bounding_box(huge.string()).has_value());
+    fs::remove(huge);
+  }
+}
+
 // A name that looks like an option of Ghostscript's is still a file name to it.
 TEST(figures, NameLikeAnOptionIsAFileName) {
   NEEDS_GHOSTSCRIPT();
