@@ -11,13 +11,14 @@ namespace {
 
 // Warns about the first of its kind in this file and counts the rest.
 void note_special(page_interpreter& interpreter, const std::string& text, const parsed_special& special) {
-  std::vector<warned_special>& warned = interpreter.doc.specials.warned;
-  for (warned_special& w : warned)
-    if (w.word == special.word && w.reason == special.reason) {
-      ++w.count;
-      return;
-    }
-  warned.push_back({special.word, special.reason, 1});
+  special_record& record = interpreter.doc.specials;
+  const auto [known, first] =
+      record.warned_at.try_emplace(special.word + '\0' + special.reason, record.warned.size());
+  if (!first) {
+    ++record.warned[known->second].count;
+    return;
+  }
+  record.warned.push_back({special.word, special.reason, 1});
   if (special.reason.empty())
     report_warning(interpreter.run,
                    format_text("special():  TeX \\special{%s} not implemented in this driver", text.c_str()));

@@ -2,7 +2,9 @@
 // hands it to the page sink with its position; kinds it cannot carry out are warned about once a DVI file.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "page/colour.h"
@@ -23,6 +25,8 @@ struct warned_special {
 // What the specials of one DVI file have said, kept for the whole file.
 struct special_record {
   std::vector<warned_special> warned;  // in the order they were first met
+  // Where each kind stands in `warned`, by its word and reason: a file of many kinds finds each at once.
+  std::unordered_map<std::string, std::size_t> warned_at;
   bool landscape_warned = false;
 };
 
