@@ -14,6 +14,10 @@ namespace {
 constexpr double same_measure_inches = 0.01;
 // A size given in millimetres is not the exact inches it is compared with.
 constexpr double measure_slack_inches = 1e-9;
+// The least paper a page can be printed on: a dot of the coarsest density across, and the least step of the
+// paper down (a form of less has no line and is set as one of 0 inches).
+constexpr double narrowest_inches = 1.0 / 60;
+constexpr double shortest_inches = 1.0 / 216;
 
 std::string named_paper_list() {
   std::string names;
@@ -37,6 +41,8 @@ paper_reading read_paper_switch(std::string_view value) {
 
 paper_reading paper_of_size(double width, double length) {
   if (!(width > 0 && length > 0)) return {std::nullopt, "the paper's width and length must be more than 0"};
+  if (width < narrowest_inches - measure_slack_inches || length < shortest_inches - measure_slack_inches)
+    return {std::nullopt, "the paper is narrower than a dot (1/60 in) or shorter than a line (1/216 in)"};
   for (const paper_description& paper : named_papers)
     if (std::fabs(paper.width_inches - width) < same_measure_inches &&
         std::fabs(paper.length_inches - length) < same_measure_inches)

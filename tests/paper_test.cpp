@@ -279,6 +279,9 @@ TEST(papersize_special, ThatCannotBeUsedIsSaidOnce) {
       {"papersize=20in,11in",
        "special():  TeX \\special{papersize=20in,11in} not carried out: the paper is "
        "wider than the 13.6 in line of a wide carriage; printing on letter paper"},
+      {"papersize=0.0001pt,0.0001pt",
+       "special():  TeX \\special{papersize=0.0001pt,0.0001pt} not carried out: the paper is narrower than "
+       "a dot (1/60 in) or shorter than a line (1/216 in); printing on letter paper"},
   };
   const dvi_run plain = run_on_dvi(square_at(2, 3), {"-q", "-g120x72"});
   for (const unusable_case& c : cases) {
