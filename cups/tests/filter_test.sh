@@ -108,10 +108,50 @@ has_message not-dvi "^ERROR: dviinit\(\): PRE doesn't occur first"
 nothing_printed not-dvi
 run bad-copies 1 1 user title many "" "$work/sample.dvi"
 has_message bad-copies "^ERROR: .*copies must be a whole number"
+# More copies than CUPS allows, or than the shell can count: refused, not printed once with a shell's error.
+for copies in 10000 99999999999999999999; do
+  run "copies-$copies" 1 1 user title "$copies" "" "$work/sample.dvi"
+  has_message "copies-$copies" "^ERROR: .*copies must be at most 9999, not $copies"
+  nothing_printed "copies-$copies"
+done
+run most-copies-with-zeros 0 1 user title 0002 "" "$work/sample.dvi"
+expected_printout >"$work/one"
+cat "$work/one" "$work/one" >"$work/want"
+cmp -s "$work/out" "$work/want" || fail "most-copies-with-zeros: two copies expected"
+# An option is never taken for a pattern of file names.
+run pattern-option 0 1 user title 1 "/*/* *" "$work/sample.dvi"
+[ "$(grep -c '^WARNING: ' "$work/err")" -eq 2 ] || fail "pattern-option: expected two warnings, got: $(cat "$work/err")"
+has_message pattern-option "^WARNING: .*the option /\*/\* is not one of ninepin's"
 run bad-page-ranges 1 1 user title 1 "page-ranges=1-x" "$work/sample.dvi"
 has_message bad-page-ranges "^ERROR: .*page-ranges=1-x"
 NINEPIN="$work/no-ninepin" run no-ninepin 1 1 user title 1 "" "$work/sample.dvi"
 has_message no-ninepin "^ERROR: .*cannot run $work/no-ninepin"
+# A job cancelled while ninepin runs (CUPS sends SIGTERM) ends ninepin at once, and the filter within a
+# second or two, its temporary folder removed; the stand-in for ninepin would run for a minute.
+cat >"$work/slow-ninepin" <<SLOW
+#!/bin/sh
+echo \$\$ >"$work/slow.pid"
+exec sleep 60
+SLOW
+chmod +x "$work/slow-ninepin"
+NINEPIN="$work/slow-ninepin" "$filter" 9 user title 1 "" "$work/sample.dvi" >/dev/null 2>"$work/err" &
+filter_pid=$!
+tries=0
+while [ ! -s "$work/slow.pid" ] && [ "$tries" -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
+kill -TERM "$filter_pid"
+tries=0
+while kill -0 "$filter_pid" 2>/dev/null && [ "$tries" -lt 30 ]; do sleep 0.1; tries=$((tries + 1)); done
+if kill -0 "$filter_pid" 2>/dev/null; then
+  fail "cancelled: the filter still runs 3 s after SIGTERM"
+  kill -KILL "$filter_pid"
+fi
+wait "$filter_pid"
+[ $? -ne 0 ] || fail "cancelled: status 0"
+slow=$(cat "$work/slow.pid" 2>/dev/null)
+if [ -n "$slow" ] && kill -0 "$slow" 2>/dev/null; then
+  fail "cancelled: ninepin still runs"
+  kill -KILL "$slow"
+fi
 # The filter's temporary files go with it, whether it printed or not.
 [ -z "$(ls -A "$TMPDIR")" ] || fail "temporary files left behind: $(ls -A "$TMPDIR")"
 
