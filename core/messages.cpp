@@ -68,7 +68,7 @@ void report_log_failure(run_context& run, text_sink& out) {
   message_state& m = run.messages;
   if (m.log_write_failed) return;
   m.log_write_failed = true;
-  out.error_text(format_text("Cannot write log file [%s] -- %s\r\n", m.log_file_name.c_str(),
+  out.error_text(format_text("Cannot write log file [%s] -- %s\r\n", shown_name(m.log_file_name).c_str(),
                              error_reason(m.log_file->error_code).c_str()));
 }
 
@@ -107,12 +107,13 @@ std::string fatal_entry(const run_context& run, std::string_view text, const pag
 void warn_now(run_context& run, text_sink& out, std::string_view text, const page_counters& counters) {
   message_state& m = run.messages;
   if (open_log_if_needed(run, out) && m.log_file != nullptr)
-    out.error_text(format_text("[Log file [%s] created]\r\n", m.log_file_name.c_str()));
+    out.error_text(format_text("[Log file [%s] created]\r\n", shown_name(m.log_file_name).c_str()));
   if (log_is_writable(run))
     write_to_log(run, out,
                  std::string(line_end) + std::string(text) + std::string(line_end) + counters_line(counters));
   if (log_missing(run))
-    fail_now(run, out, format_text("Cannot open log file [%s]", m.log_file_name.c_str()), counters);
+    fail_now(run, out, format_text("Cannot open log file [%s]", shown_name(m.log_file_name).c_str()),
+             counters);
   out.error_text(std::string(line_end) + std::string(text) + std::string(line_end));
   if (!m.log_file_name.empty()) out.error_text(counters_line(counters));
 }

@@ -129,7 +129,7 @@ paper_description document_paper(run_context& run, document& doc, const device_d
   if (reading.paper) return *reading.paper;
   report_warning(run,
                  format_text("special():  TeX \\special{%s} not carried out: %s; printing on letter paper",
-                             chosen_text.c_str(), reading.fault.c_str()));
+                             shown_name(chosen_text).c_str(), reading.fault.c_str()));
   return letter_paper;
 }
 

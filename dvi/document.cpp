@@ -14,7 +14,8 @@ namespace ninepin {
 namespace {
 
 std::string cannot_open(const run_context& run, const std::string& name) {
-  return format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(), name.c_str());
+  return format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(),
+                     shown_name(name).c_str());
 }
 
 // Waiting on a named pipe or reading a directory as a DVI file would hang or mislead: only a regular file is
@@ -26,7 +27,7 @@ stream_ptr open_named_dvi_file(run_context& run, const document& doc) {
   if (s != nullptr) return s;
   std::string message = cannot_open(run, doc.dvi_file_name);
   if (failure.error_code == 0)
-    message += format_text("\r\n---[%s] is %s, not a regular file", doc.dvi_file_name.c_str(),
+    message += format_text("\r\n---[%s] is %s, not a regular file", shown_name(doc.dvi_file_name).c_str(),
                            std::string(file_kind_text(failure.kind)).c_str());
   report_fatal(run, message);
 }
@@ -44,14 +45,14 @@ stream_ptr open_dvi_file(run_context& run, const document& doc, const document_i
 stream_ptr open_output(run_context& run, const document& doc, const std::string& name, int& error_code) {
   if (is_open_file(name, *doc.dvi_file))
     report_fatal(run, format_text("dviinit(): %s: output file [%s] would overwrite the DVI file",
-                                  run.settings.program_name.c_str(), name.c_str()));
+                                  run.settings.program_name.c_str(), shown_name(name).c_str()));
   stream_ptr s = open_printout(name, error_code);
   trace_open(run, s.get(), name, "wb");
   return s;
 }
 
 std::string open_reason(const std::string& name, int error_code) {
-  return format_text("\r\n---[%s]: %s", name.c_str(), error_reason(error_code).c_str());
+  return format_text("\r\n---[%s]: %s", shown_name(name).c_str(), error_reason(error_code).c_str());
 }
 
 void open_output_file(run_context& run, document& doc) {
@@ -106,8 +107,9 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
   else
     open_output_file(run, doc);
   if (!run.settings.quiet) {
-    run.console.error_text(format_text("[Input from DVI file %s]\r\n", doc.dvi_file_name.c_str()));
-    run.console.error_text(format_text("[Output on file %s]\r\n", doc.output_file_name.c_str()));
+    run.console.error_text(
+        format_text("[Input from DVI file %s]\r\n", shown_name(doc.dvi_file_name).c_str()));
+    run.console.error_text(format_text("[Output on file %s]\r\n", shown_name(doc.output_file_name).c_str()));
   }
   bool beside_output =
       doc.output_file_name.compare(0, doc.dvi_names.directory.size(), doc.dvi_names.directory) == 0;
@@ -130,7 +132,8 @@ void close_document(run_context& run, document& doc, font_library& fonts) {
   if (doc.printer != nullptr && !doc.printer->close()) {
     if (doc.printer->device_full())
       report_fatal(run, "dviterm(): Output error -- disk storage probably full");
-    report_fatal(run, format_text("dviterm(): Output error on file [%s] -- %s", doc.printer->name().c_str(),
+    report_fatal(run, format_text("dviterm(): Output error on file [%s] -- %s",
+                                  shown_name(doc.printer->name()).c_str(),
                                   error_reason(doc.printer->error_code()).c_str()));
   }
   doc.context.dvi_file = nullptr;

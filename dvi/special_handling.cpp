@@ -21,10 +21,11 @@ void note_special(page_interpreter& interpreter, const std::string& text, const 
   record.warned.push_back({special.word, special.reason, 1});
   if (special.reason.empty())
     report_warning(interpreter.run,
-                   format_text("special():  TeX \\special{%s} not implemented in this driver", text.c_str()));
+                   format_text("special():  TeX \\special{%s} not implemented in this driver",
+                               shown_name(text).c_str()));
   else
     report_warning(interpreter.run, format_text("special():  TeX \\special{%s} not carried out: %s",
-                                                text.c_str(), special.reason.c_str()));
+                                                shown_name(text).c_str(), special.reason.c_str()));
 }
 
 parsed_special unmatched(const parsed_special& special, const char* what) {
@@ -112,7 +113,7 @@ void report_special_counts(run_context& run, const special_record& record) {
     if (w.count > 1)
       report_warning(
           run, format_text("special():  %ld TeX \\special{%s ...} in this file, only the first reported",
-                           w.count, w.word.c_str()));
+                           w.count, shown_name(w.word).c_str()));
 }
 
 }  // namespace ninepin

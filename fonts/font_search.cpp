@@ -286,9 +286,9 @@ substitution_result find_substitute(font_library& fonts, std::string_view name, 
       std::min(first_rule(rules.by_name_and_mag, name_and_mag_key(key, mag)), first_rule(rules.by_name, key));
   for (const bad_substitution_line& bad : rules.bad_lines) {
     if (bad.order > match) break;
-    report_warning(fonts.run,
-                   format_text("fontsub():  Bad font substitution at line %d in file [%s]: [%s]",
-                               bad.line_number, substitution.substitution_path.c_str(), bad.text.c_str()));
+    report_warning(fonts.run, format_text("fontsub():  Bad font substitution at line %d in file [%s]: [%s]",
+                                          bad.line_number, shown_name(substitution.substitution_path).c_str(),
+                                          shown_name(bad.text).c_str()));
   }
   return match == no_rule ? substitution_result{} : rules.rules[match];
 }

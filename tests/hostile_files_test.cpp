@@ -266,5 +266,71 @@ TEST(hostile_font_names, ControlBytesAreShownEscaped) {
   EXPECT_NE(r.err.find("%Open [f/121\\\\x1b[2J.pk] mode [rb]--[FAILED]\r\n"), std::string::npos) << r.err;
 }
 
+// Control bytes in a special, a figure's name, a DVI file's name or a substitution line reach neither the
+// terminal nor the log as they are: each is shown as \xNN.
+TEST(hostile_names, ControlBytesInMessagesAreShownEscaped) {
+  const std::string retitle = "\x1b]0;owned\x07";
+  const std::string shown = "\\x1b]0;owned\\x07";
+  struct message_case {
+    const char* name;
+    std::vector<std::string> specials;  // on the document's one page
+    std::string substitution;           // the substitution file's text
+    std::vector<std::string> arguments;
+    std::string expected;  // a message, as it is shown
+  };
+  const message_case cases[] = {
+      {"UnknownSpecial",
+       {"odd" + retitle},
+       "",
+       {"t"},
+       "special():  TeX \\special{odd" + shown + "} not implemented in this driver"},
+      {"BrokenSpecial",
+       {"color push" + retitle},
+       "",
+       {"t"},
+       "special():  TeX \\special{color push" + shown + "}"},
+      {"CountedSpecials",
+       {"odd" + retitle, "odd" + retitle},
+       "",
+       {"t"},
+       "special():  2 TeX \\special{odd" + shown + " ...} in this file, only the first reported"},
+      {"FigureName",
+       {"PSfile=\"" + retitle + ".eps\" llx=0 lly=0 urx=72 ury=72 rwi=720"},
+       "",
+       {"t"},
+       "special():  Figure [" + shown + ".eps] left blank"},
+      {"PaperSpecial",
+       {"papersize=0.0001pt," + retitle},
+       "",
+       {"-g120x72", "t"},
+       "special():  TeX \\special{papersize=0.0001pt," + shown + "}"},
+      {"SubstitutionLine",
+       {},
+       "cmr10 " + retitle + "\n",
+       {"-fodd.sub", "t"},
+       "fontsub():  Bad font substitution at line 1 in file [odd.sub]: [cmr10 " + shown + "]"},
+      {"DviName", {}, "", {"no" + retitle}, "dviinit(): ninepin: can't open [no" + shown + ".dvi]"},
+  };
+  for (const message_case& c : cases) {
+    temp_dir dir;
+    dvi_builder dvi;
+    dvi.bop({1});
+    for (const std::string& special : c.specials) dvi.special(special);
+    dvi.eop();
+    write_file(dir / "t.dvi", dvi.finish({font_def(0, 0, 655360, 655360, "", "cmr10")}));
+    if (!c.substitution.empty()) write_file(dir / "odd.sub", c.substitution);
+    std::vector<std::string> arguments{"-eTEXFONTS=f/"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const run_result r = run_ninepin(dir.path(), arguments);
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.name << ": " << r.err;
+    for (char control : {'\x1b', '\x07'}) EXPECT_EQ(r.err.find(control), std::string::npos) << c.name;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().extension() == ".err") {
+        EXPECT_EQ(read_file(entry.path()).find('\x1b'), std::string::npos) << c.name;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ninepin
