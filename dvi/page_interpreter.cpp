@@ -286,6 +286,8 @@ page_outcome interpret_page(page_interpreter& interpreter, std::int32_t bop_offs
   interpreter.packet = nullptr;
   interpreter.page.in_page = false;
   interpreter.page.postamble_reached = false;
+  interpreter.page.packet_marks = 0;
+  interpreter.page.packet_marks_spent = false;
   seek_stream(file(interpreter), bop_offset, seek_origin::start);
   // A command byte read at the end of the file counts as 255, an undefined command.
   page_step step = page_step::go_on;

@@ -37,6 +37,8 @@ struct page_state {
   bool postamble_reached = false;  // a packet ran into POST: the page ends when the packets return
   position_state position;
   font_entry* current_font = nullptr;  // the selected font; none at the start of a page
+  std::int64_t packet_marks = 0;       // characters and rules set from virtual fonts' packets on this page
+  bool packet_marks_spent = false;     // ... more than a page may have: the rest of its virtual characters go
 };
 
 // The packet of a virtual character being carried out where the character stands.

@@ -17,6 +17,30 @@ bool selects_font(int command) {
   return command >= dvi_fnt_num_0 && command <= dvi_fnt4;
 }
 
+// The characters and rules that the packets of one page may set. A page of text in virtual fonts sets a few
+// thousand, a page of the densest drawing made of them a few tens of thousands; a handful of small VF files
+// whose characters are each made of a thousand of the next would set 10^12, and run for a year.
+constexpr std::int64_t most_packet_marks_a_page = 1'000'000;
+
+bool sets_a_mark(int command) {
+  return command <= dvi_put_rule;  // set_char, set, set_rule, put and put_rule
+}
+
+// Counts a character or rule set from a packet; past the page's budget the rest of its virtual characters are
+// left out, said once.
+bool spend_packet_mark(page_interpreter& interpreter) {
+  page_state& page = interpreter.page;
+  if (page.packet_marks_spent) return false;
+  if (++page.packet_marks <= most_packet_marks_a_page) return true;
+  page.packet_marks_spent = true;
+  report_warning(
+      interpreter.run,
+      format_text("set_virtual_character():  the virtual fonts' packets set more than %lld characters "
+                  "and rules on this page: the rest of its virtual characters are left out",
+                  static_cast<long long>(most_packet_marks_a_page)));
+  return false;
+}
+
 // The index among the VF file's definitions of the font that a packet's font selection names, if any.
 std::optional<std::size_t> definition_index(const font_entry& font, std::uint32_t number) {
   const auto& defs = font.virtual_file->fonts;
@@ -103,8 +127,11 @@ void carry_out_packet(page_interpreter& interpreter, font_entry& font, const vf_
   interpreter.packet = &frame;
   const auto end = static_cast<long>(ch.packet_start + ch.packet_length);
   seek_stream(packets, static_cast<long>(ch.packet_start), seek_origin::start);
-  while (!frame.abandoned && !page.postamble_reached && tell_stream(packets) < end)
-    carry_out_packet_command(interpreter, read_byte(packets));
+  while (!frame.abandoned && !page.postamble_reached && tell_stream(packets) < end) {
+    const int command = read_byte(packets);
+    if (sets_a_mark(command) && !spend_packet_mark(interpreter)) break;
+    carry_out_packet_command(interpreter, command);
+  }
   seek_stream(packets, outer_position, seek_origin::start);
   page.depth = frame.base_depth;
   page.current_font = outer_font;
@@ -168,14 +195,14 @@ bool refused(page_interpreter& interpreter, const font_entry& font, std::uint8_t
 
 void set_virtual_character(page_interpreter& interpreter, font_entry& font, std::uint8_t code, bool advance) {
   const std::optional<vf_character>& ch = font.virtual_file->characters[code];
-  if (!ch || refused(interpreter, font, code)) return;
+  if (interpreter.page.packet_marks_spent || !ch || refused(interpreter, font, code)) return;
   if (!advance) {
     carry_out_in_place(interpreter, font, *ch);
     return;
   }
   const vf_packet_form& form = form_of_packet(interpreter.fonts, font, *ch, code);
   if (form.kind == vf_packet_form::lone_character) {
-    set_lone_character(interpreter, font, form);
+    if (spend_packet_mark(interpreter)) set_lone_character(interpreter, font, form);
     return;
   }
   const std::int32_t width = form.tfm_width;

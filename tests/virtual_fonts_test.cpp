@@ -168,6 +168,27 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chain_of(int leng
   return files;
 }
 
+// Five small VF files, each character made of 200 of the next one's, make one character of the page cost
+// 200^5 characters of cmr10: the page sets a million of them, then leaves the rest of its virtual characters
+// out, with one warning, and ends.
+TEST(virtual_fonts, APageSetsAtMostAMillionCharactersFromPackets) {
+  constexpr int levels = 5;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  for (int k = 1; k <= levels; ++k) {
+    const std::string next = k == levels ? "cmr10" : "bomb" + std::to_string(k + 1);
+    files.push_back({"bomb" + std::to_string(k),
+                     vf_file{{{0, next}}, {{'A', std::vector<std::uint8_t>(200, 'A')}}}.bytes()});
+  }
+  const vf_run run = run_with_vf_files(files, "bomb1");
+  EXPECT_EQ(run.result.status, 0);
+  EXPECT_EQ(
+      run.result.err,
+      warning_entry("set_virtual_character():  the virtual fonts' packets set more than 1000000 characters "
+                    "and rules on this page: the rest of its virtual characters are left out",
+                    "1"));
+  EXPECT_NE(run.output.find("\x1b*"), std::string::npos) << "the characters set before the budget print";
+}
+
 class bad_vf_test : public ::testing::TestWithParam<bad_vf_case> {};
 
 TEST_P(bad_vf_test, WarnsOrEndsWithTheFontsFatalError) {
