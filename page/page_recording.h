@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "page/colour.h"
@@ -68,6 +69,8 @@ inline void paint(page_image& image, const paint_step& step) {
 struct page_recording {
   std::vector<paint_step> steps;
   grey_level background = white;  // under everything, once the steps are painted
+  // The pictures its steps paint, held while the page waits: the renderer may let them go meanwhile.
+  std::vector<std::shared_ptr<const grey_picture>> pictures;
 };
 
 // The page the recording holds, on a blank image of the page's size.

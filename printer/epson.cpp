@@ -528,10 +528,12 @@ void printing_sink::end_printout() {
 }
 
 void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
-  if (recording_pages_)
+  if (recording_pages_) {
     recording_.steps.clear();
-  else
+    recording_.pictures.clear();
+  } else {
     clear_bitmap(image_);
+  }
 }
 
 bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
@@ -554,8 +556,10 @@ void printing_sink::special(const special_event& event) {
   colour_ = event.colour;
   if (event.special.kind == special_kind::background) background_ = event.special.grey;
   if (event.special.kind != special_kind::figure) return;
-  if (const std::optional<rendered_figure> figure = figures_.place(event, image_.rows, image_.columns))
-    add(picture_step(*figure->picture, figure->left, image_.rows - figure->top));
+  const std::optional<rendered_figure> figure = figures_.place(event, image_.rows, image_.columns);
+  if (!figure) return;
+  add(picture_step(*figure->picture, figure->left, image_.rows - figure->top));
+  if (recording_pages_) recording_.pictures.push_back(figure->picture);
 }
 
 void printing_sink::end_page() {
@@ -575,6 +579,7 @@ void printing_sink::hand_page_over() {
   // into memory a painter has read keeps many stores in flight where the steps one by one would wait on each.
   job.recording.steps.assign(recording_.steps.begin(), recording_.steps.end());
   job.recording.background = recording_.background;
+  job.recording.pictures.assign(recording_.pictures.begin(), recording_.pictures.end());
   job.said_before = run_.console_gate.take();
   job.counters = current_page_counters(run_);
   job.device = &device_;

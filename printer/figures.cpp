@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -292,11 +293,54 @@ std::optional<rendered_figure> figure_renderer::render(const special_event& even
   const std::string key = *path + "\n" + ps + "\n" + resolution + format_text(" %dx%d", w, h);
   auto known = pictures_.find(key);
   if (known == pictures_.end()) {
-    known = pictures_.emplace(key, run_ghostscript(figure, *path, ps, resolution, w, h)).first;
+    keep(key, run_ghostscript(figure, *path, ps, resolution, w, h));
+    known = pictures_.find(key);
   }
-  if (!known->second) return std::nullopt;
-  result.picture = &*known->second;
+  known->second.last_use = ++uses_;
+  if (!known->second.picture) return std::nullopt;
+  result.picture = known->second.picture;
   return result;
+}
+
+// Keeps the rendering; past the budget of bytes, the renderings used longest ago go (the pages that show them
+// keep them until they are printed).
+void figure_renderer::keep(const std::string& key, std::optional<grey_picture> picture) {
+  kept_rendering& kept = pictures_[key];
+  if (!picture) return;
+  kept_bytes_ += picture->levels.size();
+  kept.picture = std::make_shared<const grey_picture>(std::move(*picture));
+  kept.last_use = ++uses_;
+  while (kept_bytes_ > budget_.kept_bytes) {
+    auto oldest = pictures_.end();
+    for (auto at = pictures_.begin(); at != pictures_.end(); ++at)
+      if (at->second.picture && at->first != key &&
+          (oldest == pictures_.end() || at->second.last_use < oldest->second.last_use))
+        oldest = at;
+    if (oldest == pictures_.end()) break;
+    kept_bytes_ -= oldest->second.picture->levels.size();
+    pictures_.erase(oldest);
+  }
+}
+
+std::optional<int> figure_renderer::seconds_for_next_start() {
+  if (renderings_ >= budget_.ghostscript_starts) {
+    report_budget_spent(format_text("the run has started Ghostscript %d times, the most a run may",
+                                    budget_.ghostscript_starts));
+    return std::nullopt;
+  }
+  const double left = budget_.ghostscript_seconds - ghostscript_seconds_;
+  if (left < 1) {
+    report_budget_spent(format_text("the run has spent %d seconds in Ghostscript, the most a run may",
+                                    budget_.ghostscript_seconds));
+    return std::nullopt;
+  }
+  return std::min(limits_.seconds, static_cast<int>(left));
+}
+
+void figure_renderer::report_budget_spent(const std::string& what) {
+  if (budget_reported_) return;
+  budget_reported_ = true;
+  report_warning(run_, "special():  Figures are left blank from here on: " + what);
 }
 
 std::optional<grey_picture> figure_renderer::run_ghostscript(const figure_request& figure,
@@ -312,13 +356,22 @@ std::optional<grey_picture> figure_renderer::run_ghostscript(const figure_reques
     ghostscript_missing_reported_ = true;
     return std::nullopt;
   }
+  const std::optional<int> seconds = seconds_for_next_start();
+  if (!seconds) return std::nullopt;
   ++renderings_;
+  const auto started = std::chrono::steady_clock::now();
   // What the figure's PostScript prints goes to standard error, apart from the picture.
-  const captured_output run = run_captured(
-      {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-sstdout=%stderr", resolution,
-       format_text("-g%dx%d", width, height), "-sOutputFile=-", "-c", prologue, "-f", as_file_argument(path),
-       "-c", "NinepinShowpage"},
-      {limits_.seconds, static_cast<std::size_t>(width) * height + 4096, ghostscript_memory_bytes});
+  const captured_output run =
+      run_captured({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-sstdout=%stderr",
+                    resolution, format_text("-g%dx%d", width, height), "-sOutputFile=-", "-c", prologue, "-f",
+                    as_file_argument(path), "-c", "NinepinShowpage"},
+                   {*seconds, static_cast<std::size_t>(width) * height + 4096, ghostscript_memory_bytes});
+  ghostscript_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (run.timed_out && *seconds < limits_.seconds) {
+    report_budget_spent(format_text("the run has spent %d seconds in Ghostscript, the most a run may",
+                                    budget_.ghostscript_seconds));
+    return std::nullopt;
+  }
   if (run.timed_out) {
     warn(figure, format_text("Ghostscript took longer than %d seconds over it", limits_.seconds));
     return std::nullopt;

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,14 +42,25 @@ std::optional<grey_picture> read_pgm(const std::vector<std::uint8_t>& bytes);
 
 // The rendering of one figure: its picture and which page pixel its top left pixel is on.
 struct rendered_figure {
-  const grey_picture* picture = nullptr;  // held by the renderer for the rest of the run
-  int left = 0;                           // page column
-  int top = 0;                            // page row, from the top
+  std::shared_ptr<const grey_picture> picture;  // kept by the renderer while it has room for it
+  int left = 0;                                 // page column
+  int top = 0;                                  // page row, from the top
+};
+
+// What a run may spend on its figures, however many it has: a document of a thousand plots stays within it,
+// a hundred figures that never end take five minutes rather than half an hour.
+struct figure_budget {
+  int ghostscript_starts = 1000;
+  int ghostscript_seconds = 300;
+  // The renderings kept for the pages still to come; past it the least recently used go, and are made again
+  // if a later page shows them.
+  std::size_t kept_bytes = std::size_t{256} << 20;
 };
 
 class figure_renderer {
  public:
-  explicit figure_renderer(run_context& run, capture_limits limits = {}) : run_(run), limits_(limits) {}
+  explicit figure_renderer(run_context& run, capture_limits limits = {}, figure_budget budget = {})
+      : run_(run), limits_(limits), budget_(budget) {}
 
   // The figure of the event, rendered for a page of the given size; a figure that cannot be rendered is
   // warned about once and left blank (none).
@@ -57,21 +71,38 @@ class figure_renderer {
 
   // How many times Ghostscript was started this run.
   int renderings() const { return renderings_; }
+  // The bytes of the renderings kept.
+  std::size_t kept_bytes() const { return kept_bytes_; }
 
  private:
+  // A rendering as it is kept: its picture, or none where the figure could not be rendered.
+  struct kept_rendering {
+    std::shared_ptr<const grey_picture> picture;
+    std::uint64_t last_use = 0;
+  };
   std::optional<std::string> find_file(const std::string& name, std::string_view dvi_directory);
   std::optional<rendered_figure> render(const special_event& event, int page_rows, int page_columns);
   std::optional<grey_picture> run_ghostscript(const figure_request& figure, const std::string& path,
                                               const std::string& prologue, const std::string& resolution,
                                               int width, int height);
+  // The seconds the next start of Ghostscript may take; none when the run's budget is spent, which is said
+  // once.
+  std::optional<int> seconds_for_next_start();
+  void report_budget_spent(const std::string& what);
+  void keep(const std::string& key, std::optional<grey_picture> picture);
   void warn(const figure_request& figure, const std::string& reason);
 
   run_context& run_;
   capture_limits limits_;
-  std::map<std::string, std::optional<grey_picture>> pictures_;  // by file, matrix, size and pixels
-  std::map<std::string, bool> warned_;                           // figures already warned about
+  figure_budget budget_;
+  std::map<std::string, kept_rendering> pictures_;  // by file, matrix, size and pixels
+  std::size_t kept_bytes_ = 0;
+  std::uint64_t uses_ = 0;
+  std::map<std::string, bool> warned_;  // figures already warned about
   bool ghostscript_missing_reported_ = false;
+  bool budget_reported_ = false;
   int renderings_ = 0;
+  double ghostscript_seconds_ = 0;
 };
 
 }  // namespace ninepin

@@ -230,6 +230,77 @@ TEST(figures, AHugeFileIsReadOnlyAtItsHeadAndTail) {
   }
 }
 
+// A run's figures share one budget of Ghostscript starts and seconds: past it they are left blank, said once.
+TEST(figure_budget, PastItsStartsFiguresAreLeftBlankSaidOnce) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  figure_renderer figures{t.run, capture_limits{2, 1u << 24}, figure_budget{2, 300}};
+  write_file(t.dir / "square.eps", black_square);
+  const auto place = [&](int rwi) {
+    const parsed_special s =
+        parse_special("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=" + std::to_string(rwi));
+    return figures.place({s, {0, 0, 300, 1000}, black, {}, 240.0, 216.0, t.directory}, 2376, 2048);
+  };
+  EXPECT_TRUE(place(100).has_value());
+  EXPECT_TRUE(place(200).has_value());
+  EXPECT_TRUE(place(100).has_value());  // kept: no start
+  EXPECT_FALSE(place(300).has_value());
+  EXPECT_FALSE(place(400).has_value());
+  EXPECT_EQ(figures.renderings(), 2);
+  EXPECT_EQ(t.console.error,
+            "\r\nspecial():  Figures are left blank from here on: the run has started Ghostscript 2 times, "
+            "the most "
+            "a run may\r\n");
+}
+
+TEST(figure_budget, PastItsSecondsFiguresAreLeftBlankSaidOnce) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  figure_renderer figures{t.run, capture_limits{2, 1u << 24}, figure_budget{1000, 4}};
+  write_file(t.dir / "loop.eps", header + "{ 1 pop } loop\n");
+  write_file(t.dir / "square.eps", black_square);
+  const auto place = [&](const std::string& file, int rwi) {
+    const parsed_special s =
+        parse_special("PSfile=\"" + file + "\" llx=0 lly=0 urx=72 ury=72 rwi=" + std::to_string(rwi));
+    return figures.place({s, {0, 0, 300, 1000}, black, {}, 240.0, 216.0, t.directory}, 2376, 2048);
+  };
+  EXPECT_FALSE(place("loop.eps", 100).has_value());  // its own 2 seconds
+  EXPECT_FALSE(place("loop.eps", 200).has_value());  // the whole second left of the 4
+  EXPECT_FALSE(place("square.eps", 100).has_value());
+  EXPECT_EQ(figures.renderings(), 2);
+  EXPECT_EQ(
+      t.console.error,
+      "\r\nspecial():  Figure [loop.eps] left blank: Ghostscript took longer than 2 seconds over it\r\n"
+      "\r\nspecial():  Figures are left blank from here on: the run has spent 4 seconds in Ghostscript, the "
+      "most a run may\r\n");
+}
+
+// The renderings kept are held to a budget of bytes: the one used longest ago goes, and is made again when a
+// later page shows it; a page still to be printed keeps the picture it was given.
+TEST(figure_budget, RenderingsKeptAreHeldToTheirBytes) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  const std::size_t one = 240 * 216;  // an inch square at 240 x 216
+  figure_renderer figures{t.run, capture_limits{2, 1u << 24}, figure_budget{1000, 300, one + one / 2}};
+  write_file(t.dir / "square.eps", black_square);
+  write_file(t.dir / "other.eps", black_square);
+  const auto place = [&](const std::string& file) {
+    const parsed_special s = parse_special("PSfile=\"" + file + "\" llx=0 lly=0 urx=72 ury=72 rwi=720");
+    return figures.place({s, {0, 0, 300, 1000}, black, {}, 240.0, 216.0, t.directory}, 2376, 2048);
+  };
+  const std::optional<rendered_figure> first = place("square.eps");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(figures.kept_bytes(), one);
+  EXPECT_TRUE(place("other.eps").has_value());
+  EXPECT_EQ(figures.kept_bytes(), one);  // the square went
+  EXPECT_EQ(first->picture->levels.size(), one);
+  EXPECT_EQ(std::count(first->picture->levels.begin(), first->picture->levels.end(), 0),
+            static_cast<long>(one));
+  EXPECT_TRUE(place("square.eps").has_value());
+  EXPECT_EQ(figures.renderings(), 3);
+  EXPECT_EQ(t.console.error, "");
+}
+
 // A name that looks like an option of Ghostscript's is still a file name to it.
 TEST(figures, NameLikeAnOptionIsAFileName) {
   NEEDS_GHOSTSCRIPT();
