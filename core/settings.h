@@ -52,7 +52,10 @@ struct run_settings {
   bool run_length_encoding = false;  // -r: blank column runs sent as spaces
   bool buffer_font_files = false;    // -a: font files read whole into memory
   bool bidirectional = false;        // --bidirectional: the head prints both ways at every density
-  std::uint16_t debug_flags = 0;     // -d#, bits above
+  // False where a library caller allows no outside program (no gs, no kpsewhich): figures are then left
+  // blank with a warning, and fonts and figures are looked for only where ninepin itself looks.
+  bool outside_programs = true;
+  std::uint16_t debug_flags = 0;                           // -d#, bits above
   std::int32_t run_magnification = default_magnification;  // five times the resolution in dots per inch
   double x_offset_inches = 1.0;                            // -x
   double y_offset_inches = 1.0;                            // -y

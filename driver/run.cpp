@@ -291,6 +291,7 @@ int translate(const std::vector<std::string>& words, const translation_io& io) {
       return final_status(reader, end.status);
     }
   }
+  command->run.outside_programs = io.outside_programs;
   std::optional<std::vector<std::uint8_t>> streamed;
   if (io.dvi_stream != nullptr)
     streamed.emplace(std::istreambuf_iterator<char>(*io.dvi_stream), std::istreambuf_iterator<char>());

@@ -52,6 +52,7 @@ struct translation_io {
   const std::vector<std::uint8_t>* dvi_bytes = nullptr;  // every DVI file named is read from these bytes
   std::istream* dvi_stream = nullptr;                    // or from what this stream holds, read at the start
   byte_sink* printer = nullptr;                          // every printout goes here instead of a .e72 file
+  bool outside_programs = true;                          // false: no gs, no kpsewhich (run_settings)
 };
 
 // Runs ninepin on a command line, words[0] being the program's name, and gives the exit status: 0 when all

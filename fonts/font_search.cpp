@@ -208,7 +208,8 @@ bool visit_virtual_font(font_library& fonts, const font_entry& font, const famil
 
 std::optional<std::string> installed_vf_file(font_library& fonts, const std::string& name) {
   auto [known, added] = fonts.installed_vf_files.try_emplace(name);
-  if (!added || !refused_name_reason(name).empty()) return known->second;
+  if (!added || !refused_name_reason(name).empty() || !fonts.run.settings.outside_programs)
+    return known->second;
   known->second = kpsewhich_path(name + ".vf", {kpsewhich_time_limit, 4096});
   return known->second;
 }

@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   words.emplace_back("text.dvi");
   ninepin::captured_text console;
   ninepin::memory_sink printer;
-  ninepin::translate(words, {&console, &dvi_file(), nullptr, &printer});
+  ninepin::translation_io io{&console, &dvi_file(), nullptr, &printer};
+  io.outside_programs = false;
+  ninepin::translate(words, io);
   return 0;
 }

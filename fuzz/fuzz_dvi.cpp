@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && (data[size - 1] & 2) != 0) words.insert(words.begin() + 1, "-g120x72");
   ninepin::captured_text console;
   ninepin::memory_sink printer;
-  ninepin::translate(words, {&console, &dvi, nullptr, &printer});
+  // No outside program: a DVI file may name figures and virtual fonts, which would start gs and kpsewhich.
+  ninepin::translation_io io{&console, &dvi, nullptr, &printer};
+  io.outside_programs = false;
+  ninepin::translate(words, io);
   return 0;
 }

@@ -1,6 +1,8 @@
 // Fuzzes virtual fonts: the VF reader, which must read nothing beyond the bytes and accept only packets of
 // whole commands; then a page that sets every character of the font, carried out through its packets, with
-// the fixture fonts as the real ones (a packet may name cmr10, or the fuzzed font itself).
+// the fixture fonts as the real ones. A packet may name cmr10, the fuzzed font itself, or the same bytes
+// under the names fuzzvf2 to fuzzvf5, so that the characters of one file can be made of each other's four
+// fonts deep, as five files of a bomb are (tests/fixtures/fuzz/vf/bomb.vf). No outside program is run.
 #include <unistd.h>
 
 #include <cstdint>
@@ -104,12 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ninepin::vf_reading reading = ninepin::read_virtual_font(bytes);
   if (!reading.font) return 0;
   check_packets(*reading.font);
-  std::ofstream(font_directory() / "vf" / "fuzzvf.vf", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  for (const char* name : {"fuzzvf", "fuzzvf2", "fuzzvf3", "fuzzvf4", "fuzzvf5"})
+    std::ofstream(font_directory() / "vf" / (std::string(name) + ".vf"), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   const std::vector<std::uint8_t> dvi = page_of_every_character();
   ninepin::captured_text console;
   ninepin::memory_sink printer;
-  ninepin::translate({"ninepin", "-q", "-l", "-eTEXFONTS=" + font_directory().string() + "/", "f.dvi"},
-                     {&console, &dvi, nullptr, &printer});
+  ninepin::translation_io io{&console, &dvi, nullptr, &printer};
+  io.outside_programs = false;
+  ninepin::translate({"ninepin", "-q", "-l", "-eTEXFONTS=" + font_directory().string() + "/", "f.dvi"}, io);
   return 0;
 }

@@ -16,7 +16,7 @@ for format in pk gf pxl; do
   done
 done
 cp "$top"/tests/fixtures/fuzz/substitution/*.sub "$corpus/substitution/"
-cp "$top"/tests/fixtures/vf/*.vf "$corpus/vf/"
+cp "$top"/tests/fixtures/vf/*.vf "$top"/tests/fixtures/fuzz/vf/*.vf "$corpus/vf/"
 cp "$top"/tests/fixtures/golden/*.e72 "$top"/view/tests/fixtures/*.prn "$corpus/view/"
 line=0
 while IFS= read -r words; do

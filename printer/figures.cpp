@@ -254,7 +254,7 @@ std::optional<std::string> figure_renderer::find_file(const std::string& name,
   if (name.front() != '/' && !dvi_directory.empty() && is_readable_file(std::string(dvi_directory) + name))
     return std::string(dvi_directory) + name;
   if (is_readable_file(name)) return name;
-  if (name.front() != '/') return kpsewhich_finds(name, limits_);
+  if (name.front() != '/' && run_.settings.outside_programs) return kpsewhich_finds(name, limits_);
   return std::nullopt;
 }
 
@@ -348,6 +348,13 @@ std::optional<grey_picture> figure_renderer::run_ghostscript(const figure_reques
                                                              const std::string& prologue,
                                                              const std::string& resolution, int width,
                                                              int height) {
+  if (!run_.settings.outside_programs) {
+    if (!ghostscript_missing_reported_)
+      report_warning(run_,
+                     "special():  Figures are left blank: this run starts no outside program (Ghostscript)");
+    ghostscript_missing_reported_ = true;
+    return std::nullopt;
+  }
   if (!program_installed("gs")) {
     if (!ghostscript_missing_reported_)
       report_warning(run_,

@@ -7,6 +7,7 @@
 
 #include "core/messages.h"
 #include "driver/translate.h"
+#include "dvi_builder.h"
 #include "dvi_run_support.h"
 #include "platform/console.h"
 #include "platform/stream.h"
@@ -278,6 +279,44 @@ TEST(typed_library, TheEnvironmentIsReadOnlyWhenAskedFor) {
   EXPECT_EQ(asked.font_formats, "GF");
   EXPECT_EQ(asked.help_command, "help me");
   EXPECT_EQ(asked.input_directory, "/inputs/");
+}
+
+// A library caller can forbid outside programs: a figure is left blank with one warning and a font that is
+// nowhere is not asked of kpsewhich. Stand-ins for gs and kpsewhich on PATH tell whether they were started.
+TEST(typed_library, ForbiddenOutsideProgramsAreNeverStarted) {
+  temp_dir programs;
+  for (const char* name : {"gs", "kpsewhich"}) {
+    write_file(programs / name,
+               "#!/bin/sh\necho started >> " + (programs / "started").string() + "\nexit 1\n");
+    fs::permissions(programs / name, fs::perms::owner_all);
+  }
+  const std::string search = programs.path().string() + ":/usr/bin:/bin";
+  environment_guard path(std::map<std::string, const char*>{{"PATH", search.c_str()}});
+  temp_dir here;
+  write_file(here / "square.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n0 0 72 72 rectfill\n");
+  const std::vector<std::uint8_t> dvi =
+      dvi_builder()
+          .bop({1})
+          .special("PSfile=\"" + (here / "square.eps").string() + "\" llx=0 lly=0 urx=72 ury=72 rwi=720")
+          .fnt_num(0)
+          .set_char('A')
+          .eop()
+          .finish({font_def(0, 0, 655360, 655360, "", "nowhere")});
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "allowed" : "forbidden");
+    fs::remove(programs / "started");
+    translation_settings settings;
+    settings.run.font_directory = fixture_fonts;
+    settings.run.quiet = true;
+    settings.run.log_enabled = false;
+    settings.run.outside_programs = allowed;
+    const typed_run got = translate_typed(settings, {{"t.dvi", &dvi}}, false);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(fs::exists(programs / "started"), allowed);
+    const std::string forbidden =
+        "special():  Figures are left blank: this run starts no outside program (Ghostscript)";
+    EXPECT_EQ(got.err.find(forbidden) != std::string::npos, !allowed) << got.err;
+  }
 }
 
 }  // namespace
