@@ -55,6 +55,9 @@ struct run_settings {
   // False where a library caller allows no outside program (no gs, no kpsewhich): figures are then left
   // blank with a warning, and fonts and figures are looked for only where ninepin itself looks.
   bool outside_programs = true;
+  // --confine-figures: a figure is taken only by a name within the DVI file's directory or this one (no
+  // absolute name, no ".."), as a print queue does with the documents of users it cannot tell apart.
+  bool confine_figures = false;
   std::uint16_t debug_flags = 0;                           // -d#, bits above
   std::int32_t run_magnification = default_magnification;  // five times the resolution in dots per inch
   double x_offset_inches = 1.0;                            // -x

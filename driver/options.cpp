@@ -273,6 +273,7 @@ std::string help_text(const run_context& run, const device_description& device) 
       "-yDIMENSION    Where the TeX page's top edge lands on the paper (default 1in)",
       "               A DIMENSION is a number and one of bp, cc, cm, dd, in, mm, pc, pt or sp",
       "--bidirectional Print both ways at every density (at 240 across the head prints one way by default)",
+      "--confine-figures Take figures only by names within the DVI file's directory (no /name, no ..)",
       "--help         Show this text",
       "--version      Show the version",
   };
@@ -315,6 +316,10 @@ void apply_switch(run_settings& settings, run_context& run, const device_descrip
   if (argument.empty() || argument[0] != '-') return;
   if (argument == bidirectional_switch) {
     settings.bidirectional = true;
+    return;
+  }
+  if (argument == confine_figures_switch) {
+    settings.confine_figures = true;
     return;
   }
   char letter =

@@ -100,6 +100,19 @@ std::string as_file_argument(const std::string& path) {
   return relative;
 }
 
+// Whether a figure's name leads out of the directory it is looked for in: an absolute name, or one with a
+// ".." among its parts (the separators as the file is opened).
+bool reaches_out(const std::string& name) {
+  const std::string mapped = system_file_name(name);
+  if (mapped.empty() || mapped.front() == '/') return true;
+  for (std::size_t start = 0; start <= mapped.size();) {
+    const std::size_t end = std::min(mapped.find('/', start), mapped.size());
+    if (mapped.compare(start, end - start, "..") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::optional<std::string> kpsewhich_finds(const std::string& name, const capture_limits& limits) {
   // Only a plain name is looked up: kpsewhich would expand $VAR and ~user, and take -name for a switch.
   if (!refused_name_reason(name).empty() || !program_installed("kpsewhich")) return std::nullopt;
@@ -261,6 +274,10 @@ std::optional<std::string> figure_renderer::find_file(const std::string& name,
 std::optional<rendered_figure> figure_renderer::render(const special_event& event, int page_rows,
                                                        int page_columns) {
   const figure_request& figure = event.special.figure;
+  if (run_.settings.confine_figures && reaches_out(figure.file)) {
+    warn(figure, "its name reaches outside the DVI file's directory, which this run does not follow");
+    return std::nullopt;
+  }
   const std::optional<std::string> path = find_file(figure.file, event.dvi_directory);
   if (!path) {
     warn(figure,

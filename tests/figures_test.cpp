@@ -301,6 +301,36 @@ TEST(figure_budget, RenderingsKeptAreHeldToTheirBytes) {
   EXPECT_EQ(t.console.error, "");
 }
 
+// --confine-figures, as the print queue runs: a figure is taken only by a name within the DVI file's
+// directory; one that reaches out is left blank, said once, wherever the file it names is.
+TEST(figures, ConfinedANameThatReachesOutIsNotFollowed) {
+  NEEDS_GHOSTSCRIPT();
+  figure_bench t;
+  t.settings.confine_figures = true;
+  fs::create_directories(t.dir / "sub");
+  write_file(t.dir / "sub" / "square.eps", black_square);
+  write_file(t.dir / "square.eps", black_square);
+  for (const std::string& name :
+       {(t.dir / "square.eps").string(), std::string("../square.eps"), std::string("sub/../../square.eps"),
+        std::string("sub\\..\\..\\square.eps"), std::string("..")}) {
+    SCOPED_TRACE(name);
+    t.console.error.clear();
+    t.paint("PSfile=\"" + name + "\" llx=0 lly=0 urx=72 ury=72 rwi=720", 300, 1000);
+    EXPECT_EQ(t.console.error,
+              "\r\nspecial():  Figure [" + name +
+                  "] left blank: its name reaches outside the DVI file's directory, which this run "
+                  "does not follow\r\n");
+    EXPECT_EQ(t.ink_box().right, -1);
+  }
+  for (const std::string name : {"sub/square.eps", "sub/./square.eps", "square.eps"}) {
+    SCOPED_TRACE(name);
+    t.console.error.clear();
+    t.paint("PSfile=\"" + name + "\" llx=0 lly=0 urx=72 ury=72 rwi=720", 300, 1000);
+    EXPECT_EQ(t.console.error, "");
+    EXPECT_EQ(t.ink_box().left, 300);
+  }
+}
+
 // A name that looks like an option of Ghostscript's is still a file name to it.
 TEST(figures, NameLikeAnOptionIsAFileName) {
   NEEDS_GHOSTSCRIPT();

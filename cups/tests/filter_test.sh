@@ -126,6 +126,16 @@ run bad-page-ranges 1 1 user title 1 "page-ranges=1-x" "$work/sample.dvi"
 has_message bad-page-ranges "^ERROR: .*page-ranges=1-x"
 NINEPIN="$work/no-ninepin" run no-ninepin 1 1 user title 1 "" "$work/sample.dvi"
 has_message no-ninepin "^ERROR: .*cannot run $work/no-ninepin"
+# The queue takes figures only from the job's own folder: ninepin is run with --confine-figures.
+cat >"$work/args-ninepin" <<ARGS
+#!/bin/sh
+printf '%s\n' "\$@" >"$work/args"
+exit 1
+ARGS
+chmod +x "$work/args-ninepin"
+NINEPIN="$work/args-ninepin" run confined 1 1 user title 1 "Resolution=240x216dpi" "$work/sample.dvi"
+grep -qx -- --confine-figures "$work/args" || fail "confined: ninepin ran without --confine-figures: $(cat "$work/args")"
+
 # A job cancelled while ninepin runs (CUPS sends SIGTERM) ends ninepin at once, and the filter within a
 # second or two, its temporary folder removed; the stand-in for ninepin would run for a minute.
 cat >"$work/slow-ninepin" <<SLOW
