@@ -143,9 +143,9 @@ std::string first_line(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
-std::optional<std::string> kpsewhich(const scratch_directory& scratch, const std::string& file) {
+std::optional<std::string> kpsewhich(const scratch_directory& scratch, const std::string& file, int seconds) {
   const fs::path out = scratch.path() / "kpsewhich.out";
-  const process_result result = run_program({"kpsewhich", file}, scratch.path(), out.string());
+  const process_result result = run_program({"kpsewhich", file}, scratch.path(), out.string(), seconds);
   std::error_code ignored;
   std::string found = first_line(read_text(out));
   fs::remove(out, ignored);
@@ -186,8 +186,10 @@ std::string move_into_place(const fs::path& made, const std::string& target) {
 }
 
 std::string program_failure(const std::string& program, const process_result& result,
-                            const scratch_directory& scratch) {
+                            const scratch_directory& scratch, int seconds) {
   if (!result.started) return program + " could not be run";
+  if (result.timed_out)
+    return program + " ran longer than " + std::to_string(seconds) + " seconds and was stopped";
   std::string text = read_text(scratch.log());
   std::string last_error;
   std::istringstream lines(text);
@@ -213,16 +215,16 @@ make_outcome place(const fs::path& made, const make_request& request) {
 
 make_outcome make_with_metafont(const make_request& request, const make_settings& settings,
                                 const scratch_directory& scratch) {
-  const process_result mf =
-      run_program({"mf", mf_command(settings, request.name, request.mag)}, scratch.path(), scratch.log());
-  const std::optional<fs::path> gf = made_gf_file(scratch, request.name);
-  if (!gf) return failed(program_failure("mf", mf, scratch));
+  const process_result mf = run_program({"mf", mf_command(settings, request.name, request.mag)},
+                                        scratch.path(), scratch.log(), settings.program_seconds);
+  const std::optional<fs::path> gf = mf.timed_out ? std::nullopt : made_gf_file(scratch, request.name);
+  if (!gf) return failed(program_failure("mf", mf, scratch, settings.program_seconds));
   if (request.format == made_format::gf) return place(*gf, request);
   const fs::path pk = scratch.path() / (request.name + ".pk");
-  const process_result gftopk =
-      run_program({"gftopk", gf->string(), pk.string()}, scratch.path(), scratch.log());
+  const process_result gftopk = run_program({"gftopk", gf->string(), pk.string()}, scratch.path(),
+                                            scratch.log(), settings.program_seconds);
   if (gftopk.status != 0 || !pk_file_complete(read_file(pk)))
-    return failed(program_failure("gftopk", gftopk, scratch));
+    return failed(program_failure("gftopk", gftopk, scratch, settings.program_seconds));
   return place(pk, request);
 }
 
@@ -257,20 +259,20 @@ std::optional<map_entry> map_line(const std::string& map_text, const std::string
 
 // ps2pk takes whole dots per inch only; the nearest ones are those that name the font directory.
 make_outcome make_with_outline(const make_request& request, const font_dot_shape& dots,
-                               const map_entry& entry, const scratch_directory& scratch) {
-  const std::optional<std::string> outline = kpsewhich(scratch, entry.outline_file);
+                               const map_entry& entry, const scratch_directory& scratch, int seconds) {
+  const std::optional<std::string> outline = kpsewhich(scratch, entry.outline_file, seconds);
   if (!outline) return failed("the font map names " + entry.outline_file + ", which kpsewhich does not find");
   const auto across = static_cast<int>(std::lround(static_cast<double>(request.mag) / mag_per_dpi));
   std::vector<std::string> arguments = {"ps2pk", "-X" + std::to_string(across),
                                         "-Y" + std::to_string(vertical_resolution(dots, across))};
   if (!entry.encoding_file.empty()) {
-    const std::optional<std::string> encoding = kpsewhich(scratch, entry.encoding_file);
+    const std::optional<std::string> encoding = kpsewhich(scratch, entry.encoding_file, seconds);
     if (!encoding) return failed("kpsewhich does not find the encoding " + entry.encoding_file);
     arguments.push_back("-e" + *encoding);
   }
   // ps2pk looks for the metrics beside the outline, where TeX Live does not keep them.
   const std::string stem = fs::path(entry.outline_file).stem().string();
-  if (const std::optional<std::string> metrics = kpsewhich(scratch, stem + ".afm"))
+  if (const std::optional<std::string> metrics = kpsewhich(scratch, stem + ".afm", seconds))
     arguments.push_back("-a" + *metrics);
   if (entry.slant) arguments.push_back("-S" + std::to_string(*entry.slant));
   if (entry.extend) arguments.push_back("-E" + std::to_string(*entry.extend));
@@ -278,15 +280,16 @@ make_outcome make_with_outline(const make_request& request, const font_dot_shape
   const fs::path pk = scratch.path() / (request.name + ".pk");
   arguments.push_back(*outline);
   arguments.push_back(pk.string());
-  const process_result ps2pk = run_program(arguments, scratch.path(), scratch.log());
+  const process_result ps2pk = run_program(arguments, scratch.path(), scratch.log(), seconds);
   std::vector<std::uint8_t> made = read_file(pk);
-  if (ps2pk.status != 0 || !pk_file_complete(made)) return failed(program_failure("ps2pk", ps2pk, scratch));
+  if (ps2pk.status != 0 || !pk_file_complete(made))
+    return failed(program_failure("ps2pk", ps2pk, scratch, seconds));
   // ps2pk takes its checksum from the AFM file; TeX wrote the TFM file's into the DVI file, and a reader that
   // compares them must find the same.
   const std::size_t checksum_at = 3 + made[2] + pointer_bytes;
   for (std::size_t i = 0; i < pointer_bytes; ++i)
     made[checksum_at + i] = static_cast<std::uint8_t>(request.checksum >> (8 * (pointer_bytes - 1 - i)));
-  if (const std::optional<std::string> metrics = kpsewhich(scratch, request.name + ".tfm"))
+  if (const std::optional<std::string> metrics = kpsewhich(scratch, request.name + ".tfm", seconds))
     give_tfm_widths(made, read_file(*metrics));
   std::ofstream(pk, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(made.data()), static_cast<std::streamsize>(made.size()));
@@ -294,14 +297,14 @@ make_outcome make_with_outline(const make_request& request, const font_dot_shape
 }
 
 make_outcome make_from_font_map(const make_request& request, const font_dot_shape& dots,
-                                const scratch_directory& scratch) {
-  const std::optional<std::string> map = kpsewhich(scratch, "psfonts.map");
+                                const scratch_directory& scratch, int seconds) {
+  const std::optional<std::string> map = kpsewhich(scratch, "psfonts.map", seconds);
   const std::optional<map_entry> entry = map ? map_line(read_text(*map), request.name) : std::nullopt;
   if (entry) {
     if (request.format == made_format::gf) return failed("an outline font can be made as PK only");
-    return make_with_outline(request, dots, *entry, scratch);
+    return make_with_outline(request, dots, *entry, scratch, seconds);
   }
-  if (kpsewhich(scratch, request.name + ".vf"))
+  if (kpsewhich(scratch, request.name + ".vf", seconds))
     return make_outcome{false, true, "a virtual font: expand it with dvicopy (--expand-virtual)"};
   return failed("neither a METAFONT source nor an outline in the font map");
 }
@@ -388,8 +391,9 @@ make_outcome make_font(const make_request& request, const make_settings& setting
     return failed("refused: " + reason);
   const scratch_directory scratch;
   if (scratch.path().empty()) return failed("no temporary directory could be made");
-  if (kpsewhich(scratch, request.name + ".mf")) return make_with_metafont(request, settings, scratch);
-  return make_from_font_map(request, settings.dots, scratch);
+  if (kpsewhich(scratch, request.name + ".mf", settings.program_seconds))
+    return make_with_metafont(request, settings, scratch);
+  return make_from_font_map(request, settings.dots, scratch, settings.program_seconds);
 }
 
 }  // namespace ninepin::fontmaker

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "fontmaker/process_runner.h"
 
 #include "fonts/font_library.h"
 
@@ -27,6 +28,7 @@ struct make_settings {
   std::string mode_dpi = "600";  // the mode's own resolution across, which mag scales
   font_dot_shape dots;           // the printer's: the pixels made have their shape where they are checked
   bool aspect_replaced = false;  // the mode's own aspect ratio gives way to the dots'
+  int program_seconds = default_program_seconds;  // --program-seconds: how long mf, gftopk, ps2pk may run
 };
 
 struct make_outcome {

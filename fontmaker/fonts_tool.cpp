@@ -47,7 +47,9 @@ struct tally {
 
 std::string usage_text(const std::string& program) {
   return "Usage: " + program +
-         " [--make] [--mode NAME] [--mode-dpi DPI] [--expand-virtual] [ninepin's switches] dvifile(s)\n"
+         " [--make] [--mode NAME] [--mode-dpi DPI] [--program-seconds N] [--expand-virtual] [ninepin's "
+         "switches] "
+         "dvifile(s)\n"
          "Lists the font files that ninepin reads for the DVI files, with the magnification and\n"
          "resolution of each font, the names ninepin tries first, the files it refuses as made for other\n"
          "dots and the file it would take, or \"missing\".\n"
@@ -56,6 +58,9 @@ std::string usage_text(const std::string& program) {
          "  --mode NAME       the METAFONT mode (ljfour), scaled to the resolution and, but for -g60x72,\n"
          "                    given the aspect ratio of the printer's dots\n"
          "  --mode-dpi DPI    the resolution of that mode (600)\n"
+         "  --program-seconds N  the longest mf, gftopk, ps2pk, kpsewhich or dvicopy may run (300); one "
+         "that\n"
+         "                    runs longer is stopped, and its font is not made\n"
          "  --expand-virtual  run dvicopy to replace virtual fonts by real ones in <name>-real.dvi\n"
          "  --help, --version\n"
          "ninepin's switches -g, -m, -e, -f, -p and -d8/-d16 count as they do for ninepin.\n"
@@ -70,6 +75,7 @@ void read_options(const std::vector<std::string>& words, run_settings& settings,
   const device_description& device = select_device(settings, words);
   options.dots = painted_dot_shape(device);
   bool mode_named = false;
+  std::string program_seconds = std::to_string(default_program_seconds);
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
     auto value = [&](const std::string& name, std::string& setting) {
@@ -93,6 +99,8 @@ void read_options(const std::vector<std::string>& words, run_settings& settings,
       mode_named = true;
     else if (value("--mode-dpi", options.making.mode_dpi))
       continue;
+    else if (value("--program-seconds", program_seconds))
+      continue;
     else if (word.starts_with("--"))
       throw switch_refusal{{}, format_text("%s is not a legal switch", word.c_str())};
     else if (word.starts_with("-"))
@@ -103,6 +111,12 @@ void read_options(const std::vector<std::string>& words, run_settings& settings,
   const std::string& dpi = options.making.mode_dpi;
   if (dpi.empty() || dpi.find_first_not_of("0123456789.") != std::string::npos)
     throw switch_refusal{{}, format_text("--mode-dpi wants a resolution, not [%s]", dpi.c_str())};
+  if (program_seconds.empty() || program_seconds.size() > 6 ||
+      program_seconds.find_first_not_of("0123456789") != std::string::npos || std::stoi(program_seconds) < 1)
+    throw switch_refusal{
+        {},
+        format_text("--program-seconds wants a whole number of seconds, not [%s]", program_seconds.c_str())};
+  options.making.program_seconds = std::stoi(program_seconds);
   options.making = settings_for_dots(options.making, mode_named, options.dots);
   if (mode_named && !refused_name_reason(options.making.mode).empty())
     throw switch_refusal{{}, format_text("--mode wants a mode name, not [%s]", options.making.mode.c_str())};
@@ -243,11 +257,11 @@ bool temporary_directory_available(run_context& run, const std::string& program)
 }
 
 // dvicopy writes a copy with the virtual fonts replaced by the real fonts they are made of.
-std::optional<std::string> expand_virtual_fonts(run_context& run, const std::string& dvi_file) {
+std::optional<std::string> expand_virtual_fonts(run_context& run, const std::string& dvi_file, int seconds) {
   const std::string expanded = stem_of(dvi_file) + "-real.dvi";
   run.console.error_text(format_text("dvicopy %s %s\n", dvi_file.c_str(), expanded.c_str()));
-  const process_result result =
-      run_program({"dvicopy", system_file_name(dvi_file), system_file_name(expanded)}, ".", "/dev/null");
+  const process_result result = run_program(
+      {"dvicopy", system_file_name(dvi_file), system_file_name(expanded)}, ".", "/dev/null", seconds);
   if (result.status == 0) {
     run.console.error_text(
         format_text("print %s with ninepin, not %s\n", expanded.c_str(), dvi_file.c_str()));
@@ -299,7 +313,7 @@ int run_tool(const std::vector<std::string>& words, run_settings& settings, run_
     if (settings.substitution_file_name.empty())
       settings.substitution_file_name = stem_of(file) + settings.substitution_extension;
     if (options.expand_virtual) {
-      std::optional<std::string> expanded = expand_virtual_fonts(run, file);
+      std::optional<std::string> expanded = expand_virtual_fonts(run, file, options.making.program_seconds);
       if (!expanded) return 1;
       file = *expanded;
     }

@@ -1,11 +1,14 @@
 #include "fontmaker/process_runner.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 
@@ -34,9 +37,14 @@ sigset_t interruptions_and_children() {
 }
 
 [[noreturn]] void run_child(const std::vector<std::string>& arguments, const std::string& directory,
-                            const std::string& log_file) {
+                            const std::string& log_file, pid_t parent, int seconds) {
   // A group of its own, so that stopping it stops whatever it started too.
   setpgid(0, 0);
+  // Ended with the tool, whatever ends it, even if that was before the request was made; and held to its
+  // processor time, in case the tool can no longer stop it.
+  const rlimit processor{static_cast<rlim_t>(seconds) + 1, static_cast<rlim_t>(seconds) + 2};
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || setrlimit(RLIMIT_CPU, &processor) != 0)
+    _exit(not_found_status);
   const sigset_t held = interruptions_and_children();
   sigprocmask(SIG_UNBLOCK, &held, nullptr);
   std::vector<char*> argv;
@@ -113,18 +121,20 @@ class signal_mask_restorer {
 }  // namespace
 
 process_result run_program(const std::vector<std::string>& arguments, const std::string& directory,
-                           const std::string& log_file) {
+                           const std::string& log_file, int seconds) {
   process_result result;
   if (arguments.empty() || !program_installed(arguments[0])) return result;
   const sigset_t held = interruptions_and_children();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &held, &previous);
   const signal_mask_restorer restorer(previous);
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) return result;
-  if (child == 0) run_child(arguments, directory, log_file);
+  if (child == 0) run_child(arguments, directory, log_file, parent, seconds);
   setpgid(child, child);
   const std::timespec pause{0, pause_nanoseconds};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   int status = 0;
   child_state state = child_state::running;
   while ((state = poll_child(child, status)) == child_state::running) {
@@ -132,6 +142,12 @@ process_result run_program(const std::vector<std::string>& arguments, const std:
     if (signal == SIGINT || signal == SIGTERM) {
       stop_program(child);
       end_interrupted(signal);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      stop_program(child);
+      result.started = true;
+      result.timed_out = true;
+      return result;
     }
   }
   if (state == child_state::lost) return result;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -84,7 +85,7 @@ class fake_texmf {
 
   // Starts the tool on doc.dvi with its fonts going to cache/; its output and messages go to files.
   pid_t start(const std::map<std::string, std::string>& env = {}, bool unprivileged = false,
-              const std::string& texfonts = "cache/") const {
+              const std::string& texfonts = "cache/", const std::vector<std::string>& switches = {}) const {
     const std::string out = (place_.dir / "out").string(), err = (place_.dir / "err").string();
     // The build may lie under a directory that only root can enter: an ordinary user runs a copy of the tool
     // from this test's own directory.
@@ -109,8 +110,13 @@ class fake_texmf {
     setenv("FAKE_LOG", log().c_str(), 1);
     for (const char* name : {"TEXFONTS", "FONTLIST", "XDG_CACHE_HOME", "HOME"}) unsetenv(name);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    const std::string fonts = "-eTEXFONTS=" + texfonts;
-    execl(program.c_str(), "ninepin-fonts", "--make", fonts.c_str(), "doc", static_cast<char*>(nullptr));
+    std::vector<std::string> words{"ninepin-fonts", "--make", "-eTEXFONTS=" + texfonts};
+    words.insert(words.end(), switches.begin(), switches.end());
+    words.push_back("doc");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
 
@@ -230,6 +236,70 @@ TEST_P(interrupted_making_test, StopsTheProgramAndRemovesItsDirectory) {
   EXPECT_TRUE(fs::is_empty(texmf.tmp()));
   EXPECT_NE(kill(mf, 0), 0) << "mf still runs";
   EXPECT_FALSE(fs::exists(texmf.dir() / "cache"));
+}
+
+// Whether the process is gone, or is only a zombie waiting for its new parent to reap it.
+bool process_ended(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string pid, name, state;
+  return !(stat >> pid >> name >> state) || state == "Z";
+}
+
+// The process id that the fake mf wrote, once it runs.
+pid_t running_mf(const fake_texmf& texmf) {
+  const fs::path pid_file = texmf.log().string() + ".mf-pid";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(fs::exists(pid_file) && partial_file_made(texmf.tmp())) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pid file written whole
+  return fs::exists(pid_file) ? std::stoi(file_text(pid_file)) : 0;
+}
+
+// A tool killed outright (SIGKILL, which it cannot see) takes the program it runs with it.
+TEST(hostile_environment, AProgramDiesWithTheToolKilledOutright) {
+  fake_texmf texmf;
+  texmf.write_dvi({"cmr10"});
+  const pid_t pid = texmf.start({{"FAKE_MF_SECONDS", "30"}});
+  const pid_t mf = running_mf(texmf);
+  ASSERT_GT(mf, 0) << "mf never ran";
+  kill(pid, SIGKILL);
+  EXPECT_EQ(texmf.finish(pid).status, 128 + SIGKILL);
+  bool ended = false;
+  for (int tries = 0; tries < 500 && !(ended = process_ended(mf)); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!ended) kill(mf, SIGKILL);
+  EXPECT_TRUE(ended) << "mf still runs";
+}
+
+// A program that runs past --program-seconds is stopped, its font is not made, and the tool goes on.
+TEST(hostile_environment, AProgramThatRunsTooLongIsStopped) {
+  fake_texmf texmf;
+  texmf.write_dvi({"cmr10"});
+  const auto started = std::chrono::steady_clock::now();
+  const tool_run r =
+      texmf.finish(texmf.start({{"FAKE_MF_SECONDS", "30"}}, false, "cache/", {"--program-seconds", "1"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("  failed: cmr10 at 120.6 dpi: mf ran longer than 1 seconds and was stopped\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::is_empty(texmf.tmp()));
+  const pid_t mf = std::stoi(file_text(texmf.log().string() + ".mf-pid"));
+  EXPECT_TRUE(process_ended(mf));
+}
+
+// The time given must be a whole number of seconds.
+TEST(hostile_environment, ProgramSecondsMustBeAWholeNumber) {
+  fake_texmf texmf;
+  texmf.write_dvi({"cmr10"});
+  for (const std::string value : {"0", "x", "1.5", "", "99999999"}) {
+    const tool_run r = texmf.finish(texmf.start({}, false, "cache/", {"--program-seconds=" + value}));
+    EXPECT_EQ(r.status, 1) << value;
+    EXPECT_NE(r.err.find("--program-seconds wants a whole number of seconds, not [" + value + "]"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, interrupted_making_test, ::testing::Values(SIGINT, SIGTERM),

@@ -156,7 +156,8 @@ TEST(mf_command, GivesThePixelsTheShapeOfThePrintersDots) {
 }
 
 bool metafont_installed() {
-  return missing_programs().empty() && run_program({"kpsewhich", "cmr10.mf"}, ".", "/dev/null").status == 0;
+  return missing_programs().empty() &&
+         run_program({"kpsewhich", "cmr10.mf"}, ".", "/dev/null", default_program_seconds).status == 0;
 }
 
 // A PK or GF file after its preamble comment, which names the day it was made.
@@ -235,7 +236,8 @@ bool programs_installed(std::initializer_list<const char*> programs) {
 std::optional<std::pair<double, double>> resolution_read_by_oracle(const fs::path& font,
                                                                    const fs::path& log) {
   const bool pk = font.extension() == ".pk";
-  run_program({pk ? "pktype" : "gftype", font.string()}, log.parent_path().string(), log.string());
+  run_program({pk ? "pktype" : "gftype", font.string()}, log.parent_path().string(), log.string(),
+              default_program_seconds);
   const std::string text = file_text(log);
   fs::remove(log);
   const std::regex pk_line(R"(Resolution: horizontal = (\d+)  vertical = (\d+))");
@@ -359,7 +361,7 @@ TEST(fonts_tool, ReplacesAFileMadeForOtherDots) {
 // The outlines of the font map are rendered at the two resolutions of the dots.
 TEST(make_font, RendersOutlinesForThePrintersDots) {
   if (!programs_installed({"ps2pk", "kpsewhich", "pktype"}) ||
-      run_program({"kpsewhich", "lmr10.pfb"}, ".", "/dev/null").status != 0)
+      run_program({"kpsewhich", "lmr10.pfb"}, ".", "/dev/null", default_program_seconds).status != 0)
     GTEST_SKIP() << "ps2pk, kpsewhich, pktype or the Latin Modern outlines are not installed";
   for (const device_description* device : epson_9pin_devices) {
     scratch place;
@@ -431,7 +433,7 @@ TEST(fonts_tool, ListsEachVirtualFontWithTheFontsItIsMadeOf) {
 // between, from VF files the tool copied and fonts it made.
 TEST(fonts_tool, MakesWhatAVirtualFontDocumentNeedsAndNinepinPrintsIt) {
   if (!programs_installed({"ps2pk", "kpsewhich"}) ||
-      run_program({"kpsewhich", "ptmr7t.vf"}, ".", "/dev/null").status != 0)
+      run_program({"kpsewhich", "ptmr7t.vf"}, ".", "/dev/null", default_program_seconds).status != 0)
     GTEST_SKIP() << "ps2pk, kpsewhich or the PSNFSS fonts (texlive-fonts-recommended) are not installed";
   scratch place;
   fs::copy_file(fixtures / "vf-pages" / "psnfss.dvi", place.dir / "paper.dvi");
