@@ -58,6 +58,9 @@ struct run_settings {
   // --confine-figures: a figure is taken only by a name within the DVI file's directory or this one (no
   // absolute name, no ".."), as a print queue does with the documents of users it cannot tell apart.
   bool confine_figures = false;
+  // --print[=QUEUE]: after a run without a fatal error each printout is sent to the queue (empty: the
+  // default destination) as a raw job.
+  std::optional<std::string> print_queue;
   std::uint16_t debug_flags = 0;                           // -d#, bits above
   std::int32_t run_magnification = default_magnification;  // five times the resolution in dots per inch
   double x_offset_inches = 1.0;                            // -x

@@ -143,6 +143,21 @@ double offset_inches(std::string_view value) {
       false};
 }
 
+// A queue is named as CUPS names one: printable characters but for blanks, "/" and "#", and not a switch.
+void set_print_queue(run_settings& settings, std::string_view argument) {
+  const std::string_view queue = argument.substr(std::min(argument.size(), print_switch.size() + 1));
+  const bool named = argument.size() > print_switch.size();
+  const bool fit = std::all_of(queue.begin(), queue.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > ' ' && byte < 0x7f && c != '/' && c != '#';
+  });
+  if (named && (queue.empty() || queue.front() == '-' || !fit)) {
+    std::string whole(shown_name(argument));
+    refuse(format_text("Bad switch [%s]--expected --print or --print=QUEUE, a queue's name", whole.c_str()));
+  }
+  settings.print_queue = std::string(queue);
+}
+
 void set_paper(run_settings& settings, std::string_view argument) {
   paper_reading reading = read_paper_switch(argument.substr(2));
   std::string whole(argument);
@@ -274,6 +289,7 @@ std::string help_text(const run_context& run, const device_description& device) 
       "               A DIMENSION is a number and one of bp, cc, cm, dd, in, mm, pc, pt or sp",
       "--bidirectional Print both ways at every density (at 240 across the head prints one way by default)",
       "--confine-figures Take figures only by names within the DVI file's directory (no /name, no ..)",
+      "--print[=QUEUE] Send each printout to the print queue (default: the default destination) with lp",
       "--help         Show this text",
       "--version      Show the version",
   };
@@ -320,6 +336,10 @@ void apply_switch(run_settings& settings, run_context& run, const device_descrip
   }
   if (argument == confine_figures_switch) {
     settings.confine_figures = true;
+    return;
+  }
+  if (argument == print_switch || argument.starts_with(std::string(print_switch) + "=")) {
+    set_print_queue(settings, argument);
     return;
   }
   char letter =

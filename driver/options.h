@@ -35,6 +35,8 @@ void print_usage(run_context& run, const device_description& device);
 const device_description& select_device(run_settings& settings, const std::vector<std::string>& words);
 // The long switch that has the head print both ways at every density; spelled out whole, as --help is.
 inline constexpr std::string_view bidirectional_switch = "--bidirectional";
+// The long switch that sends each printout to a print queue: --print, or --print=QUEUE.
+inline constexpr std::string_view print_switch = "--print";
 // The long switch that takes figures only by names within the DVI file's directory.
 inline constexpr std::string_view confine_figures_switch = "--confine-figures";
 

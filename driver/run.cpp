@@ -18,6 +18,8 @@
 #include "fonts/font_library.h"
 #include "page/specials.h"
 #include "platform/console.h"
+#include "platform/stream.h"
+#include "platform/subprocess.h"
 #include "printer/device.h"
 #include "printer/epson.h"
 
@@ -209,12 +211,55 @@ std::vector<dvi_document> named_documents(const std::vector<std::string>& words,
   return documents;
 }
 
+// lp's answer, for a message: its lines run together, without the line ends.
+std::string lp_answer(const captured_output& answer) {
+  std::string text(answer.output.begin(), answer.output.end());
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  text.erase(text.find_last_not_of(' ') + 1);
+  return shown_name(text);
+}
+
+// Sends a printout to the queue as a raw job, through lp: its title the DVI file's name. A queue that lp does
+// not take, or no lp, ends the run.
+void submit_printout(run_context& run, const std::string& printout, const std::string& title) {
+  constexpr int lp_seconds = 60;
+  const std::string& queue = *run.settings.print_queue;
+  if (!run.settings.outside_programs)
+    report_fatal(run, "print():  The printout cannot be sent to a print queue: this run starts no outside "
+                      "program (lp)");
+  if (!program_installed("lp"))
+    report_fatal(run,
+                 "print():  The printout cannot be sent to a print queue: lp is not installed (on Debian: "
+                 "apt-get install cups-client)");
+  std::vector<std::string> arguments{"lp"};
+  if (!queue.empty()) arguments.insert(arguments.end(), {"-d", queue});
+  arguments.insert(arguments.end(), {"-o", "raw", "-t", title, "--", system_file_name(printout)});
+  const captured_output answer = run_captured(arguments, {lp_seconds, 65536, 0, true});
+  const std::string where =
+      queue.empty() ? "the default print queue" : "print queue [" + shown_name(queue) + "]";
+  if (!answer.started || answer.timed_out || answer.status != 0)
+    report_fatal(
+        run,
+        format_text("print():  Printout [%s] not sent to %s: %s", shown_name(printout).c_str(), where.c_str(),
+                    answer.timed_out ? "lp took longer than 60 seconds" : lp_answer(answer).c_str()));
+  if (!run.settings.quiet)
+    run.console.error_text(format_text("[Printout %s sent to %s: %s]\r\n", shown_name(printout).c_str(),
+                                       where.c_str(), lp_answer(answer).c_str()));
+}
+
 void translate_documents(run_context& run, font_library& fonts, const device_description& device,
                          const std::vector<dvi_document>& documents, byte_sink* printout) {
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
   printing_sink printer(run, fonts, device);
-  for (const dvi_document& document : documents)
-    translate_dvi_file(run, fonts, printer, document.name, document_io{document.bytes, printout});
+  std::vector<std::pair<std::string, std::string>> written;  // printout file, title
+  for (const dvi_document& document : documents) {
+    std::string file =
+        translate_dvi_file(run, fonts, printer, document.name, document_io{document.bytes, printout});
+    if (!file.empty()) written.emplace_back(std::move(file), document.name);
+  }
+  // Only a run that printed every document sends any of them.
+  if (!run.settings.print_queue) return;
+  for (const auto& [file, title] : written) submit_printout(run, file, title);
 }
 
 }  // namespace
@@ -223,8 +268,8 @@ print_resolution resolution_of(const device_description& device) {
   return {device.dots_per_inch_across, device.dots_per_inch_down, painted_dot_shape(device)};
 }
 
-void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,
-                        const document_io& io) {
+std::string translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer,
+                               std::string_view name, const document_io& io) {
   run.preferences = number_font_formats(run.settings.font_formats);
   const format_preferences& p = run.preferences;
   if (p.gf_preference < 0 && p.pk_preference < 0 && p.pxl_preference < 0)
@@ -255,6 +300,7 @@ void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& pr
   }
   report_missing_fonts(run, fonts, name);
   close_document(run, doc, fonts);
+  return io.printer == nullptr ? doc.output_file_name : std::string();
 }
 
 int translate(const translation_settings& settings, const std::vector<dvi_document>& documents,

@@ -18,8 +18,9 @@ int run_ninepin(int argc, char** argv);
 // What the document needs to know of the device: the units of its offsets and the shape of its dots.
 print_resolution resolution_of(const device_description& device);
 
-// Translates one DVI file named on the command line.
-void translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer, std::string_view name,
-                        const document_io& io);
+// Translates one DVI file named on the command line; gives the name of the printout file it wrote, empty
+// where the printout went to the caller's sink.
+std::string translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer,
+                               std::string_view name, const document_io& io);
 
 }  // namespace ninepin

@@ -130,7 +130,7 @@ child_limits limits_of_child(const capture_limits& limits) {
 
 // The child of a process that may run other threads does no more than a signal handler could before it
 // execs: its argument list and environment are made before the fork.
-[[noreturn]] void run_child(char* const* argv, char* const* envp, int output, pid_t parent,
+[[noreturn]] void run_child(char* const* argv, char* const* envp, int output, bool with_errors, pid_t parent,
                             const child_limits& limits) {
   // A group of its own, so that a limit ends whatever the program starts as well.
   setpgid(0, 0);
@@ -139,7 +139,7 @@ child_limits limits_of_child(const capture_limits& limits) {
   if (setrlimit(RLIMIT_CPU, &limits.processor) != 0) _exit(not_found_status);
   if (limits.limit_memory && setrlimit(RLIMIT_AS, &limits.memory) != 0) _exit(not_found_status);
   const int input = open("/dev/null", O_RDONLY);
-  const int error = open("/dev/null", O_WRONLY);
+  const int error = with_errors ? output : open("/dev/null", O_WRONLY);
   if (input < 0 || error < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
       dup2(error, STDERR_FILENO) < 0)
     _exit(not_found_status);
@@ -195,7 +195,7 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   }
   if (child == 0) {
     close(pipe_ends[0]);
-    run_child(argv.data(), envp.data(), pipe_ends[1], parent, held_to);
+    run_child(argv.data(), envp.data(), pipe_ends[1], limits.with_errors, parent, held_to);
   }
   close(pipe_ends[1]);
   setpgid(child, child);  // also here, so that the group exists before it could be signalled

@@ -15,6 +15,7 @@ struct capture_limits {
   int seconds = 20;                     // the program is ended when it runs longer
   std::size_t output_bytes = 1u << 26;  // ... or when it writes more than this
   std::size_t memory_bytes = 0;         // the most address space it may take; 0 for no limit of its own
+  bool with_errors = false;             // its standard error is taken with its output, not dropped
 };
 
 struct captured_output {

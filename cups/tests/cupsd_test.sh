@@ -45,9 +45,20 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 
 # ServerBin: CUPS's own programs, and the filter under test, which must be no one else's to write.
 mkdir -p "$dir/bin/filter" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/device" "$dir/ppd"
-for part in backend cgi-bin daemon notifier monitor; do
+for part in cgi-bin daemon notifier monitor; do
   [ -e "$cups_lib/$part" ] && ln -s "$cups_lib/$part" "$dir/bin/$part"
 done
+# A raw job runs no filter, and the file: device then receives nothing: a backend of the test's own copies the
+# job to the file its device URI names.
+mkdir "$dir/bin/backend"
+for program in "$cups_lib"/backend/*; do ln -s "$program" "$dir/bin/backend/"; done
+cat >"$dir/bin/backend/capture" <<'BACKEND'
+#!/bin/sh
+[ $# -eq 0 ] && { echo 'direct capture "Unknown" "Capture"'; exit 0; }
+out=${DEVICE_URI#capture:}
+if [ $# -ge 6 ]; then cat "$6" >"$out"; else cat >"$out"; fi
+BACKEND
+chmod 755 "$dir/bin/backend/capture"
 for program in "$cups_lib"/filter/*; do ln -s "$program" "$dir/bin/filter/"; done
 cp "$filter" "$dir/bin/filter/ninepin-cups"
 chmod 755 "$dir/bin/filter/ninepin-cups"
@@ -150,4 +161,22 @@ expected -g120x72 -sfanfold >"$dir/one"
 cat "$dir/one" "$dir/one" >"$dir/two"
 cmp -s "$device" "$dir/two" || fail "copies: two copies of ninepin -g120x72 -sfanfold expected"
 echo "ok: copies"
+# ninepin --print sends the printout it wrote, as the user who ran it, to a raw queue: the device receives
+# the printout byte for byte.
+lpadmin -p raw -E -v "capture:$dir/device/raw.out" || fail "lpadmin refused the raw queue"
+rm -rf "$dir/user" && mkdir "$dir/user" && cp "$dir/sample.dvi" "$dir/user/"
+(cd "$dir/user" && TEXFONTS="$dir/fonts/" "$ninepin" -q -l -g240x216 --print=raw sample) ||
+  fail "ninepin --print=raw failed"
+tries=0
+while lpstat -o raw 2>/dev/null | grep -q .; do
+  tries=$((tries + 1))
+  [ "$tries" -le 300 ] || fail "the job on raw did not finish"
+  sleep 0.1
+done
+cmp -s "$dir/device/raw.out" "$dir/user/sample.e72" || fail "--print: the device did not receive the printout"
+echo "ok: --print"
+(cd "$dir/user" && TEXFONTS="$dir/fonts/" "$ninepin" -q -l --print=nosuch sample 2>"$dir/err") &&
+  fail "--print=nosuch succeeded"
+grep -q 'not sent to print queue \[nosuch\]' "$dir/err" || fail "--print=nosuch: $(cat "$dir/err")"
+echo "ok: --print to no queue"
 echo "all jobs printed as ninepin prints them"
