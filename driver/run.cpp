@@ -225,8 +225,9 @@ void submit_printout(run_context& run, const std::string& printout, const std::s
   constexpr int lp_seconds = 60;
   const std::string& queue = *run.settings.print_queue;
   if (!run.settings.outside_programs)
-    report_fatal(run, "print():  The printout cannot be sent to a print queue: this run starts no outside "
-                      "program (lp)");
+    report_fatal(run,
+                 "print():  The printout cannot be sent to a print queue: this run starts no outside "
+                 "program (lp)");
   if (!program_installed("lp"))
     report_fatal(run,
                  "print():  The printout cannot be sent to a print queue: lp is not installed (on Debian: "
