@@ -126,6 +126,20 @@ run bad-page-ranges 1 1 user title 1 "page-ranges=1-x" "$work/sample.dvi"
 has_message bad-page-ranges "^ERROR: .*page-ranges=1-x"
 NINEPIN="$work/no-ninepin" run no-ninepin 1 1 user title 1 "" "$work/sample.dvi"
 has_message no-ninepin "^ERROR: .*cannot run $work/no-ninepin"
+# The progress that ends a line of pages a warning broke is not a warning.
+TEXFONTS=/nonexistent/ run broken-progress 0 1 user title 1 "" "$work/sample.dvi"
+has_message broken-progress '^INFO:  \[OK\]$'
+grep -q '^WARNING:  *\[OK\]' "$work/err" && fail "broken-progress: [OK] said as a warning: $(cat "$work/err")"
+
+# Installed under a prefix, the filter finds the ninepin installed beside it, with no NINEPIN and no ninepin
+# on PATH.
+mkdir -p "$work/prefix/lib/cups/filter" "$work/prefix/bin"
+cp "$filter" "$work/prefix/lib/cups/filter/ninepin-cups"
+cp "$ninepin" "$work/prefix/bin/ninepin"
+(unset NINEPIN; PATH=/usr/bin:/bin "$work/prefix/lib/cups/filter/ninepin-cups" 1 user title 1 "" "$work/sample.dvi" \
+  >"$work/out" 2>"$work/err") || fail "installed: the filter failed: $(cat "$work/err")"
+same_printout installed
+
 # The queue takes figures only from the job's own folder: ninepin is run with --confine-figures.
 cat >"$work/args-ninepin" <<ARGS
 #!/bin/sh

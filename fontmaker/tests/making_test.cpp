@@ -294,10 +294,12 @@ TEST_P(dots_making_test, MakesFontsThatNinepinTakesForTheDots) {
   for (const fs::path& file : files) {
     const auto resolution = resolution_read_by_oracle(file, place.dir / "oracle.log");
     ASSERT_TRUE(resolution) << file;
-    EXPECT_NEAR(resolution->second / resolution->first, wanted_ratio, 1e-4) << file;
     // The directory's name begins with the resolution across, rounded.
     constexpr double points_per_inch = 72.27, fixed_point_one = 65536.0;
     const double across = resolution->first / fixed_point_one * points_per_inch;
+    // METAFONT makes the proportion exactly; ps2pk (for a font TeX has only as an outline) takes whole dots
+    // per inch, so that the resolution down may be a dot per inch off.
+    EXPECT_NEAR(resolution->second / resolution->first, wanted_ratio, 1.0 / across) << file;
     EXPECT_EQ(std::lround(across), std::stol(file.parent_path().filename().string())) << file;
   }
 
