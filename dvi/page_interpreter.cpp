@@ -91,20 +91,22 @@ void pop_position(page_interpreter& interpreter) {
 }
 
 // The bytes of the \special are read one at a time; a length that runs past the end of the file stops there.
+// One longer than the limit is said to be cut, unless it is of a kind that is passed over whatever it holds
+// (hyperref's and dvips's headers run to a thousand characters).
 void read_special(page_interpreter& interpreter, int command) {
   std::uint32_t k = unsigned_parameter(interpreter, command, dvi_xxx1);
-  if (k > special_capacity)
-    report_warning(
-        interpreter.run,
-        format_text("prtpage():  \\special{} string of %ld characters longer than DVI driver limit of "
-                    "%d -- truncated.",
-                    static_cast<long>(k), special_capacity));
   std::string kept;
   for (std::uint32_t i = 0; i < k; ++i) {
     int byte = read_byte(file(interpreter));
     if (byte == end_of_file) break;
     if (i < special_capacity) kept.push_back(static_cast<char>(byte));
   }
+  if (k > special_capacity && parse_special(kept).kind != special_kind::accepted)
+    report_warning(
+        interpreter.run,
+        format_text("prtpage():  \\special{} string of %ld characters longer than DVI driver limit of "
+                    "%d -- truncated.",
+                    static_cast<long>(k), special_capacity));
   carry_out_special(interpreter, kept);
 }
 

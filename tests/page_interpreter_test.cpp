@@ -149,6 +149,21 @@ TEST(page_interpreter, SpecialsAreReportedAndLongOnesCut) {
   EXPECT_EQ(run.output, blank_page);
 }
 
+// The kinds that are passed over whatever they hold are passed over at any length: hyperref's header special
+// runs to a thousand characters.
+TEST(page_interpreter, LongSpecialsOfTheSilentKindsAreNotSaidToBeCut) {
+  dvi_builder b;
+  b.bop(page_one)
+      .special("!" + std::string(990, 'h'), 2)
+      .special("header=" + std::string(600, 'p'), 2)
+      .special("ps:SDict begin" + std::string(600, ' '), 2)
+      .eop();
+  dvi_run run = run_on_dvi(b.finish());
+  EXPECT_EQ(run.result.status, 0);
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_EQ(run.output, blank_page);
+}
+
 TEST(page_interpreter, SpecialLongerThanTheFileStopsAtItsEnd) {
   dvi_builder b;
   b.bop(page_one).op(242).u(4, 0xfffffff0u).text("xyz");
