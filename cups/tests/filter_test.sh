@@ -57,6 +57,7 @@ same_printout defaults
 has_message defaults '^INFO: \[1'
 run options 0 7 user title 1 "Resolution=240x216dpi PageSize=A4 job-uuid=urn:uuid:1 number-up=1" "$work/sample.dvi"
 same_printout options -g240x216 -sa4
+has_message options '^INFO: ninepin-cups: ninepin -l --confine-figures -g240x216 -sa4 job.dvi$'
 run direction 0 7 user title 1 "Resolution=240x216dpi Direction=Bidirectional" "$work/sample.dvi"
 same_printout direction -g240x216 --bidirectional
 run standard-direction 0 7 user title 1 "Resolution=240x216dpi Direction=Standard" "$work/sample.dvi"
