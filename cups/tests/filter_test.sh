@@ -127,6 +127,13 @@ run bad-page-ranges 1 1 user title 1 "page-ranges=1-x" "$work/sample.dvi"
 has_message bad-page-ranges "^ERROR: .*page-ranges=1-x"
 NINEPIN="$work/no-ninepin" run no-ninepin 1 1 user title 1 "" "$work/sample.dvi"
 has_message no-ninepin "^ERROR: .*cannot run $work/no-ninepin"
+# The fonts that are missing are made by a command that names the user's file (the job's title), not the
+# filter's own copy of it.
+TEXFONTS=/nonexistent/ run missing-fonts 0 1 user paper.dvi 1 "" "$work/sample.dvi"
+has_message missing-fonts '^WARNING: 7 fonts are missing: ninepin-fonts --make paper.dvi makes them$'
+TEXFONTS=/nonexistent/ run missing-fonts-title 0 1 user 'my paper' 1 "" "$work/sample.dvi"
+has_message missing-fonts-title '^WARNING: 7 fonts are missing: ninepin-fonts --make my paper.dvi makes them$'
+
 # The progress that ends a line of pages a warning broke is not a warning.
 TEXFONTS=/nonexistent/ run broken-progress 0 1 user title 1 "" "$work/sample.dvi"
 has_message broken-progress '^INFO:  \[OK\]$'
