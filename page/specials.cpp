@@ -171,7 +171,16 @@ parsed_special colour(std::string_view text) {
   return s;
 }
 
+// xcolor's \nopagecolor writes "background" with dvips's PostScript that draws no background: the paper's own
+// white.
+constexpr std::string_view no_background = "\"newpath clip";
+
 parsed_special background(std::string_view text) {
+  if (trimmed(text.substr(10)) == no_background) {
+    parsed_special s = of_kind(special_kind::background, "background");
+    s.grey = white;
+    return s;
+  }
   const std::optional<grey_level> grey = parse_colour(text.substr(10));
   if (!grey) return broken("background", "the colour is of no model this driver knows");
   parsed_special s = of_kind(special_kind::background, "background");

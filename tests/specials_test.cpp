@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "dvi_builder.h"
 #include "dvi_run_support.h"
 #include "page/colour.h"
 #include "page/shading.h"
 #include "page/specials.h"
 #include "page_support.h"
+#include "view/escp_decoder.h"
 
 namespace ninepin {
 namespace {
@@ -85,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "the colour is of no model this driver knows"},
         parse_case{"color push Chartreuse", special_kind::broken, "color",
                    "the colour is of no model this driver knows"},
-        parse_case{"background \"newpath clip", special_kind::broken, "background",
+        parse_case{"background \"newpath nothing", special_kind::broken, "background",
                    "the colour is of no model this driver knows"},
         parse_case{"papersize=8.5in", special_kind::broken,
                    "papersize=", "the paper size is not two positive dimensions"},
@@ -280,6 +282,25 @@ TEST(specials_end_to_end, EachKindIsWarnedOnceAndCountedAtTheEnd) {
   EXPECT_EQ(run.result.status, 0);
   EXPECT_EQ(run.log, expected);
   EXPECT_EQ(run.result.err, "[Log file [t.err] created]\r\n" + expected);
+}
+
+// xcolor's \nopagecolor (background "newpath clip, as dvips.def writes it) ends the page colour silently,
+// from its page on.
+TEST(specials_end_to_end, NoPageColourEndsThePageColourSilently) {
+  EXPECT_EQ(parse_special("background \"newpath clip").kind, special_kind::background);
+  EXPECT_EQ(parse_special("background \"newpath clip").grey, white);
+  dvi_builder b;
+  b.bop({1}).special("background gray 0.5").eop();
+  b.bop({2}).special("background \"newpath clip").eop();
+  b.bop({3}).eop();
+  const dvi_run run = run_on_dvi(b.finish());
+  EXPECT_EQ(run.result.status, 0);
+  EXPECT_EQ(run.result.err, "");
+  const ninepin_view::decode_result pages = ninepin_view::decode(run.output);
+  ASSERT_EQ(pages.pages.size(), 3u);
+  EXPECT_GT(pages.pages[0].ink_count(), 10000u);
+  EXPECT_EQ(pages.pages[1].ink_count(), 0u);
+  EXPECT_EQ(pages.pages[2].ink_count(), 0u);
 }
 
 TEST(specials_end_to_end, ColoursLastFromPageToPageAndTurnsEndWithTheirPage) {
