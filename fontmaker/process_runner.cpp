@@ -1,8 +1,6 @@
 #include "fontmaker/process_runner.h"
 
 #include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+
+#include "platform/process.h"
 
 namespace ninepin::fontmaker {
 
@@ -40,11 +40,7 @@ sigset_t interruptions_and_children() {
                             const std::string& log_file, pid_t parent, int seconds) {
   // A group of its own, so that stopping it stops whatever it started too.
   setpgid(0, 0);
-  // Ended with the tool, whatever ends it, even if that was before the request was made; and held to its
-  // processor time, in case the tool can no longer stop it.
-  const rlimit processor{static_cast<rlim_t>(seconds) + 1, static_cast<rlim_t>(seconds) + 2};
-  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || setrlimit(RLIMIT_CPU, &processor) != 0)
-    _exit(not_found_status);
+  if (!tie_child_to_parent(parent, seconds)) _exit(not_found_status);
   const sigset_t held = interruptions_and_children();
   sigprocmask(SIG_UNBLOCK, &held, nullptr);
   std::vector<char*> argv;

@@ -1,5 +1,10 @@
 #include "platform/process.h"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -47,6 +52,28 @@ std::string refused_name_reason(std::string_view name) {
       return "a font name with " + shown_character(c) +
              " in it, where only letters, digits and - _ . + are taken";
   return {};
+}
+
+std::optional<named_process> process_named_by(std::string_view name) {
+  constexpr std::size_t most_digits = 9;  // as many as a pid_t takes
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > most_digits) return std::nullopt;
+  pid_t process = 0;
+  for (const char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    process = process * 10 + (c - '0');
+  }
+  return named_process{process, name.substr(dash + 1)};
+}
+
+bool process_gone(pid_t process) {
+  return process > 0 && process != getpid() && kill(process, 0) != 0 && errno == ESRCH;
+}
+
+bool tie_child_to_parent(pid_t parent, int seconds) {
+  const rlimit processor{static_cast<rlim_t>(seconds) + 1, static_cast<rlim_t>(seconds) + 2};
+  return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent &&
+         setrlimit(RLIMIT_CPU, &processor) == 0;
 }
 
 }  // namespace ninepin

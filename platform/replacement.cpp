@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
+
+#include "platform/process.h"
 
 namespace ninepin {
 
@@ -40,17 +42,10 @@ pid_t temporary_owner(std::string_view entry, const std::string& base) {
   if (entry.size() <= prefix || entry[0] != '.' || entry.substr(1, base.size()) != base ||
       entry[base.size() + 1] != '.')
     return 0;
-  const std::string_view tail = entry.substr(prefix);
-  const std::size_t dash = tail.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size() || dash > 9) return 0;
-  pid_t owner = 0;
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    const char c = tail[i];
-    if (i == dash) continue;
-    if (c < '0' || c > '9') return 0;
-    if (i < dash) owner = owner * 10 + (c - '0');
-  }
-  return owner;
+  const std::optional<named_process> named = process_named_by(entry.substr(prefix));
+  if (!named || named->rest.empty() || named->rest.find_first_not_of("0123456789") != std::string_view::npos)
+    return 0;
+  return named->process;
 }
 
 // The temporaries of the target that runs now dead left in its directory: only the names this unit makes,
@@ -60,8 +55,7 @@ void remove_dead_runs_temporaries(const std::string& target) {
   DIR* directory = ::opendir(name.directory.empty() ? "." : name.directory.c_str());
   if (directory == nullptr) return;
   while (const dirent* entry = ::readdir(directory)) {
-    const pid_t owner = temporary_owner(entry->d_name, name.base);
-    if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    if (!process_gone(temporary_owner(entry->d_name, name.base))) continue;
     const std::string path = name.directory + entry->d_name;
     struct stat status {};
     if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
@@ -137,10 +131,7 @@ replacement open_replacement(const std::string& target_name, int& error_code) {
   remove_dead_runs_temporaries(target_name);
   replacement r{nullptr, {}, target_name};
   int fd = create_unnamed(target_name, r.unnamed);
-  if (fd >= 0)
-    r.temporary_name = temporary_beside(target_name, 0);
-  else
-    fd = create_temporary(target_name, r.temporary_name);
+  if (fd < 0) fd = create_temporary(target_name, r.temporary_name);
   if (fd < 0) return open_directly(target_name, error_code);
   if (exists) ::fchmod(fd, status.st_mode & 07777);
   r.file = ::fdopen(fd, "wb");
@@ -153,7 +144,7 @@ replacement open_replacement(const std::string& target_name, int& error_code) {
 }
 
 bool put_in_place(replacement& r, int& error_code) {
-  if (r.temporary_name.empty()) return true;
+  if (r.unnamed < 0 && r.temporary_name.empty()) return true;
   errno = 0;
   bool placed = r.unnamed < 0 || name_unnamed(r);
   close_unnamed(r);

@@ -13,9 +13,8 @@ namespace ninepin {
 
 struct replacement {
   std::FILE* file = nullptr;   // open for binary writing; null when the file cannot be written
-  std::string temporary_name;  // the name the bytes are under until put in place (or, for a file made
-                               // without a name, the name it is given on the way); empty when written
-                               // directly
+  std::string temporary_name;  // the name the bytes are under until put in place (a file made without a name
+                               // has one only on its way into place); empty when written directly
   std::string target_name;
   int unnamed = -1;  // a file made without a name: held open, so that it outlives `file`, until it is named
 };

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include <filesystem>
 #include <sstream>
 #include <system_error>
+
+#include "platform/process.h"
 
 namespace ninepin {
 
@@ -38,27 +39,22 @@ std::filesystem::path temporary_root() {
 
 constexpr std::string_view private_directory_prefix = "ninepin-run-";
 
+// mkdtemp's part of a private directory's name.
+constexpr std::size_t mkdtemp_characters = 6;
+
 // The process that made a private directory of this name, or 0 when the name is not one of theirs:
-// the prefix, the process in decimal digits, "-" and six characters of mkdtemp's.
+// the prefix, the process in decimal digits, "-" and mkdtemp's characters.
 pid_t private_directory_owner(std::string_view name) {
   if (!name.starts_with(private_directory_prefix)) return 0;
-  name.remove_prefix(private_directory_prefix.size());
-  const std::size_t dash = name.find('-');
-  if (dash == 0 || dash > 9 || dash == std::string_view::npos || name.size() != dash + 7) return 0;
-  pid_t owner = 0;
-  for (char c : name.substr(0, dash)) {
-    if (c < '0' || c > '9') return 0;
-    owner = owner * 10 + (c - '0');
-  }
-  return owner;
+  const std::optional<named_process> named = process_named_by(name.substr(private_directory_prefix.size()));
+  return named && named->rest.size() == mkdtemp_characters ? named->process : 0;
 }
 
 // The private directories of runs that died without removing them (a run killed outright cannot).
 void remove_dead_runs_directories(const std::filesystem::path& root) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
-    const pid_t owner = private_directory_owner(entry.path().filename().string());
-    if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    if (!process_gone(private_directory_owner(entry.path().filename().string()))) continue;
     std::error_code ignored;
     if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
       std::filesystem::remove_all(entry.path(), ignored);
@@ -114,32 +110,18 @@ std::vector<char*> as_pointers(const std::vector<std::string>& texts) {
   return pointers;
 }
 
-// What the child is held to: its processor time (a second past the wall-clock limit, in case the clock is
-// never looked at again) and its address space.
-struct child_limits {
-  rlimit processor;
-  rlimit memory;
-  bool limit_memory;
-};
-
-child_limits limits_of_child(const capture_limits& limits) {
-  const auto seconds = static_cast<rlim_t>(limits.seconds);
-  const auto memory = static_cast<rlim_t>(limits.memory_bytes);
-  return {{seconds + 1, seconds + 2}, {memory, memory}, limits.memory_bytes > 0};
-}
-
 // The child of a process that may run other threads does no more than a signal handler could before it
 // execs: its argument list and environment are made before the fork.
-[[noreturn]] void run_child(char* const* argv, char* const* envp, int output, bool with_errors, pid_t parent,
-                            const child_limits& limits) {
+[[noreturn]] void run_child(char* const* argv, char* const* envp, int output, pid_t parent,
+                            const capture_limits& limits) {
   // A group of its own, so that a limit ends whatever the program starts as well.
   setpgid(0, 0);
-  // Ended with this process, whatever ends it, even if that was before the request was made.
-  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(not_found_status);
-  if (setrlimit(RLIMIT_CPU, &limits.processor) != 0) _exit(not_found_status);
-  if (limits.limit_memory && setrlimit(RLIMIT_AS, &limits.memory) != 0) _exit(not_found_status);
+  const rlimit memory{static_cast<rlim_t>(limits.memory_bytes), static_cast<rlim_t>(limits.memory_bytes)};
+  if (!tie_child_to_parent(parent, limits.seconds) ||
+      (limits.memory_bytes > 0 && setrlimit(RLIMIT_AS, &memory) != 0))
+    _exit(not_found_status);
   const int input = open("/dev/null", O_RDONLY);
-  const int error = with_errors ? output : open("/dev/null", O_WRONLY);
+  const int error = limits.with_errors ? output : open("/dev/null", O_WRONLY);
   if (input < 0 || error < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
       dup2(error, STDERR_FILENO) < 0)
     _exit(not_found_status);
@@ -183,7 +165,6 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   const std::vector<char*> argv = as_pointers(arguments);
   const std::vector<std::string> environment = child_environment(scratch.path());
   const std::vector<char*> envp = as_pointers(environment);
-  const child_limits held_to = limits_of_child(limits);
   const pid_t parent = getpid();
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return result;
@@ -195,7 +176,7 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   }
   if (child == 0) {
     close(pipe_ends[0]);
-    run_child(argv.data(), envp.data(), pipe_ends[1], limits.with_errors, parent, held_to);
+    run_child(argv.data(), envp.data(), pipe_ends[1], parent, limits);
   }
   close(pipe_ends[1]);
   setpgid(child, child);  // also here, so that the group exists before it could be signalled
