@@ -26,6 +26,7 @@
 #include "platform/subprocess.h"
 #include "printer/device.h"
 #include "printer/figures.h"
+#include "process_support.h"
 #include "test_support.h"
 
 namespace ninepin {
@@ -393,13 +394,6 @@ TEST(run_captured, HoldsTheProgramToItsProcessorTimeAndMemory) {
   EXPECT_EQ(std::string(unlimited.output.begin(), unlimited.output.end()), "unlimited\n");
 }
 
-// Whether the process is gone, or is only a zombie waiting for its new parent to reap it.
-bool process_ended(pid_t process) {
-  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-  std::string pid, name, state;
-  return !(stat >> pid >> name >> state) || state == "Z";
-}
-
 // A program started for a process that is killed outright (SIGKILL, which no handler sees) dies with it.
 TEST(run_captured, TheProgramDiesWithTheProcessThatStartedIt) {
   temp_dir dir;
@@ -414,18 +408,11 @@ TEST(run_captured, TheProgramDiesWithTheProcessThatStartedIt) {
     _exit(0);
   }
   pid_t sleeper = 0;
-  for (int tries = 0; tries < 500 && sleeper == 0; ++tries) {
-    std::ifstream in(pid_file);
-    if (!(in >> sleeper)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  within_seconds(5, [&] { return static_cast<bool>(std::ifstream(pid_file) >> sleeper); });
   kill(starter, SIGKILL);
   waitpid(starter, nullptr, 0);
   ASSERT_GT(sleeper, 0);
-  bool ended = false;
-  for (int tries = 0; tries < 500 && !ended; ++tries) {
-    ended = process_ended(sleeper);
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool ended = within_seconds(5, [&] { return process_ended(sleeper); });
   if (!ended) kill(sleeper, SIGKILL);
   EXPECT_TRUE(ended);
 }
@@ -503,15 +490,6 @@ std::vector<pid_t> children_named(pid_t parent, const std::string& name) {
       found.push_back(std::stoi(pid));
   }
   return found;
-}
-
-template <typename Condition>
-bool within_seconds(int seconds, Condition condition) {
-  for (int tries = 0; tries < seconds * 100; ++tries) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
 }
 
 // Starts ninepin on doc.dvi in the directory, its temporary directory `tmp` there.

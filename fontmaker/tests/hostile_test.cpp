@@ -18,9 +18,13 @@
 
 #include "fontmaker/tests/support.h"
 #include "tests/dvi_builder.h"
+#include "tests/process_support.h"
 
 namespace ninepin::fontmaker::testing {
 namespace {
+
+using ninepin::testing::process_ended;
+using ninepin::testing::within_seconds;
 
 using ninepin::testing::dvi_builder;
 using ninepin::testing::font_def;
@@ -238,13 +242,6 @@ TEST_P(interrupted_making_test, StopsTheProgramAndRemovesItsDirectory) {
   EXPECT_FALSE(fs::exists(texmf.dir() / "cache"));
 }
 
-// Whether the process is gone, or is only a zombie waiting for its new parent to reap it.
-bool process_ended(pid_t process) {
-  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-  std::string pid, name, state;
-  return !(stat >> pid >> name >> state) || state == "Z";
-}
-
 // The process id that the fake mf wrote, once it runs.
 pid_t running_mf(const fake_texmf& texmf) {
   const fs::path pid_file = texmf.log().string() + ".mf-pid";
@@ -265,9 +262,7 @@ TEST(hostile_environment, AProgramDiesWithTheToolKilledOutright) {
   ASSERT_GT(mf, 0) << "mf never ran";
   kill(pid, SIGKILL);
   EXPECT_EQ(texmf.finish(pid).status, 128 + SIGKILL);
-  bool ended = false;
-  for (int tries = 0; tries < 500 && !(ended = process_ended(mf)); ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool ended = within_seconds(5, [&] { return process_ended(mf); });
   if (!ended) kill(mf, SIGKILL);
   EXPECT_TRUE(ended) << "mf still runs";
 }
