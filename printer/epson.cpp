@@ -192,18 +192,18 @@ void split_alternate_columns(std::uint8_t* first, std::uint8_t* second) {
   }
 }
 
-// Whether every row of the pass lies outside the rows the page image may have inked.
-bool pass_is_outside_ink(const page_image& image, const pass_rows& rows) {
+// Whether every row of the pass whose top pin prints bitmap row `top_pin_row` lies outside the rows the page
+// image may have inked (rows below the image count as blank).
+bool pass_is_outside_ink(const device_description& device, const page_image& image, int top_pin_row) {
   if (!image.has_ink()) return true;
-  const auto row_index = [&](const std::uint32_t* row) { return (row - image.row(0)) / image.row_words; };
-  return row_index(rows.front()) < image.lowest_inked_row() ||
-         row_index(rows.back()) > image.highest_inked_row();
+  const int bottom_pin_row = top_pin_row - device.interleaved_passes * (pins_per_column_byte - 1);
+  return top_pin_row < image.lowest_inked_row() || bottom_pin_row > image.highest_inked_row();
 }
 
-// The column bytes and ink of one pass of rows that may hold ink in one line, or, where the head cannot fire
-// in adjacent columns, its even columns in the first line and its odd ones in the second. Every byte is
-// written, so the lines can be reused from pass to pass. Gives whether the pass has any ink.
-bool build_inked_pass(const page_image& image, const pass_rows& rows, std::span<pass_line> lines) {
+// The column bytes and ink of one pass in one line, or, where the head cannot fire in adjacent columns, its
+// even columns in the first line and its odd ones in the second. Every byte is written, so the lines can be
+// reused from pass to pass. Gives whether the pass has any ink.
+bool build_pass(const page_image& image, const pass_rows& rows, std::span<pass_line> lines) {
   // The ink of every word first, row after row, where the compiler can use vector registers.
   std::uint32_t* ink = lines[0].ink.data();
   const auto words = static_cast<std::size_t>(image.row_words);
@@ -233,12 +233,6 @@ bool build_inked_pass(const page_image& image, const pass_rows& rows, std::span<
   return any_ink != 0;
 }
 
-// The same for any rows of the image.
-bool build_pass(const page_image& image, const pass_rows& rows, std::span<pass_line> lines) {
-  if (pass_is_outside_ink(image, rows)) return false;
-  return build_inked_pass(image, rows, lines);
-}
-
 void append_feed(const device_description& device, int rows, page_bytes& out) {
   out.append(device.feed);
   out.append_repeated(static_cast<std::uint8_t>(rows), 1);
@@ -253,7 +247,9 @@ void append_band(const device_description& device, bool run_length_encoding, con
   bool printed = false;
   int fed = 0;
   for (int phase = 0; phase < device.interleaved_passes; ++phase) {
-    if (!build_pass(image, rows_of_pass(device, image, top, phase), lines)) continue;
+    if (pass_is_outside_ink(device, image, top - phase) ||
+        !build_pass(image, rows_of_pass(device, image, top, phase), lines))
+      continue;
     for (const pass_line& line : lines) {
       const int n = inked_length(line);
       if (n == 0) continue;
@@ -275,8 +271,8 @@ void append_band(const device_description& device, bool run_length_encoding, con
 
 // ---------------------------------------------------------------------------------------------------------
 // Passes put at their ink. The head is moved to each pass's first inked column and sweeps only to its last;
-// a blank run that costs more bytes than a new start is slewed over; a band starts at the first inked row
-// below the one before, with the white between them fed in one go.
+// a blank run a few columns longer than its lead is slewed over; a band starts at the first inked row below
+// the one before, with the white between them fed in one go.
 
 // The longest blank run, beyond the columns that lead from the head's place to the next dot, that a pass
 // sends as blank columns rather than slewing over it and starting again. Starting again costs 9 bytes (ESC $
@@ -374,22 +370,14 @@ pass_rows rows_of_floating_pass(const device_description& device, const page_ima
   return rows;
 }
 
-// Whether the rows of pass `phase` of the band at `top` lie outside the rows the page image may have inked.
-bool floating_pass_is_outside_ink(const device_description& device, const page_image& image, int top,
-                                  int phase) {
-  const int first = image.rows - 1 - (top + phase);
-  const int last = first - device.interleaved_passes * (pins_per_column_byte - 1);
-  return first < image.lowest_inked_row() || last > image.highest_inked_row();
-}
-
 // A band of the rows from `top`, written in one write: its passes with ink, each put at its ink, the paper
 // moved on to each.
 void append_floating_band(const device_description& device, const page_image& image, int top,
                           std::span<pass_line> lines, const std::uint32_t* blank_row, paper_place& place,
                           page_bytes& out) {
   for (int phase = 0; phase < device.interleaved_passes; ++phase) {
-    if (floating_pass_is_outside_ink(device, image, top, phase) ||
-        !build_inked_pass(image, rows_of_floating_pass(device, image, top, phase, blank_row), lines))
+    if (pass_is_outside_ink(device, image, image.rows - 1 - (top + phase)) ||
+        !build_pass(image, rows_of_floating_pass(device, image, top, phase, blank_row), lines))
       continue;
     for (const pass_line& line : lines) {
       const int n = inked_length(line);
