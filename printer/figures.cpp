@@ -308,22 +308,22 @@ std::optional<rendered_figure> figure_renderer::render(const special_event& even
   const std::string resolution = format_text("-r%.4fx%.4f", across, down);
   const std::string ps = prologue(rendered, figure, *box);
   const std::string key = *path + "\n" + ps + "\n" + resolution + format_text(" %dx%d", w, h);
-  auto known = pictures_.find(key);
-  if (known == pictures_.end()) {
-    keep(key, run_ghostscript(figure, *path, ps, resolution, w, h));
-    known = pictures_.find(key);
-  }
-  known->second.last_use = ++uses_;
-  if (!known->second.picture) return std::nullopt;
-  result.picture = known->second.picture;
+  const auto known = pictures_.find(key);
+  kept_rendering& kept = known != pictures_.end()
+                             ? known->second
+                             : keep(key, run_ghostscript(figure, *path, ps, resolution, w, h));
+  kept.last_use = ++uses_;
+  if (!kept.picture) return std::nullopt;
+  result.picture = kept.picture;
   return result;
 }
 
 // Keeps the rendering; past the budget of bytes, the renderings used longest ago go (the pages that show them
 // keep them until they are printed).
-void figure_renderer::keep(const std::string& key, std::optional<grey_picture> picture) {
+figure_renderer::kept_rendering& figure_renderer::keep(const std::string& key,
+                                                       std::optional<grey_picture> picture) {
   kept_rendering& kept = pictures_[key];
-  if (!picture) return;
+  if (!picture) return kept;
   kept_bytes_ += picture->levels.size();
   kept.picture = std::make_shared<const grey_picture>(std::move(*picture));
   kept.last_use = ++uses_;
@@ -337,6 +337,7 @@ void figure_renderer::keep(const std::string& key, std::optional<grey_picture> p
     kept_bytes_ -= oldest->second.picture->levels.size();
     pictures_.erase(oldest);
   }
+  return kept;
 }
 
 std::optional<int> figure_renderer::seconds_for_next_start() {
@@ -347,11 +348,15 @@ std::optional<int> figure_renderer::seconds_for_next_start() {
   }
   const double left = budget_.ghostscript_seconds - ghostscript_seconds_;
   if (left < 1) {
-    report_budget_spent(format_text("the run has spent %d seconds in Ghostscript, the most a run may",
-                                    budget_.ghostscript_seconds));
+    report_seconds_spent();
     return std::nullopt;
   }
   return std::min(limits_.seconds, static_cast<int>(left));
+}
+
+void figure_renderer::report_seconds_spent() {
+  report_budget_spent(format_text("the run has spent %d seconds in Ghostscript, the most a run may",
+                                  budget_.ghostscript_seconds));
 }
 
 void figure_renderer::report_budget_spent(const std::string& what) {
@@ -392,8 +397,7 @@ std::optional<grey_picture> figure_renderer::run_ghostscript(const figure_reques
                    {*seconds, static_cast<std::size_t>(width) * height + 4096, ghostscript_memory_bytes});
   ghostscript_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (run.timed_out && *seconds < limits_.seconds) {
-    report_budget_spent(format_text("the run has spent %d seconds in Ghostscript, the most a run may",
-                                    budget_.ghostscript_seconds));
+    report_seconds_spent();
     return std::nullopt;
   }
   if (run.timed_out) {

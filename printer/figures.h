@@ -89,7 +89,9 @@ class figure_renderer {
   // once.
   std::optional<int> seconds_for_next_start();
   void report_budget_spent(const std::string& what);
-  void keep(const std::string& key, std::optional<grey_picture> picture);
+  void report_seconds_spent();
+  // The rendering kept under the key: its picture, or none for a figure that could not be rendered.
+  kept_rendering& keep(const std::string& key, std::optional<grey_picture> picture);
   void warn(const figure_request& figure, const std::string& reason);
 
   run_context& run_;
