@@ -238,11 +238,11 @@ void submit_printout(run_context& run, const std::string& printout, const std::s
   const captured_output answer = run_captured(arguments, {lp_seconds, 65536, 0, true});
   const std::string where =
       queue.empty() ? "the default print queue" : "print queue [" + shown_name(queue) + "]";
+  const std::string why =
+      answer.timed_out ? format_text("lp took longer than %d seconds", lp_seconds) : lp_answer(answer);
   if (!answer.started || answer.timed_out || answer.status != 0)
-    report_fatal(
-        run,
-        format_text("print():  Printout [%s] not sent to %s: %s", shown_name(printout).c_str(), where.c_str(),
-                    answer.timed_out ? "lp took longer than 60 seconds" : lp_answer(answer).c_str()));
+    report_fatal(run, format_text("print():  Printout [%s] not sent to %s: %s", shown_name(printout).c_str(),
+                                  where.c_str(), why.c_str()));
   if (!run.settings.quiet)
     run.console.error_text(format_text("[Printout %s sent to %s: %s]\r\n", shown_name(printout).c_str(),
                                        where.c_str(), lp_answer(answer).c_str()));
