@@ -277,6 +277,10 @@ std::string totals_report(const report_totals& totals) {
 }
 
 std::string page_report(const view_page& page, bool square) {
+  return page_report(page, square, least_time_of(page));
+}
+
+std::string page_report(const view_page& page, bool square, const print_time& least) {
   std::ostringstream s;
   raster_size size = square ? square_size(page) : page_size(page);
   int dpi_x = square ? std::max(page.grid_x, page.grid_y) : page.grid_x;
@@ -299,7 +303,7 @@ std::string page_report(const view_page& page, bool square) {
   }
   s << "  text cells: " << page.text.size() << "\n";
   s << "  at the printer: " << time_text(page.time) << "\n";
-  s << "  least for the dots: " << time_text(least_time_of(page)) << "\n";
+  s << "  least for the dots: " << time_text(least) << "\n";
   s << "  commands:\n";
   for (const auto& [name, count] : page.commands) {
     std::string padded = name;
@@ -319,9 +323,13 @@ struct run_faults {
 
 // Writes or reports one selected page, and lets it go.
 void show_page(const view_page& page, const options& o, const std::string& where, std::ostream& out,
-               std::ostream& err, run_faults& faults) {
+               std::ostream& err, run_faults& faults, report_totals& totals) {
+  ++totals.pages;
+  totals.time += page.time;
   if (o.info) {
-    out << page_report(page, o.square);
+    const print_time least = least_time_of(page);
+    totals.least += least;
+    out << page_report(page, o.square, least);
     return;
   }
   raster_size size = o.square ? square_size(page) : page_size(page);
@@ -351,10 +359,7 @@ void show_pages(stream_decoder& decoder, const istream_source& source, const opt
     // A page that ends where reading failed may be cut short: it is not drawn.
     if (!page || source.failed()) break;
     if (!wanted) continue;
-    show_page(*page, o, where, out, err, faults);
-    ++totals.pages;
-    totals.time += page->time;
-    if (o.info) totals.least += least_time_of(*page);
+    show_page(*page, o, where, out, err, faults, totals);
   }
   if (o.info && totals.pages > 0) out << totals_report(totals);
 }

@@ -53,7 +53,8 @@ std::string usage_text();
 // The paper a page was printed on, by the form's length and whether its ink needs a wide carriage: a name
 // of ninepin's -s switch, or the form's length.
 std::string paper_name(const view_page& page);
-// The --info report of one page.
+// The --info report of one page, with the least its dots need as least_time_of gives it.
+std::string page_report(const view_page& page, bool square, const print_time& least);
 std::string page_report(const view_page& page, bool square);
 // The time and bytes of the pages reported, added up, and the least their dots need.
 struct report_totals {
