@@ -2,12 +2,15 @@
 # Prints a DVI file through a CUPS scheduler of the test's own (its own configuration and spool folders, a
 # file: device, a free port on 127.0.0.1) and compares what reached the device with ninepin's printout of
 # the same file with the same options. Skipped (status 77) where cupsd is not installed.
-#   cupsd_test.sh FILTER NINEPIN EXAMPLES_DIR CUPS_SOURCE_DIR
+#   cupsd_test.sh FILTER NINEPIN NINEPIN_FONTS EXAMPLES_DIR CUPS_SOURCE_DIR FIGURES_DVI ARTICLE_DVI_GZ
 set -u
 filter=$1
 ninepin=$2
-examples=$3
-source=$4
+font_maker=$3
+examples=$4
+source=$5
+figures=$6
+article=$7
 
 for tool in cupsd lpadmin lp lpstat; do
   if ! command -v "$tool" >/dev/null 2>&1 && [ ! -x "/usr/sbin/$tool" ]; then
@@ -64,9 +67,13 @@ cp "$filter" "$dir/bin/filter/ninepin-cups"
 chmod 755 "$dir/bin/filter/ninepin-cups"
 cp "$source/ninepin.types" "$dir/local.types"
 cp "$examples/sample.dvi" "$dir/sample.dvi"
-# The filter runs as lp, which may not reach into the build tree: ninepin and the fonts go beside it.
+cp "$figures" "$dir/figures.dvi"
+gunzip -c "$article" >"$dir/article.dvi"
+# The filter runs as lp, which may not reach into the build tree: ninepin and ninepin-fonts go beside it, as
+# an install puts them. The queue's own font folder holds the sample's fonts; it has no others.
 cp "$ninepin" "$dir/ninepin"
-cp -R "$examples/fonts" "$dir/fonts"
+cp "$font_maker" "$dir/ninepin-fonts"
+cp -R "$examples/fonts" "$dir/queue-fonts"
 ninepin=$dir/ninepin
 chmod -R a+rX "$dir"
 
@@ -76,6 +83,7 @@ if [ "$(id -u)" -eq 0 ]; then
   user_lines="User lp
 Group lp"
   chown lp "$dir/spool/tmp" "$dir/device"
+  chown -R lp "$dir/queue-fonts"
 fi
 cat >"$dir/cups-files.conf" <<CONF
 ServerRoot $dir
@@ -91,11 +99,13 @@ PageLog $dir/log/page_log
 FileDevice Yes
 $user_lines
 SetEnv NINEPIN $ninepin
-SetEnv TEXFONTS $dir/fonts/
+SetEnv NINEPIN_FONT_CACHE $dir/queue-fonts
 CONF
 cat >"$dir/cupsd.conf" <<CONF
 Listen 127.0.0.1:$port
 LogLevel debug
+# One log, however long: the test reads it whole.
+MaxLogSize 0
 DefaultAuthType None
 Browsing No
 <Location />
@@ -120,33 +130,40 @@ until lpstat -r 2>/dev/null | grep -q 'is running'; do
   sleep 0.1
 done
 
-# print NAME QUEUE-OPTIONS -- LP-OPTIONS: one job on a queue of its own, and the bytes its device received.
+# print_job LP-OPTION...: one job on a queue of its own, and the bytes its device received; the file is the
+# sample, or the one $job names.
 queue_count=0
+job=$dir/sample.dvi
 print_job() {
   queue_count=$((queue_count + 1))
   queue=ninepin$queue_count
   device="$dir/device/$queue.out"
   lpadmin -p "$queue" -E -v "file://$device" -P "$source/ninepin.ppd" || fail "lpadmin refused the queue"
-  lp -d "$queue" "$@" "$dir/sample.dvi" >/dev/null || fail "lp refused the job"
+  request=$(lp -d "$queue" "$@" "$job") || fail "lp refused the job"
+  # "request id is ninepin4-5 (1 file(s))": the scheduler's log names the job 5.
+  number=${request#*"$queue"-}
+  number=${number%% *}
   tries=0
-  while lpstat -o "$queue" 2>/dev/null | grep -q .; do
+  # A job whose filter failed stays listed, stopped.
+  while lpstat -o "$queue" 2>/dev/null | grep -q . &&
+    ! grep -q "\[Job $number\] Job stopped" "$dir/log/error_log"; do
     tries=$((tries + 1))
-    [ "$tries" -le 300 ] || fail "the job on $queue did not finish"
+    [ "$tries" -le 600 ] || fail "the job on $queue did not finish"
     sleep 0.1
   done
-  [ -f "$device" ] || fail "nothing reached the device of $queue"
 }
 
-# ninepin's own printout of the sample with these switches.
+# ninepin's own printout of the job's file with these switches, with the queue's fonts.
 expected() {
-  rm -rf "$dir/expected" && mkdir "$dir/expected" && cp "$dir/sample.dvi" "$dir/expected/" &&
-    (cd "$dir/expected" && TEXFONTS="$dir/fonts/" "$ninepin" -q -l "$@" sample.dvi) &&
-    cat "$dir/expected/sample.e72"
+  rm -rf "$dir/expected" && mkdir "$dir/expected" && cp "$job" "$dir/expected/job.dvi" &&
+    (cd "$dir/expected" && TEXFONTS="$dir/queue-fonts/" "$ninepin" -q -l "$@" job.dvi) &&
+    cat "$dir/expected/job.e72"
 }
 
 compare() {  # NAME SWITCH...
   name=$1
   shift
+  [ -f "$device" ] || fail "$name: nothing reached the device of $queue"
   expected "$@" >"$dir/want" || fail "$name: ninepin itself failed"
   cmp -s "$device" "$dir/want" || fail "$name: the device received $(wc -c <"$device") bytes, not ninepin $* ($(wc -c <"$dir/want") bytes)"
   echo "ok: $name"
@@ -165,7 +182,7 @@ echo "ok: copies"
 # the printout byte for byte.
 lpadmin -p raw -E -v "capture:$dir/device/raw.out" || fail "lpadmin refused the raw queue"
 rm -rf "$dir/user" && mkdir "$dir/user" && cp "$dir/sample.dvi" "$dir/user/"
-(cd "$dir/user" && TEXFONTS="$dir/fonts/" "$ninepin" -q -l -g240x216 --print=raw sample) ||
+(cd "$dir/user" && TEXFONTS="$dir/queue-fonts/" "$ninepin" -q -l -g240x216 --print=raw sample) ||
   fail "ninepin --print=raw failed"
 tries=0
 while lpstat -o raw 2>/dev/null | grep -q .; do
@@ -175,8 +192,42 @@ while lpstat -o raw 2>/dev/null | grep -q .; do
 done
 cmp -s "$dir/device/raw.out" "$dir/user/sample.e72" || fail "--print: the device did not receive the printout"
 echo "ok: --print"
-(cd "$dir/user" && TEXFONTS="$dir/fonts/" "$ninepin" -q -l --print=nosuch sample 2>"$dir/err") &&
+(cd "$dir/user" && TEXFONTS="$dir/queue-fonts/" "$ninepin" -q -l --print=nosuch sample 2>"$dir/err") &&
   fail "--print=nosuch succeeded"
 grep -q 'not sent to print queue \[nosuch\]' "$dir/err" || fail "--print=nosuch: $(cat "$dir/err")"
 echo "ok: --print to no queue"
+# Progress is never filed as a warning.
+grep -E '^W .*(\[OK\]|\[[0-9]+\{)' "$dir/log/error_log" && fail "progress filed as a warning"
+echo "ok: progress as INFO"
+
+# The scheduler's page log counts the pages the filter said it printed, with their copies.
+grep -q '^ninepin1 .* total 1 ' "$dir/log/page_log" || fail "page_log: the sample's one page not counted"
+grep -q '^ninepin3 .* total 2 ' "$dir/log/page_log" || fail "page_log: two copies of the sample not counted"
+echo "ok: page_log"
+
+# A figure the queue cannot find stops the job with an ERROR: naming it; nothing reaches the printer.
+job=$dir/figures.dvi
+print_job -o Resolution=240x216dpi
+[ -s "$device" ] && fail "missing figure: the job printed"
+grep -q 'E .*the figures plot.eps, logo.eps cannot be printed through the queue' "$dir/log/error_log" ||
+  fail "missing figure: no ERROR naming the figures"
+echo "ok: missing figure"
+
+# A queue with no font set-up makes the fonts a LaTeX document needs, once, and prints it as ninepin does
+# with them; the next job finds them made.
+if command -v mf >/dev/null && command -v gftopk >/dev/null && kpsewhich cmr10.mf >/dev/null 2>&1; then
+  job=$dir/article.dvi
+  # The queue keeps no fonts for 120x72 dots, the density this job asks for.
+  rm -rf "$dir/queue-fonts/120x72"
+  print_job -o Resolution=120x72dpi
+  compare made-fonts -g120x72
+  grep -q "^$queue .* total 10 " "$dir/log/page_log" || fail "made-fonts: page_log does not count ten pages"
+  print_job -o Resolution=120x72dpi -o page-ranges=2-3
+  compare fonts-already-made -g120x72 -o2:3
+  [ "$(grep -c '\] ninepin-cups: making the fonts article.dvi needs' "$dir/log/error_log")" -eq 1 ] ||
+    fail "fonts-already-made: the fonts were not made exactly once"
+  echo "ok: fonts made once"
+else
+  echo "skipped: the queue making its fonts (mf, gftopk or the METAFONT sources are not installed)"
+fi
 echo "all jobs printed as ninepin prints them"

@@ -2,14 +2,19 @@
 # The filter's arguments, input and options, without CUPS: each case runs the filter as CUPS would and
 # compares its standard output with ninepin's printout of the same file with the same switches, its status
 # with the one CUPS expects, and its messages with the lines CUPS reads.
-#   filter_test.sh FILTER NINEPIN EXAMPLES_DIR
+#   filter_test.sh FILTER NINEPIN NINEPIN_FONTS EXAMPLES_DIR FIGURES_DVI ARTICLE_DVI_GZ CMAKE BUILD_DIR
 set -u
 filter=$1
 ninepin=$2
-examples=$3
+font_maker=$3
+examples=$4
+figures=$5
+article=$6
+cmake=$7
+build=$8
 work=$(mktemp -d "${TMPDIR:-/tmp}/ninepin-cups-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-export NINEPIN="$ninepin" TEXFONTS="$examples/fonts/" TMPDIR="$work/tmp"
+export NINEPIN="$ninepin" NINEPIN_FONTS="$font_maker" TEXFONTS="$examples/fonts/" TMPDIR="$work/tmp"
 mkdir "$TMPDIR"
 cp "$examples/sample.dvi" "$work/sample.dvi"
 failures=0
@@ -34,8 +39,8 @@ run() {
   status=$?
   [ "$status" -eq "$want" ] || fail "$name: status $status, expected $want; messages: $(cat "$work/err")"
   # Every message line is one that CUPS reads.
-  if grep -v -E '^(INFO|WARNING|ERROR): ' "$work/err" | grep -q .; then
-    fail "$name: a message line without INFO:, WARNING: or ERROR: in: $(cat "$work/err")"
+  if grep -v -E '^(INFO|WARNING|ERROR|PAGE): ' "$work/err" | grep -q .; then
+    fail "$name: a message line without INFO:, WARNING:, ERROR: or PAGE: in: $(cat "$work/err")"
   fi
 }
 
@@ -57,7 +62,7 @@ same_printout defaults
 has_message defaults '^INFO: \[1'
 run options 0 7 user title 1 "Resolution=240x216dpi PageSize=A4 job-uuid=urn:uuid:1 number-up=1" "$work/sample.dvi"
 same_printout options -g240x216 -sa4
-has_message options '^INFO: ninepin-cups: ninepin -l --confine-figures -g240x216 -sa4 job.dvi$'
+has_message options '^INFO: ninepin-cups: printing title.dvi: ninepin -l --confine-figures -g240x216 -sa4 job.dvi$'
 run direction 0 7 user title 1 "Resolution=240x216dpi Direction=Bidirectional" "$work/sample.dvi"
 same_printout direction -g240x216 --bidirectional
 run standard-direction 0 7 user title 1 "Resolution=240x216dpi Direction=Standard" "$work/sample.dvi"
@@ -127,26 +132,69 @@ run bad-page-ranges 1 1 user title 1 "page-ranges=1-x" "$work/sample.dvi"
 has_message bad-page-ranges "^ERROR: .*page-ranges=1-x"
 NINEPIN="$work/no-ninepin" run no-ninepin 1 1 user title 1 "" "$work/sample.dvi"
 has_message no-ninepin "^ERROR: .*cannot run $work/no-ninepin"
-# The fonts that are missing are made by a command that names the user's file (the job's title), not the
-# filter's own copy of it.
-TEXFONTS=/nonexistent/ run missing-fonts 0 1 user paper.dvi 1 "" "$work/sample.dvi"
+# Fonts that cannot be made (here: their folder would be inside a file) stop the job rather than print pages
+# without their text; the command that makes them names the user's file (the job's title), not the filter's
+# own copy of it.
+printf 'not a folder\n' >"$work/file"
+unmade="$work/file/fonts/"
+TEXFONTS=$unmade run missing-fonts 1 1 user paper.dvi 1 "" "$work/sample.dvi"
 has_message missing-fonts '^WARNING: 7 fonts are missing: ninepin-fonts --make paper.dvi makes them$'
-TEXFONTS=/nonexistent/ run missing-fonts-title 0 1 user 'my paper' 1 "" "$work/sample.dvi"
+has_message missing-fonts "^ERROR: ninepin-cups: the fonts cmbx10 \\[mag 723\\], .*, cmr10 \\[mag 603\\] are missing from $unmade and could not be made there: an administrator makes them with TEXFONTS=$unmade ninepin-fonts --make paper.dvi$"
+nothing_printed missing-fonts
+TEXFONTS=$unmade run missing-fonts-title 1 1 user 'my paper' 1 "" "$work/sample.dvi"
 has_message missing-fonts-title '^WARNING: 7 fonts are missing: ninepin-fonts --make my paper.dvi makes them$'
+has_message missing-fonts-title 'ninepin-fonts --make my paper.dvi$'
 
 # The progress that ends a line of pages a warning broke is not a warning.
-TEXFONTS=/nonexistent/ run broken-progress 0 1 user title 1 "" "$work/sample.dvi"
+TEXFONTS=$unmade run broken-progress 1 1 user title 1 "" "$work/sample.dvi"
 has_message broken-progress '^INFO:  \[OK\]$'
 grep -q '^WARNING:  *\[OK\]' "$work/err" && fail "broken-progress: [OK] said as a warning: $(cat "$work/err")"
 
-# Installed under a prefix, the filter finds the ninepin installed beside it, with no NINEPIN and no ninepin
-# on PATH.
-mkdir -p "$work/prefix/lib/cups/filter" "$work/prefix/bin"
-cp "$filter" "$work/prefix/lib/cups/filter/ninepin-cups"
-cp "$ninepin" "$work/prefix/bin/ninepin"
-(unset NINEPIN; PATH=/usr/bin:/bin "$work/prefix/lib/cups/filter/ninepin-cups" 1 user title 1 "" "$work/sample.dvi" \
-  >"$work/out" 2>"$work/err") || fail "installed: the filter failed: $(cat "$work/err")"
+# The scheduler counts the pages from a PAGE: line for each, with its copies.
+run page-lines 0 1 user title 3 "" "$work/sample.dvi"
+[ "$(grep '^PAGE: ' "$work/err")" = "PAGE: 1 3" ] || fail "page-lines: expected PAGE: 1 3 in: $(cat "$work/err")"
+gunzip -c "$article" >"$work/article.dvi"
+run page-ranges-lines 0 1 user title 1 "page-ranges=2-3,9" "$work/article.dvi"
+[ "$(grep '^PAGE: ' "$work/err" | tr '\n' ' ')" = "PAGE: 1 1 PAGE: 2 1 PAGE: 3 1 " ] ||
+  fail "page-ranges-lines: expected three PAGE: lines in: $(cat "$work/err")"
+
+# A figure the queue cannot find stops the job: the DVI file reached it alone.
+cp "$figures" "$work/figures.dvi"
+run missing-figure 1 1 user report.dvi 1 "Resolution=240x216dpi" "$work/figures.dvi"
+has_message missing-figure '^WARNING: special\(\):  Figure \[plot.eps\] left blank'
+has_message missing-figure '^ERROR: ninepin-cups: the figures plot.eps, logo.eps cannot be printed through the queue, which has the DVI file alone: print report.dvi with ninepin --print where its figures are$'
+nothing_printed missing-figure
+
+# Without TEXFONTS the queue keeps fonts of its own: the first job makes those it needs (METAFONT), under a
+# lock, and prints what ninepin prints with them; the next job finds them made.
+if command -v mf >/dev/null && command -v gftopk >/dev/null && kpsewhich cmr10.mf >/dev/null 2>&1; then
+  cache="$work/queue-fonts"
+  TEXFONTS= NINEPIN_FONT_CACHE=$cache run made-fonts 0 1 user article 1 "Resolution=120x72dpi" "$work/article.dvi"
+  has_message made-fonts '^INFO: ninepin-cups: making the fonts article.dvi needs in '"$cache"'/$'
+  has_message made-fonts '^INFO: ninepin-fonts: 6 made, 0 already there, 0 failed$'
+  grep -q '^WARNING: ' "$work/err" && fail "made-fonts: warned: $(cat "$work/err")"
+  [ "$(grep -c '^PAGE: ' "$work/err")" -eq 10 ] || fail "made-fonts: expected ten PAGE: lines in: $(cat "$work/err")"
+  rm -rf "$work/expected" && mkdir "$work/expected" && cp "$work/article.dvi" "$work/expected/" &&
+    (cd "$work/expected" && TEXFONTS="$cache/" "$ninepin" -q -l -g120x72 article.dvi 2>"$work/expected/err") ||
+    fail "made-fonts: ninepin failed"
+  [ -s "$work/expected/err" ] && fail "made-fonts: ninepin with the queue's fonts said: $(cat "$work/expected/err")"
+  cmp -s "$work/out" "$work/expected/article.e72" || fail "made-fonts: the filter's output differs from ninepin -g120x72"
+  TEXFONTS= NINEPIN_FONT_CACHE=$cache run fonts-already-made 0 1 user article 1 "Resolution=120x72dpi" "$work/article.dvi"
+  grep -q 'making the fonts' "$work/err" && fail "fonts-already-made: made fonts again: $(cat "$work/err")"
+  cmp -s "$work/out" "$work/expected/article.e72" || fail "fonts-already-made: the output differs"
+else
+  echo "skipped: the queue making its fonts (mf, gftopk or the METAFONT sources are not installed)"
+fi
+
+# Installed under a prefix chosen at install time, the filter finds the ninepin installed beside it, with no
+# NINEPIN and no ninepin on PATH, and the queue's font folder is made for it.
+DESTDIR="$work/staged" "$cmake" --install "$build" --prefix /opt/ninepin >"$work/install.log" 2>&1 ||
+  fail "installed: cmake --install failed: $(cat "$work/install.log")"
+installed="$work/staged/opt/ninepin"
+(unset NINEPIN NINEPIN_FONTS; PATH=/usr/bin:/bin "$installed/lib/cups/filter/ninepin-cups" 1 user title 1 "" \
+  "$work/sample.dvi" >"$work/out" 2>"$work/err") || fail "installed: the filter failed: $(cat "$work/err")"
 same_printout installed
+[ -d "$work/staged/var/cache/ninepin/fonts" ] || fail "installed: no folder for the queue's fonts"
 
 # The queue takes figures only from the job's own folder: ninepin is run with --confine-figures.
 cat >"$work/args-ninepin" <<ARGS
