@@ -36,6 +36,7 @@ struct printer_state {
   int64_t left_margin = 0;                      // 1/720 inch, where CR, LF and FF put the head
   int64_t form_length = default_form_length;    // 1/216 inch from one top of form to the next
   std::vector<int64_t> tab_stops;               // character columns from the left margin, ascending
+  int64_t unit_3600ths = 10;                    // ESC/P2's unit (ESC ( U), in which ESC ( C counts
 };
 
 std::vector<int64_t> default_tab_stops() {
@@ -47,6 +48,7 @@ std::vector<int64_t> default_tab_stops() {
 // Picks the coarsest grid on which every dot and cell edge of the page falls on a whole pixel, so that a page
 // printed in one density keeps one pixel per dot.
 void choose_grid(view_page& page) {
+  const int64_t pitch = page.head.pitch;
   int needed = 0;  // least common multiple of the densities used
   for (const dot_column& c : page.columns) needed = needed == 0 ? c.dpi : std::lcm(needed, c.dpi);
   if (needed == 0) needed = 60;
@@ -63,11 +65,12 @@ void choose_grid(view_page& page) {
       break;
     }
   }
-  bool on_pin_rows = std::all_of(page.columns.begin(), page.columns.end(),
-                                 [](const dot_column& c) { return c.y % pin_pitch == 0; }) &&
-                     std::all_of(page.text.begin(), page.text.end(),
-                                 [](const text_cell& t) { return t.y % pin_pitch == 0; });
-  page.grid_y = on_pin_rows ? 72 : 216;
+  bool on_pin_rows =
+      std::all_of(page.columns.begin(), page.columns.end(),
+                  [&](const dot_column& c) { return c.y % pitch == 0; }) &&
+      std::all_of(page.text.begin(), page.text.end(), [&](const text_cell& t) { return t.y % pitch == 0; });
+  const auto units_down = static_cast<int>(page.head.units_down);
+  page.grid_y = on_pin_rows ? units_down / static_cast<int>(pitch) : units_down;
 }
 
 auto dot_key(const dot& d) {
@@ -81,9 +84,10 @@ constexpr std::size_t read_chunk = 64 * 1024;
 
 class stream_decoder::parser {
  public:
-  parser(byte_source& source, bool one_way_printer)
+  parser(byte_source& source, bool one_way_printer, head_choice head)
       : source_(source), timer_(epson_9pin_draft, one_way_printer) {
     state_.tab_stops = default_tab_stops();
+    if (head != head_choice::from_stream) settle_head(head == head_choice::twenty_four_pin);
   }
 
   std::optional<view_page> next_page(page_content content) {
@@ -153,11 +157,13 @@ class stream_decoder::parser {
         state_.x = state_.left_margin;
         return;
       case 0x0A:
+        settle_head(false);
         count("LF");
         move_paper(state_.line_spacing);
         state_.x = state_.left_margin;
         return;
       case 0x0C:
+        settle_head(false);
         count("FF");
         move_paper(rest_of_form(state_.y, state_.form_length));
         page_.form_fed = true;
@@ -204,6 +210,8 @@ class stream_decoder::parser {
       return;
     }
     uint8_t code = take();
+    if (std::string_view("*KLYZJ3A012C(+").find(static_cast<char>(code)) != std::string_view::npos)
+      settle_head(code == '(' || code == '+' || (code == '*' && have(1) == 1 && peek(0) >= 32));
     switch (code) {
       case '@':
         count("ESC @");
@@ -247,25 +255,35 @@ class stream_decoder::parser {
         graphics(esc, "ESC Z", 240);
         return;
       case 'J':
-        if (auto n = parameter(esc, "ESC J")) move_paper(*n);
+        if (auto n = parameter(esc, "ESC J")) move_paper(*n * fine_step());
         return;
       case '3':
-        if (auto n = parameter(esc, "ESC 3")) state_.line_spacing = *n;
+        if (auto n = parameter(esc, "ESC 3")) state_.line_spacing = *n * fine_step();
         return;
       case 'A':
-        if (auto n = parameter(esc, "ESC A")) state_.line_spacing = *n * pin_pitch;
+        // n/72 inch on a 9-pin printer, n/60 on a 24-pin one.
+        if (auto n = parameter(esc, "ESC A"))
+          state_.line_spacing = *n * printer_head_.units_down / (printer_head_.pins == 8 ? 72 : 60);
+        return;
+      case '+':
+        if (printer_head_.pins == 8) break;
+        if (auto n = parameter(esc, "ESC +")) state_.line_spacing = *n;
+        return;
+      case '(':
+        if (printer_head_.pins == 8) break;
+        extended(esc);
         return;
       case '0':
         count("ESC 0");
-        state_.line_spacing = 27;  // 1/8 inch
+        state_.line_spacing = printer_head_.units_down / 8;
         return;
       case '1':
         count("ESC 1");
-        state_.line_spacing = 21;  // 7/72 inch
+        state_.line_spacing = printer_head_.units_down * 7 / 72;
         return;
       case '2':
         count("ESC 2");
-        state_.line_spacing = default_line_spacing;
+        state_.line_spacing = printer_head_.units_down / 6;
         return;
       case 'P':
         // Pica is the only pitch this viewer knows, so selecting it changes nothing.
@@ -296,8 +314,48 @@ class stream_decoder::parser {
     std::string shown = code >= 0x21 && code <= 0x7E ? format(" '%c'", code) : "";
     fail(offset() - 1,
          format("unknown command ESC 0x%02X%s at byte %zu: expected one of @ $ \\ * 0 1 2 3 A C D J "
-                "K L N O P Q U Y Z l x",
-                unsigned{code}, shown.c_str(), esc));
+                "K L N O P Q U Y Z l x%s",
+                unsigned{code}, shown.c_str(), esc, printer_head_.pins == 8 ? "" : " ( +"));
+  }
+
+  // The paper units of the finest step ESC J and ESC 3 count: 1/216 inch, or 1/180 on a 24-pin printer.
+  int64_t fine_step() const { return printer_head_.pins == 8 ? 1 : printer_head_.units_down / 180; }
+
+  // The head is known from the first command whose meaning depends on it; until then the settings are the
+  // power-on ones, the same for both.
+  void settle_head(bool twenty_four_pin) {
+    if (head_known_) return;
+    head_known_ = true;
+    printer_head_ = twenty_four_pin ? twenty_four_pin_head : nine_pin_head;
+    state_.line_spacing = printer_head_.units_down / 6;
+    state_.form_length = 11 * printer_head_.units_down;
+    timer_.set_printer(twenty_four_pin ? epson_24pin_draft : epson_9pin_draft, printer_head_.units_down);
+  }
+
+  // ESC ( c nL nH and n bytes: of the ESC/P2 commands, the unit (ESC ( U 1 0 m: m/3600 inch) and the form
+  // length in it (ESC ( C 2 0 nL nH) change what the viewer shows; the others are passed over.
+  void extended(std::size_t esc) {
+    if (have(1) == 0) {
+      fail(offset(), format("end of stream after ESC ( at byte %zu: expected a command letter", esc));
+      return;
+    }
+    const uint8_t letter = take();
+    const std::string name = format("ESC ( %c", letter >= 0x21 && letter <= 0x7E ? letter : '?');
+    const std::optional<int64_t> n = two_byte_parameter(esc, name.c_str());
+    if (!n) return;
+    const std::size_t left = have(static_cast<std::size_t>(*n));
+    if (left < static_cast<std::size_t>(*n)) {
+      fail(offset() + left,
+           format("end of stream inside %s at byte %zu: expected %lld parameter bytes, found %zu",
+                  name.c_str(), esc, static_cast<long long>(*n), left));
+      return;
+    }
+    setting_only_ = true;
+    if (letter == 'U' && *n == 1) state_.unit_3600ths = peek(0);
+    if (letter == 'C' && *n == 2)
+      state_.form_length =
+          (peek(0) + 256 * int64_t{peek(1)}) * state_.unit_3600ths * printer_head_.units_down / 3600;
+    head_ += static_cast<std::size_t>(*n);
   }
 
   // ESC C n sets the form to n lines of the current spacing, ESC C 0 n to n inches.
@@ -311,7 +369,7 @@ class stream_decoder::parser {
       return;
     }
     ++head_;
-    if (auto n = parameter(esc, "ESC C 0")) state_.form_length = *n * units_per_inch_down;
+    if (auto n = parameter(esc, "ESC C 0")) state_.form_length = *n * printer_head_.units_down;
   }
 
   std::optional<int64_t> parameter(std::size_t esc, const char* name) {
@@ -349,18 +407,36 @@ class stream_decoder::parser {
       return;
     }
     uint8_t mode = take();
-    int dpi = density_of_mode(mode);
+    int dpi = density_of_mode(mode, printer_head_);
     if (dpi == 0) {
       fail(offset() - 1,
-           format(
-               "ESC * at byte %zu asks for density %u, which a 9-pin printer does not have: expected 0 to 6",
-               esc, unsigned{mode}));
+           printer_head_.pins == 8
+               ? format(
+                     "ESC * at byte %zu asks for density %u, which a 9-pin printer does not have: expected 0 "
+                     "to 6",
+                     esc, unsigned{mode})
+               : format(
+                     "ESC * at byte %zu asks for density %u, which a 24-pin printer does not have: expected "
+                     "0 to 6, 32, 33, 38, 39 or 40",
+                     esc, unsigned{mode}));
       return;
     }
-    graphics(esc, format("ESC * %u", unsigned{mode}).c_str(), dpi);
+    graphics(esc, format("ESC * %u", unsigned{mode}).c_str(), dpi, mode >= 32 ? 3 : 1);
   }
 
-  void graphics(std::size_t esc, const char* name, int dpi) {
+  // The pins of a column of `column_bytes` bytes from the head: on a 24-pin printer a one-byte column fires
+  // every third pin, its dots 1/60 inch apart.
+  uint32_t column_pins(std::size_t at, int column_bytes) const {
+    if (column_bytes == 3) return uint32_t{peek(at)} << 16 | uint32_t{peek(at + 1)} << 8 | peek(at + 2);
+    const uint8_t byte = peek(at);
+    if (printer_head_.pins == 8) return byte;
+    uint32_t pins = 0;
+    for (int pin = 0; pin < 8; ++pin)
+      if (byte & (0x80 >> pin)) pins |= uint32_t{1} << (23 - 3 * pin);
+    return pins;
+  }
+
+  void graphics(std::size_t esc, const char* name, int dpi, int column_bytes = 1) {
     std::size_t left = have(2);
     if (left < 2) {
       fail(offset() + left,
@@ -368,12 +444,13 @@ class stream_decoder::parser {
                   left, plural(left, "byte", "bytes")));
       return;
     }
-    std::size_t n = peek(0) + 256u * peek(1);
+    const std::size_t n = peek(0) + 256u * peek(1);
+    const std::size_t data = n * static_cast<std::size_t>(column_bytes);
     head_ += 2;
-    left = have(n);
-    if (left < n) {
+    left = have(data);
+    if (left < data) {
       fail(offset() + left, format("end of stream inside %s at byte %zu: expected %zu data %s, found %zu",
-                                   name, esc, n, plural(n, "byte", "bytes"), left));
+                                   name, esc, data, plural(data, "byte", "bytes"), left));
       return;
     }
     count(name);
@@ -381,14 +458,15 @@ class stream_decoder::parser {
     timer_.graphics(state_.x, state_.x + static_cast<int64_t>(n) * step, dpi);
     if (keep_) {
       for (std::size_t i = 0; i < n; ++i) {
-        uint8_t pins = peek(i);
+        const std::size_t at = i * static_cast<std::size_t>(column_bytes);
+        const uint32_t pins = column_pins(at, column_bytes);
         if (pins == 0) continue;
-        if (!room_for_mark(offset() + i)) return;
+        if (!room_for_mark(offset() + at)) return;
         page_.columns.push_back({state_.x + static_cast<int64_t>(i) * step, state_.y, dpi, pins});
       }
     }
     state_.x += static_cast<int64_t>(n) * step;
-    head_ += n;
+    head_ += data;
   }
 
   void tab_stops(std::size_t esc) {
@@ -437,10 +515,11 @@ class stream_decoder::parser {
   // page already begun stays one page here.
   void reset() {
     state_.x = 0;
-    state_.line_spacing = default_line_spacing;
+    state_.line_spacing = printer_head_.units_down / 6;
     state_.left_margin = 0;
-    state_.form_length = default_form_length;
+    state_.form_length = 11 * printer_head_.units_down;
     state_.tab_stops = default_tab_stops();
+    state_.unit_3600ths = 10;
   }
 
   // --- Pages ---
@@ -450,6 +529,7 @@ class stream_decoder::parser {
     page_open_ = true;
     page_has_content_ = false;
     page_ = view_page{};
+    page_.head = printer_head_;
     page_.number = finished_pages_ + 1;
     page_.first_offset = offset;
   }
@@ -466,6 +546,7 @@ class stream_decoder::parser {
     page_.time = timer_.take_page();
     page_.time.bytes = end - page_.first_offset;
     page_.form_length = state_.form_length;
+    page_.head = printer_head_;
     choose_grid(page_);
     ++finished_pages_;
     page_open_ = false;
@@ -494,6 +575,8 @@ class stream_decoder::parser {
   bool source_ended_ = false;
 
   printer_state state_;
+  head_geometry printer_head_ = nine_pin_head;
+  bool head_known_ = false;
   print_timer timer_;
   view_page page_;
   bool page_open_ = false;
@@ -509,8 +592,8 @@ class stream_decoder::parser {
   std::size_t first_text_offset_ = 0;
 };
 
-stream_decoder::stream_decoder(byte_source& source, bool one_way_printer)
-    : parser_(std::make_unique<parser>(source, one_way_printer)) {}
+stream_decoder::stream_decoder(byte_source& source, bool one_way_printer, head_choice head)
+    : parser_(std::make_unique<parser>(source, one_way_printer, head)) {}
 stream_decoder::~stream_decoder() = default;
 
 std::optional<view_page> stream_decoder::next_page(page_content content) {
@@ -539,16 +622,32 @@ std::size_t memory_source::read(std::span<uint8_t> into) {
   return n;
 }
 
-int density_of_mode(int mode) {
+int density_of_mode(int mode, const head_geometry& head) {
   static constexpr int densities[] = {60, 120, 120, 240, 80, 72, 90};
-  return mode >= 0 && mode < 7 ? densities[mode] : 0;
+  if (mode >= 0 && mode < 7) return densities[mode];
+  if (head.pins == 8) return 0;
+  switch (mode) {
+    case 32:
+      return 60;
+    case 33:
+      return 120;
+    case 38:
+      return 90;
+    case 39:
+      return 180;
+    case 40:
+      return 360;
+    default:
+      return 0;
+  }
 }
 
 std::vector<dot> view_page::dots() const {
   std::vector<dot> all;
+  const uint32_t top = uint32_t{1} << (head.pins - 1);
   for (const dot_column& c : columns)
-    for (int pin = 0; pin < 8; ++pin)
-      if (c.pins & (0x80 >> pin)) all.push_back({c.x, c.y + pin * pin_pitch, c.dpi});
+    for (int pin = 0; pin < head.pins; ++pin)
+      if (c.pins & (top >> pin)) all.push_back({c.x, c.y + pin * head.pitch, c.dpi});
   std::sort(all.begin(), all.end(), [](const dot& a, const dot& b) { return dot_key(a) < dot_key(b); });
   all.erase(std::unique(all.begin(), all.end()), all.end());
   return all;
@@ -557,7 +656,9 @@ std::vector<dot> view_page::dots() const {
 // Two columns share a dot only at the same x and on pin rows of the same 1/216 inch phase, so the columns are
 // sorted into such groups and each group is swept in order with a window of 64 pin rows: no dot is listed.
 std::size_t view_page::ink_count() const {
-  auto key = [](const dot_column& c) { return std::tuple(c.x, c.y % pin_pitch, c.y); };
+  const int64_t pitch = head.pitch;
+  const uint32_t top = uint32_t{1} << (head.pins - 1);
+  auto key = [&](const dot_column& c) { return std::tuple(c.x, c.y % pitch, c.y); };
   std::vector<dot_column> sorted = columns;
   std::sort(sorted.begin(), sorted.end(),
             [&](const dot_column& a, const dot_column& b) { return key(a) < key(b); });
@@ -566,34 +667,35 @@ std::size_t view_page::ink_count() const {
   int64_t base = 0;
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     const dot_column& c = sorted[i];
-    const int64_t row = c.y / pin_pitch;
-    const bool same_group = i > 0 && c.x == sorted[i - 1].x && c.y % pin_pitch == sorted[i - 1].y % pin_pitch;
+    const int64_t row = c.y / pitch;
+    const bool same_group = i > 0 && c.x == sorted[i - 1].x && c.y % pitch == sorted[i - 1].y % pitch;
     if (!same_group || row - base >= 64) {
       n += static_cast<std::size_t>(std::popcount(window));
       window = 0;
       base = row;
-    } else if (row - base > 56) {  // the column's 8 rows must fit: the rows above it are final
+    } else if (row - base > 64 - head.pins) {  // the column's rows must fit: the rows above it are final
       const int64_t shift = row - base;
       n += static_cast<std::size_t>(std::popcount(window & ((uint64_t{1} << shift) - 1)));
       window >>= shift;
       base = row;
     }
-    for (int pin = 0; pin < 8; ++pin)
-      if (c.pins & (0x80 >> pin)) window |= uint64_t{1} << (row - base + pin);
+    for (int pin = 0; pin < head.pins; ++pin)
+      if (c.pins & (top >> pin)) window |= uint64_t{1} << (row - base + pin);
   }
   return n + static_cast<std::size_t>(std::popcount(window));
 }
 
 bool view_page::ink_at_units(int64_t x, int64_t y) const {
+  const uint32_t top = uint32_t{1} << (head.pins - 1);
   return std::any_of(columns.begin(), columns.end(), [&](const dot_column& c) {
     int64_t below = y - c.y;
-    return c.x == x && below >= 0 && below < 8 * pin_pitch && below % pin_pitch == 0 &&
-           (c.pins & (0x80 >> (below / pin_pitch)));
+    return c.x == x && below >= 0 && below < head.pins * head.pitch && below % head.pitch == 0 &&
+           (c.pins & (top >> (below / head.pitch)));
   });
 }
 
 bool view_page::ink_at(int64_t column, int64_t row) const {
-  return ink_at_units(column * units_per_inch_across / grid_x, row * units_per_inch_down / grid_y);
+  return ink_at_units(column * units_per_inch_across / grid_x, row * head.units_down / grid_y);
 }
 
 decode_result decode(std::string_view stream) {

@@ -1,4 +1,5 @@
-// Decoder of 9-pin ESC/P printer streams: turns the bytes a printer would receive into pages of dots at the
+// Decoder of ESC/P printer streams for 9-pin and 24-pin heads: turns the bytes a printer would receive into
+// pages of dots at the
 // places the print head would put them. It reads through a byte_source and hands over each page as soon as it
 // is complete, so that a stream of any length costs one page of memory. No files and no output of its own.
 #pragma once
@@ -20,10 +21,28 @@ namespace ninepin_view {
 // Head positions are kept in 1/720 inch, the least common multiple of every 9-pin density (60, 72, 80, 90,
 // 120, 240 dots per inch), so that every dot of every density has an exact position.
 inline constexpr int64_t units_per_inch_across = 720;
-// Paper positions are kept in 1/216 inch, the finest paper step (ESC J and ESC 3 count in 1/216 inch).
+// Paper positions of a 9-pin printer are kept in 1/216 inch, the finest paper step (ESC J and ESC 3 count in
+// 1/216 inch).
 inline constexpr int64_t units_per_inch_down = 216;
-// The graphics pins are 1/72 inch apart: 3 paper units.
+// Its graphics pins are 1/72 inch apart: 3 paper units.
 inline constexpr int64_t pin_pitch = 3;
+
+// A head, as the decoder keeps its pages: the pins a bit-image column fires, the paper unit and the pins'
+// distance in it. A 24-pin printer moves the paper in 1/180 inch (ESC J, ESC 3) and 1/360 inch (ESC +, ESC (
+// C), and its pins are 1/180 inch apart.
+struct head_geometry {
+  int pins;
+  int64_t units_down;  // paper units an inch
+  int64_t pitch;       // paper units from one pin to the next
+  friend bool operator==(const head_geometry&, const head_geometry&) = default;
+};
+inline constexpr head_geometry nine_pin_head{8, units_per_inch_down, pin_pitch};
+inline constexpr head_geometry twenty_four_pin_head{24, 360, 2};
+
+// Which head a stream is read for: the one the stream shows (a 24-pin one by its first command that only a
+// 24-pin printer has, ESC ( or ESC + or a 24-dot bit image, met before any command whose meaning depends on
+// the head), or the one the user names.
+enum class head_choice { from_stream, nine_pin, twenty_four_pin };
 // A character cell and a space are 1/10 inch wide (pica, 10 characters per inch).
 inline constexpr int64_t character_width = 72;
 // A character cell is 9 pins tall, the height of the 9-pin character matrix.
@@ -40,7 +59,7 @@ inline constexpr std::size_t max_page_marks = std::size_t{1} << 21;
 // One fired pin.
 struct dot {
   int64_t x;  // 1/720 inch from the left edge of the paper to the left edge of the dot's cell
-  int64_t y;  // 1/216 inch from the top of the page to the pin's row
+  int64_t y;  // paper units of the page's head from the top of the page to the pin's row
   int dpi;    // density across at which it was printed: its cell is 720/dpi units wide
   friend bool operator==(const dot&, const dot&) = default;
 };
@@ -53,13 +72,13 @@ struct text_cell {
   std::size_t offset;  // its byte offset in the stream
 };
 
-// The pins fired at one head position by one graphics data byte: kept per byte rather than per dot, since a
-// page holds thousands of them and each is drawn as one column of up to 8 dots.
+// The pins fired at one head position by one bit-image column: kept per column rather than per dot, since a
+// page holds thousands of them and each is drawn as one column of up to 24 dots.
 struct dot_column {
-  int64_t x;     // 1/720 inch, left edge of the column's cells
-  int64_t y;     // 1/216 inch, row of the top pin
-  int dpi;       // density across: each cell is 720/dpi units wide
-  uint8_t pins;  // bit 7 the top pin, bit 0 the pin 7 pitches lower; never 0
+  int64_t x;      // 1/720 inch, left edge of the column's cells
+  int64_t y;      // paper units of the page's head, row of the top pin
+  int dpi;        // density across: each cell is 720/dpi units wide
+  uint32_t pins;  // bit head.pins - 1 the top pin, bit 0 the lowest; never 0
   friend bool operator==(const dot_column&, const dot_column&) = default;
 };
 
@@ -69,12 +88,14 @@ struct view_page {
   std::vector<text_cell> text;           // in stream order
   std::map<std::string, long> commands;  // command name ("CR", "ESC * 0", "text", ...) -> times seen
   int grid_x = 60;  // dots per inch across of the page's grid: fine enough for every dot and cell edge
-  int grid_y = 72;  // dots per inch down: 72, or 216 when a pin row falls between 1/72 inch rows
-  int64_t form_length = default_form_length;  // 1/216 inch: the paper's length, as ESC C last set it
+  int grid_y = 72;  // dots per inch down: the pins' rows (72, 180), or the paper's units when a pin row falls
+                    // between them
+  head_geometry head = nine_pin_head;         // y and form_length are in its paper units
+  int64_t form_length = default_form_length;  // the paper's length, as ESC C last set it
   std::size_t first_offset = 0;               // byte offset of the page's first command
   std::size_t end_offset = 0;  // byte offset just past the page's last command (its FF, if any)
   bool form_fed = false;       // ended by a form feed, not by the end of the stream
-  print_time time;             // at the printer, by the model of an Epson 9-pin head in draft
+  print_time time;             // at the printer, by the model of an Epson head in draft
 
   // Every dot, sorted by (y, x, dpi), each at most once.
   std::vector<dot> dots() const;
@@ -83,7 +104,7 @@ struct view_page {
   // Whether a dot was struck with its left edge at grid column `column` and its pin at grid row `row` (the
   // page's grid: on a page printed in one density with 1/72 inch line steps, printer dots themselves).
   bool ink_at(int64_t column, int64_t row) const;
-  // The same question in exact units (1/720 inch across, 1/216 inch down).
+  // The same question in exact units (1/720 inch across, the head's paper units down).
   bool ink_at_units(int64_t x, int64_t y) const;
 };
 
@@ -131,7 +152,8 @@ class stream_decoder {
  public:
   // The pages' times are those of a printer that does as the stream says, or of one set to print one way
   // whatever the stream asks (as a switch on the printer can set it).
-  explicit stream_decoder(byte_source& source, bool one_way_printer = false);
+  explicit stream_decoder(byte_source& source, bool one_way_printer = false,
+                          head_choice head = head_choice::from_stream);
   stream_decoder(const stream_decoder&) = delete;
   stream_decoder& operator=(const stream_decoder&) = delete;
   ~stream_decoder();
@@ -156,7 +178,7 @@ decode_result decode(std::span<const uint8_t> stream);
 // The same for a stream held in a string, as read from a file in binary mode.
 decode_result decode(std::string_view stream);
 
-// The horizontal density in dots per inch of ESC * m, or 0 when m is not a 9-pin density.
-int density_of_mode(int mode);
+// The horizontal density in dots per inch of ESC * m, or 0 when m is not a density of the head.
+int density_of_mode(int mode, const head_geometry& head = nine_pin_head);
 
 }  // namespace ninepin_view

@@ -12,7 +12,7 @@ int64_t across(const view_page& page, int64_t x) {
   return x * page.grid_x / units_per_inch_across;
 }
 int64_t down(const view_page& page, int64_t y) {
-  return y * page.grid_y / units_per_inch_down;
+  return y * page.grid_y / page.head.units_down;
 }
 
 int64_t scaled_up(int64_t pixels, int from_dpi, int to_dpi) {
@@ -25,26 +25,27 @@ void fill(raster& r, const pixel_box& b) {
 }
 
 // A column's dots. The page's grid puts every cell edge on a whole pixel, so each cell is grid_x / dpi pixels
-// wide and grid_y / 72 tall, right below the one of the pin above: no division for each dot.
+// wide and a pin pitch tall, right below the one of the pin above: no division for each dot.
 void draw(raster& r, const view_page& page, const dot_column& c) {
   const int64_t left = across(page, c.x);
   const int64_t right = left + page.grid_x / c.dpi - 1;
-  const int64_t rows = page.grid_y * pin_pitch / units_per_inch_down;
+  const int64_t rows = page.grid_y * page.head.pitch / page.head.units_down;
   const int64_t top = down(page, c.y);
-  for (int pin = 0; pin < 8; ++pin)
-    if (c.pins & (0x80 >> pin)) fill(r, {left, top + pin * rows, right, top + (pin + 1) * rows - 1});
+  const uint32_t top_pin = uint32_t{1} << (page.head.pins - 1);
+  for (int pin = 0; pin < page.head.pins; ++pin)
+    if (c.pins & (top_pin >> pin)) fill(r, {left, top + pin * rows, right, top + (pin + 1) * rows - 1});
 }
 
 }  // namespace
 
 pixel_box dot_cell(const view_page& page, const dot& d) {
   return {across(page, d.x), down(page, d.y), across(page, d.x + units_per_inch_across / d.dpi) - 1,
-          down(page, d.y + pin_pitch) - 1};
+          down(page, d.y + page.head.pitch) - 1};
 }
 
 pixel_box text_cell_box(const view_page& page, const text_cell& t) {
   return {across(page, t.x), down(page, t.y), across(page, t.x + character_width) - 1,
-          down(page, t.y + character_height) - 1};
+          down(page, t.y + character_height * page.head.units_down / units_per_inch_down) - 1};
 }
 
 std::optional<pixel_box> ink_box(const view_page& page) {
@@ -55,8 +56,9 @@ std::optional<pixel_box> ink_box(const view_page& page) {
   for (const dot_column& c : page.columns) {
     left = std::min(left, c.x);
     right_edge = std::max(right_edge, c.x + units_per_inch_across / c.dpi);
-    top = std::min(top, c.y + std::countl_zero(c.pins) * pin_pitch);
-    bottom_edge = std::max(bottom_edge, c.y + (8 - std::countr_zero(c.pins)) * pin_pitch);
+    const int unused_bits = 32 - page.head.pins;
+    top = std::min(top, c.y + (std::countl_zero(c.pins) - unused_bits) * page.head.pitch);
+    bottom_edge = std::max(bottom_edge, c.y + (page.head.pins - std::countr_zero(c.pins)) * page.head.pitch);
   }
   return pixel_box{across(page, left), down(page, top), across(page, right_edge) - 1,
                    down(page, bottom_edge) - 1};
@@ -65,8 +67,9 @@ std::optional<pixel_box> ink_box(const view_page& page) {
 raster_size page_size(const view_page& page) {
   // The paper is as long as the form the printer was set to, and at least as wide as a letter sheet.
   const int64_t form_rows =
-      page.form_length > 0 ? (page.form_length * page.grid_y + units_per_inch_down - 1) / units_per_inch_down
-                           : paper_height_tenths * page.grid_y / 10;
+      page.form_length > 0
+          ? (page.form_length * page.grid_y + page.head.units_down - 1) / page.head.units_down
+          : paper_height_tenths * page.grid_y / 10;
   raster_size size{paper_width_tenths * page.grid_x / 10, form_rows};
   auto reach = [&](const pixel_box& b) {
     size.width = std::max(size.width, b.right + 1);

@@ -18,20 +18,23 @@ double inches_across(int64_t units) {
 // The fewest bytes that send a pass's columns: ESC $ to a place at or left of its first dot (the places are
 // whole 60ths of an inch), a bit image from there, and a new ESC $ and bit image after each blank run that
 // costs more as blank columns; then a CR.
-std::size_t least_pass_bytes(const std::vector<int64_t>& columns, int dpi) {
+std::size_t least_pass_bytes(const std::vector<int64_t>& columns, int dpi, int64_t column_bytes) {
   constexpr int64_t restart_bytes = 4 + 5;
   const int64_t place_step = dpi / std::gcd(dpi, 60);
-  const auto lead = [&](int64_t column) { return column % place_step; };
-  int64_t bytes = restart_bytes + lead(columns.front()) + 1;
+  const auto lead = [&](int64_t column) { return column % place_step * column_bytes; };
+  int64_t bytes = restart_bytes + lead(columns.front()) + column_bytes;
   for (std::size_t i = 1; i < columns.size(); ++i) {
-    const int64_t blank = columns[i] - columns[i - 1] - 1;
-    bytes += blank > restart_bytes + lead(columns[i]) ? restart_bytes + lead(columns[i]) + 1 : blank + 1;
+    const int64_t blank = (columns[i] - columns[i - 1] - 1) * column_bytes;
+    bytes += blank > restart_bytes + lead(columns[i]) ? restart_bytes + lead(columns[i]) + column_bytes
+                                                      : blank + column_bytes;
   }
   return static_cast<std::size_t>(bytes + 1);
 }
 
-// A pass of 8 pins strikes rows from its top pin's to the pin 7 pitches lower.
-constexpr int64_t pass_height = 7 * pin_pitch;
+// A pass strikes rows from its top pin's to its lowest pin's.
+int64_t pass_height(const head_geometry& head) {
+  return (head.pins - 1) * head.pitch;
+}
 // ESC $ places the head in 60ths of an inch: a blank run of one place or more is worth slewing over.
 constexpr int64_t least_slewed_run = units_per_inch_across / 60;
 // ESC J n, for each paper move of the least.
@@ -49,9 +52,9 @@ line_travel travel_to(int64_t head, int64_t left, int64_t right, bool one_way) {
   return {inches_across(to_right), left};
 }
 
-double feed_time(const printer_figures& printer, int64_t units) {
+double feed_time(const printer_figures& printer, int64_t units, int64_t units_down) {
   return printer.feed_seconds +
-         static_cast<double>(units) / units_per_inch_down / printer.feed_inches_per_second;
+         static_cast<double>(units) / static_cast<double>(units_down) / printer.feed_inches_per_second;
 }
 
 // One pass of the least: its top pin's row, its density and the columns it strikes, in order.
@@ -69,14 +72,15 @@ bool has_adjacent_columns(const std::vector<int64_t>& columns) {
 
 // The fewest passes that strike the dots of one density: for each row a pin pitch apart from the next (the
 // rows of one pass), the first pass at the first row with a dot, the next at the first row it misses.
-std::vector<least_pass> least_passes(const std::vector<dot>& dots, int dpi, int finest_adjacent_dpi) {
+std::vector<least_pass> least_passes(const std::vector<dot>& dots, int dpi, int finest_adjacent_dpi,
+                                     const head_geometry& head) {
   std::map<std::pair<int64_t, int64_t>, std::vector<int64_t>> by_pass;  // (top, order) -> columns
   const int64_t column_width = units_per_inch_across / dpi;
-  for (int64_t phase = 0; phase < pin_pitch; ++phase) {
+  for (int64_t phase = 0; phase < head.pitch; ++phase) {
     int64_t top = -1;
     for (const dot& d : dots) {  // sorted by row, then column
-      if (d.dpi != dpi || d.y % pin_pitch != phase) continue;
-      if (top < 0 || d.y > top + pass_height) top = d.y;
+      if (d.dpi != dpi || d.y % head.pitch != phase) continue;
+      if (top < 0 || d.y > top + pass_height(head)) top = d.y;
       by_pass[{top, phase}].push_back(d.x / column_width);
     }
   }
@@ -121,11 +125,11 @@ double print_speed(const printer_figures& printer, int dpi) {
 }
 
 void print_timer::graphics(int64_t x, int64_t x_end, int dpi) {
-  add(x, x_end, print_speed(printer_, dpi));
+  add(x, x_end, print_speed(*printer_, dpi));
 }
 
 void print_timer::text(int64_t x, int64_t x_end) {
-  add(x, x_end, printer_.draft_inches_per_second);
+  add(x, x_end, printer_->draft_inches_per_second);
 }
 
 // A line is printed in one sweep from left to right: what is sent left of where the line has reached needs
@@ -139,12 +143,12 @@ void print_timer::add(int64_t x, int64_t x_end, double speed) {
 void print_timer::end_line() {
   if (line_.empty()) return;
   const line_travel travel = travel_to(head_x_, line_.front().x, line_.back().x_end, one_way_);
-  page_.slew_seconds += travel.slew_inches / printer_.draft_inches_per_second;
+  page_.slew_seconds += travel.slew_inches / printer_->draft_inches_per_second;
   for (std::size_t i = 0; i < line_.size(); ++i) {
     const piece& p = line_[i];
     page_.sweep_seconds += inches_across(p.x_end - p.x) / p.speed;
     if (i > 0)
-      page_.slew_seconds += inches_across(p.x - line_[i - 1].x_end) / printer_.draft_inches_per_second;
+      page_.slew_seconds += inches_across(p.x - line_[i - 1].x_end) / printer_->draft_inches_per_second;
   }
   head_x_ = travel.end_x;
   ++page_.passes;
@@ -155,7 +159,7 @@ void print_timer::end_line() {
 void print_timer::feed(int64_t units) {
   if (units <= 0) return;
   ++page_.feeds;
-  page_.feed_seconds += feed_time(printer_, units);
+  page_.feed_seconds += feed_time(*printer_, units, units_down_);
 }
 
 print_time print_timer::take_page() {
@@ -172,7 +176,7 @@ print_time least_time(const view_page& page, const printer_figures& printer, boo
     if (std::find(densities.begin(), densities.end(), d.dpi) == densities.end()) densities.push_back(d.dpi);
   std::vector<least_pass> passes;
   for (int dpi : densities) {
-    std::vector<least_pass> more = least_passes(dots, dpi, printer.finest_adjacent_dpi);
+    std::vector<least_pass> more = least_passes(dots, dpi, printer.finest_adjacent_dpi, page.head);
     passes.insert(passes.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   }
   std::stable_sort(passes.begin(), passes.end(),
@@ -181,7 +185,7 @@ print_time least_time(const view_page& page, const printer_figures& printer, boo
   int64_t paper = 0, head = 0;
   for (const least_pass& pass : passes) {
     if (pass.top > paper) {
-      least.feed_seconds += feed_time(printer, pass.top - paper);
+      least.feed_seconds += feed_time(printer, pass.top - paper, page.head.units_down);
       ++least.feeds;
       least.bytes += feed_command_bytes;
       paper = pass.top;
@@ -199,11 +203,11 @@ print_time least_time(const view_page& page, const printer_figures& printer, boo
     least.slew_seconds += (travel.slew_inches + inches_across(slewed)) / printer.draft_inches_per_second;
     least.sweep_seconds += inches_across(right - left - slewed) / print_speed(printer, pass.dpi);
     ++least.passes;
-    least.bytes += least_pass_bytes(pass.columns, pass.dpi);
+    least.bytes += least_pass_bytes(pass.columns, pass.dpi, page.head.pins / 8);
   }
   if (!page.form_fed) return least;
   if (const int64_t rest = rest_of_form(paper, page.form_length); rest > 0) {
-    least.feed_seconds += feed_time(printer, rest);
+    least.feed_seconds += feed_time(printer, rest, page.head.units_down);
     ++least.feeds;
   }
   least.bytes += 1;

@@ -158,7 +158,7 @@ std::string output_name(const std::string& pattern, int page) {
 
 std::string usage_text() {
   return "Usage: ninepin-view [OPTION]... FILE\n"
-         "Draw each page of a 9-pin ESC/P printer stream (such as a .e72 file) as a PNG image.\n"
+         "Draw each page of a 9-pin or 24-pin ESC/P printer stream (such as a .e72 file) as a PNG image.\n"
          "FILE - is standard input; its images are named stdin-%d.png.\n"
          "\n"
          "  -o PATTERN      name the images after PATTERN, whose one %d becomes the page number\n"
@@ -169,8 +169,11 @@ std::string usage_text() {
          "  --square        resample to square pixels, so that the image has the paper's proportions\n"
          "  --info          write no images; print each page's ink, bounding box and commands, the\n"
          "                  time it takes at the printer and the bytes (by a model of an Epson 9-pin\n"
-         "                  head in draft), and the least its dots need\n"
+         "                  or 24-pin head in draft), and the least its dots need\n"
          "  --one-way       with --info, time a printer that prints one way whatever the stream asks\n"
+         "  --pins N        read the stream for a printer of 9 or 24 pins (default: the one the stream\n"
+         "                  shows: ninepin's 24-pin printouts open with ESC ( C, and a 24-dot bit\n"
+         "                  image or an ESC/P2 command before any other says so too; otherwise 9)\n"
          "  -h, --help      print this help and exit\n"
          "\n"
          "One pixel per printer dot; the resolution is recorded in the image. Printable characters\n"
@@ -205,6 +208,14 @@ parsed_arguments parse_arguments(std::span<const std::string> arguments) {
       o.info = true;
     } else if (a == "--one-way") {
       o.one_way = true;
+    } else if (a == "--pins") {
+      auto v = value();
+      if (v == "9")
+        o.head = head_choice::nine_pin;
+      else if (v == "24")
+        o.head = head_choice::twenty_four_pin;
+      else
+        return {std::nullopt, "option '--pins' needs 9 or 24"};
     } else if (a == "-o") {
       auto v = value();
       if (!v) return {std::nullopt, "option '-o' needs a name pattern"};
@@ -235,7 +246,7 @@ parsed_arguments parse_arguments(std::span<const std::string> arguments) {
 }
 
 std::string paper_name(const view_page& page) {
-  const double length = static_cast<double>(page.form_length) / units_per_inch_down;
+  const double length = static_cast<double>(page.form_length) / static_cast<double>(page.head.units_down);
   const std::optional<pixel_box> box = ink_box(page);
   const bool wide = box && static_cast<double>(box->right + 1) / page.grid_x > normal_line_inches;
   for (const known_paper& paper : known_papers)
@@ -265,7 +276,8 @@ std::string time_text(const print_time& t) {
 }  // namespace
 
 print_time least_time_of(const view_page& page) {
-  return least_time(page, epson_9pin_draft, page.time.one_way_passes > 0);
+  const printer_figures& printer = page.head.pins == 8 ? epson_9pin_draft : epson_24pin_draft;
+  return least_time(page, printer, page.time.one_way_passes > 0);
 }
 
 std::string totals_report(const report_totals& totals) {
@@ -290,8 +302,8 @@ std::string page_report(const view_page& page, bool square, const print_time& le
   s << "  grid: " << page.grid_x << " x " << page.grid_y << " dots per inch\n";
   s << "  image: " << size.width << " x " << size.height << " pixels at " << dpi_x << " x " << dpi_y
     << " dots per inch\n";
-  s << "  paper: " << paper_name(page) << " (form of " << inches(page.form_length, units_per_inch_down)
-    << " in)\n";
+  s << "  paper: " << paper_name(page) << " (form of "
+    << inches(page.form_length, static_cast<int>(page.head.units_down)) << " in)\n";
   s << "  ink: " << ink << (ink == 1 ? " dot\n" : " dots\n");
   if (auto box = ink_box(page)) {
     s << "  bounding box: columns " << box->left << ".." << box->right << ", rows " << box->top << ".."
@@ -402,7 +414,7 @@ int run(std::span<const std::string> arguments, std::istream& in, std::ostream& 
     }
   }
   istream_source source(o.input == standard_input ? in : file);
-  stream_decoder decoder(source, o.one_way);
+  stream_decoder decoder(source, o.one_way, o.head);
   const std::string where = std::string(program) + ": " + display_name(o.input) + ": ";
   run_faults faults;
   show_pages(decoder, source, o, where, out, err, faults);

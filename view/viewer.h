@@ -30,6 +30,7 @@ struct options {
   bool square = false;
   bool info = false;
   bool one_way = false;  // --one-way: timed as a printer that prints one way whatever the stream asks
+  head_choice head = head_choice::from_stream;  // --pins
   bool help = false;
 };
 
