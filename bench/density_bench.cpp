@@ -30,7 +30,7 @@ std::int64_t page_dots(const device_description& device) {
 // Rules across most of the page on every fifth row: a fifth of the page inked, every band and every pass of
 // the interleaved devices printed.
 void BM_PrintBusyPage(benchmark::State& state) {
-  const device_description& device = *epson_9pin_devices[static_cast<std::size_t>(state.range(0))];
+  const device_description& device = *epson_devices[static_cast<std::size_t>(state.range(0))];
   console_sink console;
   run_settings settings = default_settings();
   run_context run(console, settings);

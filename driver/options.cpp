@@ -89,14 +89,14 @@ void set_environment_setting(run_settings& settings, std::string_view argument) 
 }
 
 const device_description* named_device(std::string_view value) {
-  for (const device_description* device : epson_9pin_devices)
+  for (const device_description* device : epson_devices)
     if (compare_ignoring_case(value, device->switch_value) == 0) return device;
   return nullptr;
 }
 
 [[noreturn]] void refuse_device(std::string_view argument) {
   std::string expected;
-  for (const device_description* device : epson_9pin_devices)
+  for (const device_description* device : epson_devices)
     expected += " -g" + std::string(device->switch_value);
   std::string whole(argument);
   refuse(format_text("Bad switch [%s]--expected one of:%s", whole.c_str(), expected.c_str()));
@@ -263,11 +263,11 @@ std::string usage_text(const run_context& run, const device_description& device)
 
 std::string help_text(const run_context& run, const device_description& device) {
   std::string devices, papers;
-  for (const device_description* d : epson_9pin_devices)
+  for (const device_description* d : epson_devices)
     devices += std::string(devices.empty() ? "" : ", ") + std::string(d->switch_value);
   for (const paper_description& paper : named_papers) papers += std::string(paper.name) + ", ";
   const char* const lines[] = {
-      "Translates TeX DVI files into Epson 9-pin printer files, each NAME.e72 beside its NAME.dvi.",
+      "Translates TeX DVI files into Epson 9-pin and 24-pin printer files, NAME.e72 beside NAME.dvi.",
       "Switches (upper or lower case alike; a value follows its letter without a blank):",
       "-a             Read font files whole into memory",
       "-b             Print the pages backwards, the last first",

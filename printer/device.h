@@ -1,6 +1,6 @@
 // Everything ninepin knows of a printer, in one place: the size of its page image, its dots per inch, how a
 // band of the image is sent and the commands it is driven with. The 9-pin Epson family has six graphics
-// densities; each is one description.
+// densities and the 24-pin LQ family three; each is one description.
 #pragma once
 
 #include <array>
@@ -15,6 +15,8 @@ namespace ninepin {
 
 // The pins that one column byte of a bit image fires, bit 7 the top one.
 inline constexpr int pins_per_column_byte = 8;
+// The most pins a head fires in one pass: a 24-pin head's.
+inline constexpr int most_pins_per_pass = 24;
 
 inline constexpr paper_description letter_paper{"letter", 8.5, 11.0};
 
@@ -61,17 +63,21 @@ struct device_description {
   // The original device paints its page at one scale on both axes, whatever the printer's dots, and takes
   // any font; every other device paints at its own dots and takes only fonts made for them.
   bool painted_at_one_scale;
-  int pins_per_pass;                // the bitmap rows one pass of the head prints, top pin first, one for
-                                    // each pin whose dot a column byte carries
-  int interleaved_passes;           // passes a band, each a dot row below the last: a band is
-                                    // pins_per_pass x interleaved_passes rows
-  int column_passes;                // 2 where the head cannot fire a pin in adjacent columns: alternate
-                                    // columns go in two passes
-  std::string_view band_spacing;    // at the start of a page: sets the line spacing to one band
-  std::string_view bit_image;       // starts a bit image; two bytes of column count follow
-  std::string_view band_end;        // after a band of one pass: head back to the margin, paper on by one band
-  std::string_view pass_end;        // before another pass of the same band: head back to the margin
-  std::string_view feed;            // moves the paper by as many dot rows as the byte after it says
+  int pins_per_pass;              // the bitmap rows one pass of the head prints, top pin first, one for
+                                  // each pin whose dot a column carries, eight to a byte
+  int interleaved_passes;         // passes a band, each a dot row below the last: a band is
+                                  // pins_per_pass x interleaved_passes rows
+  int column_passes;              // 2 where the head cannot fire a pin in adjacent columns: alternate
+                                  // columns go in two passes
+  std::string_view band_spacing;  // at the start of a page: sets the line spacing to one band
+  std::string_view bit_image;     // starts a bit image; two bytes of column count follow
+  std::string_view band_end;      // after a band of one pass: head back to the margin, paper on by one band
+  std::string_view pass_end;      // before another pass of the same band: head back to the margin
+  std::string_view feed;          // moves the paper by as many feed units as the byte after it says ...
+  std::string_view feed_end;      // ... followed by this
+  int feed_units_per_inch;
+  int line_feed_units;              // how far a line feed moves the paper once band_spacing is set; 0 where
+                                    // the feeds change the line spacing
   std::string_view page_end;        // after the last band: spacing back to normal, then eject
   int blank_columns_per_step;       // -r: a run of this many blank columns ...
   int spaces_per_step;              // ... goes as this many spaces
@@ -85,7 +91,16 @@ struct device_description {
   std::string_view head_position;
   int position_step_columns;
   int position_step_units;
+  // The command that sets the form length in page_length_units_per_inch, two bytes of length following it;
+  // empty where the form length is told in inches or in lines of 216ths.
+  std::string_view page_length;
+  int page_length_units_per_inch;
 };
+
+// The bytes of one column of a pass's bit image, top pins first.
+constexpr int bytes_per_column(const device_description& device) {
+  return device.pins_per_pass / pins_per_column_byte;
+}
 
 // ESC $ counts in 60ths of an inch.
 inline constexpr int head_positions_per_inch = 60;
@@ -125,10 +140,13 @@ inline constexpr std::string_view form_length_in_lines("\x1b\x43", 2);          
 inline constexpr std::string_view line_spacing_in_216ths("\x1b\x33", 2);        // ESC 3 n
 inline constexpr std::string_view line_feed("\n", 1);
 inline constexpr std::string_view absolute_position("\x1b\x24", 2);  // ESC $ nL nH: n/60 inch from the margin
+inline constexpr std::string_view line_spacing_in_360ths("\x1b\x2b", 2);  // ESC + n: n/360 inch (ESC/P2)
+inline constexpr std::string_view page_length_in_units("\x1b\x28\x43\x02\x00", 5);  // ESC ( C 2 0 nL nH
 }  // namespace device_commands
 
-// The line spacing that band_spacing sets, in 216ths of an inch: a line feed moves the paper by as much.
-inline constexpr int band_spacing_216ths = 24;
+// The line spacing that band_spacing sets, in 216ths of an inch on a 9-pin printer and 180ths on a 24-pin
+// one: a band of either head. A line feed moves the paper by as much.
+inline constexpr int band_spacing_units = 24;
 
 // What the printout starts and ends with: the device's own direction of the head, or both ways everywhere
 // when the user asks for it (the registration of 240 dots across is then the printer's to keep).
@@ -174,6 +192,9 @@ constexpr device_description epson_9pin(std::string_view switch_value, std::stri
                    device_commands::carriage_return_line_feed,
                    device_commands::carriage_return,
                    device_commands::feed_in_216ths,
+                   {},
+                   216,
+                   band_spacing_units,
                    device_commands::normal_spacing_and_eject,
                    blank_columns_per_step,
                    spaces_per_step,
@@ -182,7 +203,9 @@ constexpr device_description epson_9pin(std::string_view switch_value, std::stri
                    letter_paper,
                    device_commands::absolute_position,
                    columns_per_inch / common,
-                   head_positions_per_inch / common},
+                   head_positions_per_inch / common,
+                   {},
+                   0},
                   letter_paper);
 }
 
@@ -215,9 +238,45 @@ inline constexpr device_description epson_9pin_240x216 =
     epson_9pin("240x216", "Epson 9-pin family 240/216-dpi matrix printer", 240.0, 216.0, 1200,
                std::string_view("\x1b\x2a\x03", 3), 3, 2, 24, 1, head_travel::one_way);
 
+// A member of the 24-pin Epson LQ family (ESC/P2: the LQ-570, LQ-590II, LQ-690II, LQ-2090II and the printers
+// that take their commands) on letter paper. Every pin prints graphics, a column of 24 dots in three bytes;
+// ESC J moves the paper in 180ths of an inch and ESC 3 24 is a band of 24 rows at 180 down. At 360 down the
+// two interleaved passes of a band are a 360th apart, which ESC J cannot move: every feed there sets the line
+// spacing in 360ths (ESC +) and feeds a line. ESC ( C gives the form length in 360ths.
+constexpr device_description epson_24pin(std::string_view switch_value, std::string_view name_text,
+                                         double across, double down, std::int32_t magnification,
+                                         std::string_view bit_image, int interleaved_passes,
+                                         int column_passes, int blank_columns_per_step, head_travel travel) {
+  device_description d = epson_9pin(switch_value, name_text, across, down, magnification, bit_image,
+                                    interleaved_passes, column_passes, blank_columns_per_step, 1, travel);
+  d.pins_per_pass = 3 * pins_per_column_byte;
+  d.feed_units_per_inch = 180;
+  if (interleaved_passes > 1) {
+    d.feed = device_commands::line_spacing_in_360ths;
+    d.feed_end = device_commands::line_feed;
+    d.feed_units_per_inch = 360;
+    d.line_feed_units = 0;
+  }
+  d.page_length = device_commands::page_length_in_units;
+  d.page_length_units_per_inch = 360;
+  return on_paper(d, letter_paper);
+}
+
+// ESC * 39 is 180 dots per inch across, ESC * 40 360, at which the head cannot fire a pin in adjacent
+// columns. A space is a tenth of an inch.
+inline constexpr device_description epson_24pin_180x180 =
+    epson_24pin("180x180", "Epson 24-pin family 180/180-dpi matrix printer", 180.0, 180.0, 913,
+                std::string_view("\x1b\x2a\x27", 3), 1, 1, 18, head_travel::both_ways);
+inline constexpr device_description epson_24pin_360x180 =
+    epson_24pin("360x180", "Epson 24-pin family 360/180-dpi matrix printer", 360.0, 180.0, 1800,
+                std::string_view("\x1b\x2a\x28", 3), 1, 2, 36, head_travel::one_way);
+inline constexpr device_description epson_24pin_360x360 =
+    epson_24pin("360x360", "Epson 24-pin family 360/360-dpi matrix printer", 360.0, 360.0, 1800,
+                std::string_view("\x1b\x2a\x28", 3), 2, 2, 36, head_travel::one_way);
+
 // Every device, the default first.
-inline constexpr std::array<const device_description*, 6> epson_9pin_devices{
-    &epson_9pin_60x72,  &epson_9pin_72x72,   &epson_9pin_120x72,
-    &epson_9pin_240x72, &epson_9pin_120x216, &epson_9pin_240x216};
+inline constexpr std::array<const device_description*, 9> epson_devices{
+    &epson_9pin_60x72,   &epson_9pin_72x72,    &epson_9pin_120x72,   &epson_9pin_240x72,  &epson_9pin_120x216,
+    &epson_9pin_240x216, &epson_24pin_180x180, &epson_24pin_360x180, &epson_24pin_360x360};
 
 }  // namespace ninepin

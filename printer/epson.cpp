@@ -26,18 +26,23 @@ namespace {
 // blank columns and (with run-length encoding) the runs of blank columns are found a word at a time instead
 // of by reading the bytes again.
 struct pass_line {
-  std::vector<std::uint8_t> columns;  // column bytes, leftmost first
+  std::vector<std::uint8_t> columns;  // column bytes, leftmost first, top pins first within a column
   std::vector<std::uint32_t> ink;     // bit 31 - x % 32 of word x / 32 set where column x has ink
 };
+
+// The rows of one pass, top pin first: pins_per_pass of them.
+using head_rows = std::array<const std::uint32_t*, most_pins_per_pass>;
 
 void append_graphics(const device_description& device, page_bytes& out, const pass_line& line, int from,
                      int to) {
   const int n = to - from;
   const std::array<std::uint8_t, 2> count{static_cast<std::uint8_t>(n % 256),
                                           static_cast<std::uint8_t>(n / 256)};
+  const auto column_bytes = static_cast<std::size_t>(bytes_per_column(device));
   out.append(device.bit_image);
   out.append(count.data(), count.size());
-  out.append(line.columns.data() + from, static_cast<std::size_t>(n));
+  out.append(line.columns.data() + column_bytes * static_cast<std::size_t>(from),
+             column_bytes * static_cast<std::size_t>(n));
 }
 
 std::span<const std::uint8_t> as_bytes(std::string_view text) {
@@ -95,11 +100,9 @@ std::uint64_t run_starts(std::uint64_t blank, int length) {
 }
 
 // A space's worth of blank columns fits in the window the runs are looked for in.
-static_assert(std::all_of(epson_9pin_devices.begin(), epson_9pin_devices.end(),
-                          [](const device_description* device) {
-                            return device->blank_columns_per_step >= 1 &&
-                                   device->blank_columns_per_step <= 64;
-                          }));
+static_assert(std::all_of(epson_devices.begin(), epson_devices.end(), [](const device_description* device) {
+  return device->blank_columns_per_step >= 1 && device->blank_columns_per_step <= 64;
+}));
 
 // The first run of blank columns at least `shortest` long that starts at or after `from`, among the first n
 // columns (the last of which has ink); {n, n} when there is none. The runs are looked for 64 columns at a
@@ -161,18 +164,17 @@ int last_band_top(const device_description& device, const page_image& image) {
   return image.rows - 1;
 }
 
-// Each column of a pass goes as one byte.
-static_assert(std::all_of(epson_9pin_devices.begin(), epson_9pin_devices.end(),
-                          [](const device_description* device) {
-                            return device->pins_per_pass == pins_per_column_byte;
-                          }));
+// Each column of a pass goes as one byte, or as three for a 24-pin head.
+static_assert(std::all_of(epson_devices.begin(), epson_devices.end(), [](const device_description* device) {
+  return device->pins_per_pass % pins_per_column_byte == 0 && device->pins_per_pass <= most_pins_per_pass;
+}));
 
 // The rows one pass of the head prints, top pin first: pass `phase` of the band whose top row is `top` prints
 // every interleaved_passes-th row from phase rows below the top.
-pass_rows rows_of_pass(const device_description& device, const page_image& image, int top, int phase) {
-  pass_rows rows{};
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    rows[i] = image.row(top - phase - device.interleaved_passes * static_cast<int>(i));
+head_rows rows_of_pass(const device_description& device, const page_image& image, int top, int phase) {
+  head_rows rows{};
+  for (int i = 0; i < device.pins_per_pass; ++i)
+    rows[static_cast<std::size_t>(i)] = image.row(top - phase - device.interleaved_passes * i);
   return rows;
 }
 
@@ -192,40 +194,74 @@ void split_alternate_columns(std::uint8_t* first, std::uint8_t* second) {
   }
 }
 
+// The same for columns of three bytes: the three bytes of each odd column move to the second line.
+void split_alternate_wide_columns(std::uint8_t* first, std::uint8_t* second) {
+  constexpr int wide = 3;
+  for (int x = 0; x < columns_per_row_word; x += 2) {
+    std::memset(second + wide * x, 0, wide);
+    std::memcpy(second + wide * (x + 1), first + wide * (x + 1), wide);
+    std::memset(first + wide * (x + 1), 0, wide);
+  }
+}
+
+// The column bytes of row word `word` of a 24-pin pass: each group of eight rows turned as a 9-pin pass's,
+// then its bytes laced into columns of three, top pins first.
+void wide_row_word_columns(const std::array<pass_rows, 3>& groups, std::size_t word, std::uint8_t* columns) {
+  std::array<std::array<std::uint8_t, columns_per_row_word>, 3> turned;
+  for (std::size_t g = 0; g < groups.size(); ++g) row_word_columns(groups[g], word, turned[g].data());
+  for (int x = 0; x < columns_per_row_word; ++x)
+    for (std::size_t g = 0; g < groups.size(); ++g)
+      columns[3 * x + static_cast<int>(g)] = turned[g][static_cast<std::size_t>(x)];
+}
+
 // Whether every row of the pass whose top pin prints bitmap row `top_pin_row` lies outside the rows the page
 // image may have inked (rows below the image count as blank).
 bool pass_is_outside_ink(const device_description& device, const page_image& image, int top_pin_row) {
   if (!image.has_ink()) return true;
-  const int bottom_pin_row = top_pin_row - device.interleaved_passes * (pins_per_column_byte - 1);
+  const int bottom_pin_row = top_pin_row - device.interleaved_passes * (device.pins_per_pass - 1);
   return top_pin_row < image.lowest_inked_row() || bottom_pin_row > image.highest_inked_row();
 }
 
 // The column bytes and ink of one pass in one line, or, where the head cannot fire in adjacent columns, its
 // even columns in the first line and its odd ones in the second. Every byte is written, so the lines can be
 // reused from pass to pass. Gives whether the pass has any ink.
-bool build_pass(const page_image& image, const pass_rows& rows, std::span<pass_line> lines) {
+bool build_pass(const device_description& device, const page_image& image, const head_rows& rows,
+                std::span<pass_line> lines) {
   // The ink of every word first, row after row, where the compiler can use vector registers.
   std::uint32_t* ink = lines[0].ink.data();
   const auto words = static_cast<std::size_t>(image.row_words);
+  const auto pins = static_cast<std::size_t>(device.pins_per_pass);
   std::copy_n(rows[0], words, ink);
-  for (std::size_t i = 1; i < rows.size(); ++i)
+  for (std::size_t i = 1; i < pins; ++i)
     for (std::size_t j = 0; j < words; ++j) ink[j] |= rows[i][j];
   const bool alternate = lines.size() == 2;
+  const bool wide = bytes_per_column(device) == 3;
+  std::array<pass_rows, 3> groups{};
+  for (std::size_t g = 0; g < pins / pins_per_column_byte; ++g)
+    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(pins_per_column_byte * g), pins_per_column_byte,
+                groups[g].begin());
+  const std::size_t word_bytes = columns_per_row_word * pins / pins_per_column_byte;
   std::uint32_t any_ink = 0;
   for (std::size_t j = 0; j < words; ++j) {
-    const std::size_t at = columns_per_row_word * j;
+    const std::size_t at = word_bytes * j;
     const std::uint32_t word_ink = ink[j];
     any_ink |= word_ink;
     if (word_ink == 0) {
       for (pass_line& line : lines) {
-        std::fill_n(line.columns.data() + at, columns_per_row_word, std::uint8_t{0});
+        std::fill_n(line.columns.data() + at, word_bytes, std::uint8_t{0});
         line.ink[j] = 0;
       }
       continue;
     }
-    row_word_columns(rows, j, lines[0].columns.data() + at);
+    if (wide)
+      wide_row_word_columns(groups, j, lines[0].columns.data() + at);
+    else
+      row_word_columns(groups[0], j, lines[0].columns.data() + at);
     if (alternate) {
-      split_alternate_columns(lines[0].columns.data() + at, lines[1].columns.data() + at);
+      if (wide)
+        split_alternate_wide_columns(lines[0].columns.data() + at, lines[1].columns.data() + at);
+      else
+        split_alternate_columns(lines[0].columns.data() + at, lines[1].columns.data() + at);
       lines[0].ink[j] = word_ink & even_column_bits;
       lines[1].ink[j] = word_ink & ~even_column_bits;
     }
@@ -233,9 +269,16 @@ bool build_pass(const page_image& image, const pass_rows& rows, std::span<pass_l
   return any_ink != 0;
 }
 
-void append_feed(const device_description& device, int rows, page_bytes& out) {
+// The paper moved on by `units` of the device's feed, 255 at most.
+void append_feed(const device_description& device, int units, page_bytes& out) {
   out.append(device.feed);
-  out.append_repeated(static_cast<std::uint8_t>(rows), 1);
+  out.append_repeated(static_cast<std::uint8_t>(units), 1);
+  out.append(device.feed_end);
+}
+
+// The feed units of one dot row.
+int feed_units_per_row(const device_description& device) {
+  return device.feed_units_per_inch / static_cast<int>(device.dots_per_inch_down);
 }
 
 // A band, written in one write: each pass that has ink (trailing blank columns left out, and with run-length
@@ -248,13 +291,13 @@ void append_band(const device_description& device, bool run_length_encoding, con
   int fed = 0;
   for (int phase = 0; phase < device.interleaved_passes; ++phase) {
     if (pass_is_outside_ink(device, image, top - phase) ||
-        !build_pass(image, rows_of_pass(device, image, top, phase), lines))
+        !build_pass(device, image, rows_of_pass(device, image, top, phase), lines))
       continue;
     for (const pass_line& line : lines) {
       const int n = inked_length(line);
       if (n == 0) continue;
       if (printed) out.append(device.pass_end);
-      if (phase > fed) append_feed(device, phase - fed, out);
+      if (phase > fed) append_feed(device, (phase - fed) * feed_units_per_row(device), out);
       fed = phase;
       append_pass(device, run_length_encoding, line, n, out);
       printed = true;
@@ -264,7 +307,7 @@ void append_band(const device_description& device, bool run_length_encoding, con
     out.append(device.band_end);
   } else {
     out.append(device.pass_end);
-    append_feed(device, band_rows(device) - fed, out);
+    append_feed(device, (band_rows(device) - fed) * feed_units_per_row(device), out);
   }
   out.end_write();
 }
@@ -334,38 +377,32 @@ struct paper_place {
   bool line_open = false;
 };
 
-// The paper moved on by `units` 216ths of an inch: a line feed where that is the line spacing.
+// The paper moved on by `units` of the device's feed: a line feed where that is the line spacing.
 void append_paper_feed(const device_description& device, int units, page_bytes& out) {
   constexpr int most_a_feed = 255;
-  for (; units > most_a_feed; units -= most_a_feed) {
-    out.append(device.feed);
-    out.append_repeated(most_a_feed, 1);
-  }
-  if (units == band_spacing_216ths) {
+  for (; units > most_a_feed; units -= most_a_feed) append_feed(device, most_a_feed, out);
+  if (units > 0 && units == device.line_feed_units)
     out.append(device_commands::line_feed);
-  } else if (units > 0) {
-    out.append(device.feed);
-    out.append_repeated(static_cast<std::uint8_t>(units), 1);
-  }
+  else if (units > 0)
+    append_feed(device, units, out);
 }
 
 // The head back at the end of the line sent, and the paper on until `row` is under the top pin.
 void move_to_row(const device_description& device, int row, paper_place& place, page_bytes& out) {
   if (place.line_open) out.append(device.pass_end);
   place.line_open = false;
-  const int units_per_row = 216 / static_cast<int>(device.dots_per_inch_down);
-  append_paper_feed(device, (row - place.row) * units_per_row, out);
+  append_paper_feed(device, (row - place.row) * feed_units_per_row(device), out);
   place.row = row;
 }
 
 // The rows of pass `phase` of the band whose top row is `top` (from the top of the page); rows past the
 // page's foot are blank.
-pass_rows rows_of_floating_pass(const device_description& device, const page_image& image, int top, int phase,
+head_rows rows_of_floating_pass(const device_description& device, const page_image& image, int top, int phase,
                                 const std::uint32_t* blank_row) {
-  pass_rows rows{};
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const int row = top + phase + device.interleaved_passes * static_cast<int>(i);
-    rows[i] = row < image.rows ? image.row(image.rows - 1 - row) : blank_row;
+  head_rows rows{};
+  for (int i = 0; i < device.pins_per_pass; ++i) {
+    const int row = top + phase + device.interleaved_passes * i;
+    rows[static_cast<std::size_t>(i)] = row < image.rows ? image.row(image.rows - 1 - row) : blank_row;
   }
   return rows;
 }
@@ -377,7 +414,7 @@ void append_floating_band(const device_description& device, const page_image& im
                           page_bytes& out) {
   for (int phase = 0; phase < device.interleaved_passes; ++phase) {
     if (pass_is_outside_ink(device, image, image.rows - 1 - (top + phase)) ||
-        !build_pass(image, rows_of_floating_pass(device, image, top, phase, blank_row), lines))
+        !build_pass(device, image, rows_of_floating_pass(device, image, top, phase, blank_row), lines))
       continue;
     for (const pass_line& line : lines) {
       const int n = inked_length(line);
@@ -408,7 +445,8 @@ void encode_page_image(const device_description& device, bool run_length_encodin
   out.append(device.band_spacing);
   out.end_write();
   std::vector<pass_line> lines(static_cast<std::size_t>(device.column_passes),
-                               {std::vector<std::uint8_t>(static_cast<std::size_t>(image.columns)),
+                               {std::vector<std::uint8_t>(static_cast<std::size_t>(image.columns) *
+                                                          static_cast<std::size_t>(bytes_per_column(device))),
                                 std::vector<std::uint32_t>(static_cast<std::size_t>(image.row_words))});
   if (!device.head_position.empty() && !run_length_encoding) {
     encode_positioned_page(device, image, lines, out);
@@ -443,6 +481,12 @@ void print_page_image(run_context& run, const device_description& device, const 
   page_bytes page;
   encode_page_image(device, run.settings.run_length_encoding, image, page);
   write_page_bytes(run, page, output, current_page_counters(run));
+}
+
+std::string form_length_command(const device_description& device, const paper_description& paper) {
+  if (device.page_length.empty()) return form_length_command(paper);
+  const long length = std::lround(paper.length_inches * device.page_length_units_per_inch);
+  return std::string(device.page_length) + static_cast<char>(length % 256) + static_cast<char>(length / 256);
 }
 
 std::string form_length_command(const paper_description& paper) {
@@ -495,8 +539,8 @@ void printing_sink::begin_printout(const paper_description& paper, std::int32_t 
   const int threads = page_threads_for(run_.settings, pages);
   recording_pages_ = threads > 1;
   if (recording_pages_) start_workers(threads);
-  const std::string start =
-      form_length_command(paper) + std::string(travel_commands(device_, run_.settings.bidirectional).start);
+  const std::string start = form_length_command(device_, paper) +
+                            std::string(travel_commands(device_, run_.settings.bidirectional).start);
   if (!start.empty()) output_->write(as_bytes(start));
 }
 

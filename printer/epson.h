@@ -39,6 +39,9 @@ void print_page_image(run_context& run, const device_description& device, const 
 // inches it is usually left at, ESC C 0 n for other whole inches, otherwise a line spacing and ESC C n in
 // lines of it, the nearest to the length that the two bytes can give.
 std::string form_length_command(const paper_description& paper);
+// The same for the device's printer: a 24-pin one is told the length, 11 inches too, in its own units (ESC (
+// C), the nearest they give; the command also shows a reader of the printout that it is for a 24-pin head.
+std::string form_length_command(const device_description& device, const paper_description& paper);
 
 // A printout of fewer pages would wait for the threads to start rather than gain from them.
 inline constexpr std::int32_t fewest_pages_for_threads = 3;

@@ -383,7 +383,7 @@ TEST(usage, HelpHasALineForEverySwitchTaken) {
     const bool listed = text.find(std::string("\r\n-") + letter) != std::string::npos;
     EXPECT_EQ(listed, taken) << "-" << letter;
   }
-  for (const device_description* device : epson_9pin_devices)
+  for (const device_description* device : epson_devices)
     EXPECT_NE(text.find(std::string(device->switch_value)), std::string::npos) << device->switch_value;
   for (const paper_description& paper : named_papers)
     EXPECT_NE(text.find(std::string(" ") + std::string(paper.name) + ","), std::string::npos) << paper.name;
@@ -537,7 +537,8 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"HelpEmptiedBefore", {"-eDVIHELP=", "-w"}, "option():  -w is not a legal switch", ""}),
     case_name());
 
-const std::string expected_devices = " -g60x72 -g72x72 -g120x72 -g240x72 -g120x216 -g240x216";
+const std::string expected_devices =
+    " -g60x72 -g72x72 -g120x72 -g240x72 -g120x216 -g240x216 -g180x180 -g360x180 -g360x360";
 
 refused_case device(const char* name, std::vector<std::string> args, const std::string& shown) {
   return {name, std::move(args),

@@ -29,9 +29,18 @@ std::string graphics(int mode, const std::string& data) {
   return bytes({0x1b, 0x2a, mode, static_cast<int>(data.size() % 256), static_cast<int>(data.size() / 256)}) +
          data;
 }
-// ESC J n: the paper on by n/216 inch.
+// ESC J n: the paper on by n/216 inch (n/180 on a 24-pin printer).
 std::string feed(int n) {
   return bytes({0x1b, 0x4a, n});
+}
+// ESC * m n1 n2 and columns of three bytes each, for a 24-pin head.
+std::string wide_graphics(int mode, const std::string& data) {
+  const auto n = static_cast<int>(data.size() / 3);
+  return bytes({0x1b, 0x2a, mode, n % 256, n / 256}) + data;
+}
+// ESC + n LF: the paper on by n/360 inch.
+std::string feed_360ths(int n) {
+  return bytes({0x1b, 0x2b, n, 0x0a});
 }
 // ESC $ n1 n2: the head n/60 inch from the margin.
 std::string at(int n) {
@@ -213,6 +222,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1373, 0}},
                   false,
                   page_start + at(343) + graphics(3, columns({0x00, 0x80})) + cr + page_end},
+        // A 24-pin column is three bytes, top pins first; the band starts at its first inked row, fed in
+        // 180ths. Column 4 is a 60th of an inch and a column in.
+        band_case{"TwentyFourPinColumnsAreThreeBytes",
+                  &epson_24pin_180x180,
+                  {{4, 10}, {4, 18}, {4, 33}, {5, 10}},
+                  false,
+                  page_start + feed(10) + at(1) +
+                      wide_graphics(39, columns({0, 0, 0, 0x80, 0x80, 0x01, 0x80, 0, 0})) + cr + page_end},
+        // At 360 across the alternate columns go in two passes; at 360 down a band is 48 rows, its second
+        // interleaved pass a 360th below the first (row 50 is its lowest pin), and the paper is fed in
+        // 360ths.
+        band_case{"TwentyFourPinInterleavedAndAlternate",
+                  &epson_24pin_360x360,
+                  {{6, 3}, {7, 3}, {6, 4}, {6, 50}},
+                  false,
+                  page_start + feed_360ths(3) + at(1) + wide_graphics(40, columns({0x80, 0x00, 0x00})) + cr +
+                      at(1) + wide_graphics(40, columns({0, 0, 0, 0x80, 0x00, 0x00})) + cr + feed_360ths(1) +
+                      at(1) + wide_graphics(40, columns({0x80, 0x00, 0x01})) + cr + page_end},
         // A blank run more than 3 columns longer than the columns that lead from the head's place to the next
         // dot is slewed over; a shorter one goes as blank columns.
         band_case{"ThreeBlanksStayInThePass",
@@ -441,7 +468,9 @@ TEST_P(device_round_trip_test, DecodedPagesEqualThePaintedImage) {
     else
       paint_pattern(page.image, static_cast<std::uint32_t>(device.columns + device.rows));
     page.settings.run_length_encoding = run_length_encoding;
-    ninepin_view::decode_result decoded = ninepin_view::decode(page.printed());
+    // A printout opens with the form length, which tells a 24-pin stream from a 9-pin one.
+    ninepin_view::decode_result decoded =
+        ninepin_view::decode(form_length_command(device, device.paper) + page.printed());
     ASSERT_FALSE(decoded.error.has_value()) << decoded.error->message;
     ASSERT_EQ(decoded.pages.size(), 1u);
     const ninepin_view::view_page& printed = decoded.pages[0];
@@ -462,7 +491,7 @@ TEST_P(device_round_trip_test, DecodedPagesEqualThePaintedImage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(every_device, device_round_trip_test, ::testing::ValuesIn(epson_9pin_devices),
+INSTANTIATE_TEST_SUITE_P(every_device, device_round_trip_test, ::testing::ValuesIn(epson_devices),
                          [](const ::testing::TestParamInfo<const device_description*>& param) {
                            return "g" + std::string(param.param->switch_value);
                          });
@@ -568,14 +597,16 @@ TEST_P(bidirectional_test, StartsWithBothWaysAndKeepsEveryBand) {
   ASSERT_EQ(both_ways.status, 0) << both_ways.err;
   EXPECT_EQ(both_ways.err, standard.err);
   std::string bands = read_file(standard_dir / "paper.e72");
-  const std::string one_way_start = std::string(device.printout_start), one_way_end(device.printout_end);
+  const std::string form = form_length_command(device, device.paper);
+  const std::string one_way_start = form + std::string(device.printout_start),
+                    one_way_end(device.printout_end);
   ASSERT_EQ(bands.rfind(one_way_start, 0), 0u);
   ASSERT_TRUE(bands.ends_with(one_way_end));
   bands = bands.substr(one_way_start.size(), bands.size() - one_way_start.size() - one_way_end.size());
-  EXPECT_EQ(read_file(bidirectional_dir / "paper.e72"), "\x1bU" + std::string(1, '\0') + bands);
+  EXPECT_EQ(read_file(bidirectional_dir / "paper.e72"), form + "\x1bU" + std::string(1, '\0') + bands);
 }
 
-INSTANTIATE_TEST_SUITE_P(every_device, bidirectional_test, ::testing::ValuesIn(epson_9pin_devices),
+INSTANTIATE_TEST_SUITE_P(every_device, bidirectional_test, ::testing::ValuesIn(epson_devices),
                          [](const ::testing::TestParamInfo<const device_description*>& param) {
                            return "g" + std::string(param.param->switch_value);
                          });

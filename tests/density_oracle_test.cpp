@@ -1,5 +1,6 @@
-// The densities whose dots are not square, held against another printer driver: the same DVI file printed
-// by dvips with the same PK fonts and Ghostscript's Epson 9-pin drivers (fixtures/oracle/density/README.md).
+// The densities whose dots are not square, and a 24-pin head's finest, held against another printer driver:
+// the same DVI file printed by dvips with the same PK fonts and Ghostscript's Epson drivers
+// (fixtures/oracle/density/README.md).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,8 @@ struct density_case {
 const density_case densities[] = {
     {"High", "240x216", 240, 216},
     {"Double", "120x72", 120, 72},
+    // A 24-pin head at its finest, against Ghostscript's lq850 driver.
+    {"LetterQuality", "360x360", 360, 360},
 };
 
 ninepin_view::decode_result ghostscript_printout(const density_case& c) {

@@ -15,7 +15,7 @@ struct dot_grid {
     image = ninepin_view::raster::blank(size.width, size.height, page.grid_x, page.grid_y);
     for (const ninepin_view::dot& d : page.dots())
       image.set(d.x * page.grid_x / ninepin_view::units_per_inch_across,
-                d.y * page.grid_y / ninepin_view::units_per_inch_down);
+                d.y * page.grid_y / page.head.units_down);
   }
   bool operator()(int x, int y) const {
     return x >= 0 && y >= 0 && x < image.width && y < image.height && image.at(x, y);

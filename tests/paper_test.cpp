@@ -194,10 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// Letter paper, however it is asked for, prints every byte as without it; only 240 dots per inch across
-// asks for one-way printing, and gives it back after the last page.
+// Letter paper, however it is asked for, prints every byte as without it; only the densities that cannot fire
+// a pin in adjacent columns (240 dots per inch across on a 9-pin head, 360 on a 24-pin one) ask for one-way
+// printing, and give it back after the last page.
 TEST(paper_print, LetterPrintsAsBeforeAndOnlyDoubleDensityPrintsOneWay) {
-  for (const device_description* device : epson_9pin_devices) {
+  for (const device_description* device : epson_devices) {
     const std::string density = "-g" + std::string(device->switch_value);
     const std::vector<std::uint8_t> dvi = square_at(2, 10);
     const dvi_run plain = run_on_dvi(dvi, {"-q", density});
@@ -205,11 +206,12 @@ TEST(paper_print, LetterPrintsAsBeforeAndOnlyDoubleDensityPrintsOneWay) {
     const dvi_run special = run_on_dvi(square_at(2, 10, {"papersize=8.5in,11in"}), {"-q", density, "-l"});
     EXPECT_EQ(letter.output, plain.output) << density;
     EXPECT_EQ(special.output, plain.output) << density;
-    const bool one_way_device = device->dots_per_inch_across == 240;
-    EXPECT_EQ(plain.output.rfind(one_way + "\x1b\x33\x18", 0) == 0, one_way_device) << density;
+    const bool one_way_device = device->dots_per_inch_across == 240 || device->dots_per_inch_across == 360;
+    const std::string form = form_length_command(*device, letter_paper);
+    EXPECT_EQ(plain.output.rfind(form + one_way + "\x1b\x33\x18", 0) == 0, one_way_device) << density;
     EXPECT_EQ(plain.output.ends_with("\x1b\x32\x0c" + std::string("\x1b\x55\x00", 3)), one_way_device)
         << density;
-    EXPECT_EQ(plain.output.rfind("\x1b\x33\x18", 0) == 0, !one_way_device) << density;
+    EXPECT_EQ(plain.output.rfind(form + "\x1b\x33\x18", 0) == 0, !one_way_device) << density;
   }
 }
 

@@ -125,11 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"Device",
                      {"-g100x100"},
                      "Bad switch [-g100x100]--expected one of: -g60x72 -g72x72 -g120x72 -g240x72 -g120x216 "
-                     "-g240x216\n"},
+                     "-g240x216 -g180x180 -g360x180 -g360x360\n"},
         refused_case{"DeviceBeforeOtherBadOnes",
                      {"-z", "-g9"},
                      "Bad switch [-g9]--expected one of: -g60x72 -g72x72 -g120x72 -g240x72 -g120x216 "
-                     "-g240x216\n"},
+                     "-g240x216 -g180x180 -g360x180 -g360x360\n"},
         refused_case{"EnvironmentName",
                      {"-eFOO=1"},
                      "Bad switch [-eFOO]--expected one of: DVIHELP FONTLIST TEXFONTS TEXINPUTS\n"},

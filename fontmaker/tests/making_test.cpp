@@ -365,7 +365,7 @@ TEST(make_font, RendersOutlinesForThePrintersDots) {
   if (!programs_installed({"ps2pk", "kpsewhich", "pktype"}) ||
       run_program({"kpsewhich", "lmr10.pfb"}, ".", "/dev/null", default_program_seconds).status != 0)
     GTEST_SKIP() << "ps2pk, kpsewhich, pktype or the Latin Modern outlines are not installed";
-  for (const device_description* device : epson_9pin_devices) {
+  for (const device_description* device : epson_devices) {
     scratch place;
     const fs::path target = place.dir / "ec-lmr10.pk";
     const make_settings settings = settings_for_dots(make_settings{}, false, painted_dot_shape(*device));
