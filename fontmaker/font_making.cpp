@@ -29,14 +29,18 @@ constexpr std::size_t pk_preamble_bytes = 19;  // pre, id, k, and after the comm
 constexpr std::uint8_t pk_long_form = 7, pk_extended_form = 4, pk_form_bits = 7, pk_length_high_bits = 3;
 constexpr std::int32_t mag_per_dpi = 5;
 
-// METAFONT's own modes for the dots of a 9-pin head, from modes.mf.
+// METAFONT's own modes for the dots of a 9-pin head and of a 24-pin one, from modes.mf.
 struct dots_mode {
   int across;  // dots per inch
   int down;
   const char* mode;
   const char* dpi;  // its pixels_per_inch, across
 };
-constexpr dots_mode metafont_dots_modes[] = {{240, 216, "epson", "240"}, {120, 216, "epsonlo", "120"}};
+constexpr dots_mode metafont_dots_modes[] = {{240, 216, "epson", "240"},
+                                             {120, 216, "epsonlo", "120"},
+                                             {180, 180, "lqlores", "180"},
+                                             {360, 180, "lqmed", "360"},
+                                             {360, 360, "nechi", "360"}};
 
 // The name under which the mode for the dots is defined on mf's command line: a suffix without digits, which
 // METAFONT would read as subscripts.
@@ -335,13 +339,13 @@ make_settings settings_for_dots(make_settings given, bool mode_named, const font
     given.aspect_replaced = true;
     return given;
   }
-  if (dots.square()) return given;
   for (const dots_mode& known : metafont_dots_modes) {
     if (known.across != dots.across || known.down != dots.down) continue;
     given.mode = known.mode;
     given.mode_dpi = known.dpi;
     return given;
   }
+  if (dots.square()) return given;
   given.mode.clear();
   given.mode_dpi = std::to_string(dots.across);
   return given;

@@ -65,7 +65,8 @@ std::string usage_text(const std::string& program) {
          "  --help, --version\n"
          "ninepin's switches -g, -m, -e, -f, -p and -d8/-d16 count as they do for ninepin.\n"
          "Without --mode, fonts for -g240x216 are made in METAFONT's epson mode, for -g120x216 in epsonlo,\n"
-         "for -g120x72 and -g240x72 in a mode written for their dots.\n"
+         "for -g120x72 and -g240x72 in a mode written for their dots, for -g180x180 in lqlores, for\n"
+         "-g360x180 in lqmed and for -g360x360 in nechi.\n"
          "See man ninepin-fonts.\n";
 }
 

@@ -146,6 +146,10 @@ TEST(mf_command, GivesThePixelsTheShapeOfThePrintersDots) {
        1200,
        "\\mode_def ninepindots = mode_param(aspect_ratio, 216/240); scantokens mode_name[ljfour]; enddef; "
        "mode:=ninepindots; mag:=240/600; batchmode; input cmr10"},
+      // The 24-pin heads' modes, square ones too.
+      {&epson_24pin_180x180, std::nullopt, 913, "\\mode:=lqlores; mag:=182.6/180; batchmode; input cmr10"},
+      {&epson_24pin_360x180, std::nullopt, 1800, "\\mode:=lqmed; mag:=360/360; batchmode; input cmr10"},
+      {&epson_24pin_360x360, std::nullopt, 1800, "\\mode:=nechi; mag:=360/360; batchmode; input cmr10"},
   };
   for (const dots_case& c : cases) {
     const make_settings given = c.named ? named_mode(c.named->first, c.named->second) : make_settings{};
@@ -328,6 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
         dots_making_case{"Written120x72", "rules", {"-g120x72"}, {}, &epson_9pin_120x72, 1},
         dots_making_case{"Written240x72", "rules", {"-g240x72"}, {}, &epson_9pin_240x72, 1},
         dots_making_case{"Square72x72", "rules", {"-g72x72"}, {}, &epson_9pin_72x72, 1},
+        dots_making_case{"Lqlores180x180", "rules", {"-g180x180"}, {}, &epson_24pin_180x180, 1},
+        dots_making_case{"Lqmed360x180", "rules", {"-g360x180"}, {}, &epson_24pin_360x180, 1},
+        dots_making_case{"Nechi360x360", "rules", {"-g360x360"}, {}, &epson_24pin_360x360, 1},
         dots_making_case{
             "NamedModeAt240x216", "rules", {"-g240x216"}, {"--mode", "ljfour"}, &epson_9pin_240x216, 1},
         dots_making_case{"NamedModeAt120x216",
