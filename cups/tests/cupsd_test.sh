@@ -130,15 +130,17 @@ until lpstat -r 2>/dev/null | grep -q 'is running'; do
   sleep 0.1
 done
 
-# print_job LP-OPTION...: one job on a queue of its own, and the bytes its device received; the file is the
+# print_job LP-OPTION...: one job on a queue of its own (with the PPD $ppd names), and the bytes its device
+# received; the file is the
 # sample, or the one $job names.
 queue_count=0
 job=$dir/sample.dvi
+ppd=ninepin.ppd
 print_job() {
   queue_count=$((queue_count + 1))
   queue=ninepin$queue_count
   device="$dir/device/$queue.out"
-  lpadmin -p "$queue" -E -v "file://$device" -P "$source/ninepin.ppd" || fail "lpadmin refused the queue"
+  lpadmin -p "$queue" -E -v "file://$device" -P "$source/$ppd" || fail "lpadmin refused the queue"
   request=$(lp -d "$queue" "$@" "$job") || fail "lp refused the job"
   # "request id is ninepin4-5 (1 file(s))": the scheduler's log names the job 5.
   number=${request#*"$queue"-}
@@ -173,6 +175,10 @@ print_job
 compare defaults
 print_job -o Resolution=240x216dpi -o PageSize=A4
 compare letter-quality-a4 -g240x216 -sa4
+ppd=ninepin-24pin.ppd
+print_job -o Resolution=360x360dpi
+compare twenty-four-pins -g360x360
+ppd=ninepin.ppd
 print_job -o Resolution=120x72dpi -o media=FanFold -n 2
 expected -g120x72 -sfanfold >"$dir/one"
 cat "$dir/one" "$dir/one" >"$dir/two"
@@ -202,7 +208,7 @@ echo "ok: progress as INFO"
 
 # The scheduler's page log counts the pages the filter said it printed, with their copies.
 grep -q '^ninepin1 .* total 1 ' "$dir/log/page_log" || fail "page_log: the sample's one page not counted"
-grep -q '^ninepin3 .* total 2 ' "$dir/log/page_log" || fail "page_log: two copies of the sample not counted"
+grep -q '^ninepin4 .* total 2 ' "$dir/log/page_log" || fail "page_log: two copies of the sample not counted"
 echo "ok: page_log"
 
 # A figure the queue cannot find stops the job with an ERROR: naming it; nothing reaches the printer.

@@ -69,6 +69,8 @@ run standard-direction 0 7 user title 1 "Resolution=240x216dpi Direction=Standar
 same_printout standard-direction -g240x216
 run bad-direction 0 7 user title 1 "Direction=Backwards" "$work/sample.dvi"
 has_message bad-direction '^WARNING: .*Direction=Backwards is not one of Standard Bidirectional; ignored'
+run twenty-four-pins 0 7 user title 1 "Resolution=360x360dpi PageSize=A4" "$work/sample.dvi"
+same_printout twenty-four-pins -g360x360 -sa4
 run media 0 7 user title 1 "media=FanFold Resolution=120x72dpi" "$work/sample.dvi"
 same_printout media -g120x72 -sfanfold
 run pages 0 7 user title 1 "page-ranges=1-1 Resolution=72x72dpi" "$work/sample.dvi"
