@@ -95,6 +95,29 @@ TEST(form_length, OtherLengthsGoAsLinesOfTheNearestSpacing) {
   EXPECT_EQ(form_length_command({"a4", 210 / 25.4, 297 / 25.4}), "\x1b\x33\x19\x1b\x43\x65");
 }
 
+// A 24-pin printer is told every form's length in 360ths of an inch, the nearest whole number of them: A4's
+// 4209.4 are 4209, within a 360th; its 11 inches too, which mark the printout as one for a 24-pin head.
+TEST(form_length, TwentyFourPinPrintersAreToldItIn360ths) {
+  struct case_360ths {
+    paper_description paper;
+    int units;
+  };
+  const case_360ths cases[] = {{{"letter", 8.5, 11.0}, 3960},
+                               {{"a4", 210 / 25.4, 297 / 25.4}, 4209},
+                               {{"legal", 8.5, 14.0}, 5040},
+                               {{"", 8.5, 22.5}, 8100}};
+  for (const device_description* device : {&epson_24pin_180x180, &epson_24pin_360x180, &epson_24pin_360x360})
+    for (const case_360ths& c : cases)
+      EXPECT_EQ(form_length_command(*device, c.paper), std::string("\x1b(C\x02\x00", 5) +
+                                                           static_cast<char>(c.units % 256) +
+                                                           static_cast<char>(c.units / 256))
+          << device->switch_value << " " << c.paper.length_inches;
+  // A 9-pin printer as before.
+  EXPECT_EQ(form_length_command(epson_9pin_240x216, {"a4", 210 / 25.4, 297 / 25.4}),
+            "\x1b\x33\x19\x1b\x43\x65");
+  EXPECT_EQ(form_length_command(epson_9pin_240x216, letter_paper), "");
+}
+
 constexpr double sp_per_inch = 72.27 * 65536;
 
 std::int32_t sp(double inches) {

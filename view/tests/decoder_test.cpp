@@ -291,6 +291,93 @@ TEST(LineSpacing, EachCommandSetsTheAdvanceOfLineFeed) {
   }
 }
 
+// --- 24-pin streams: three bytes a column, the paper in 180ths and 360ths. ---
+
+// ESC ( C 2 0 nL nH: the form in 360ths, the first command of a 24-pin printout.
+const bytes letter_form_in_360ths{0x1B, '(', 'C', 2, 0, 3960 % 256, 3960 / 256};
+
+view_page only_page_for(const bytes& stream, head_choice head) {
+  memory_source source(stream);
+  stream_decoder decoder(source, false, head);
+  std::optional<view_page> page = decoder.next_page();
+  EXPECT_FALSE(decoder.error()) << decoder.error()->message;
+  EXPECT_TRUE(page);
+  EXPECT_FALSE(decoder.next_page());
+  return page ? *page : view_page{};
+}
+
+TEST(TwentyFourPins, AColumnOfThreeBytesFiresPinsASixtiethOfAnInchApartEveryThird) {
+  // Pins 1, 9, 17 and 24 of a column at 180 dots per inch, then the next column's pin 2.
+  const view_page page = only_page(
+      letter_form_in_360ths + bytes{0x1B, '*', 39, 2, 0, 0x80, 0x80, 0x81, 0x40, 0x00, 0x00, 0x0D, 0x0C});
+  EXPECT_EQ(page.head, twenty_four_pin_head);
+  EXPECT_EQ(page.form_length, 3960);
+  EXPECT_EQ(page.grid_x, 180);
+  EXPECT_EQ(page.grid_y, 180);
+  EXPECT_EQ(page.dots(),
+            (std::vector<dot>{{0, 0, 180}, {4, 2, 180}, {0, 16, 180}, {0, 32, 180}, {0, 46, 180}}));
+  EXPECT_EQ(page.ink_count(), 5u);
+  EXPECT_TRUE(page.ink_at(0, 23));
+  EXPECT_TRUE(page.ink_at(1, 1));
+  EXPECT_FALSE(page.ink_at(0, 22));
+}
+
+TEST(TwentyFourPins, PaperMovesInTheHeadsUnits) {
+  struct feed_case {
+    const char* what;
+    bytes before;  // sent before one bit image of one dot at the top pin
+    int64_t y;     // 1/360 inch
+  };
+  const feed_case cases[] = {
+      {"ESC J in 180ths", {0x1B, 'J', 7}, 14},
+      {"ESC 3 in 180ths, then LF", {0x1B, '3', 24, 0x0A}, 48},
+      {"ESC + in 360ths, then LF", {0x1B, '+', 1, 0x0A}, 1},
+      {"ESC A in 60ths", {0x1B, 'A', 2, 0x0A}, 12},
+      {"power-on spacing is 1/6 inch", {0x0A}, 60},
+      {"ESC 0 is 1/8 inch", {0x1B, '0', 0x0A}, 45},
+  };
+  for (const feed_case& c : cases) {
+    const view_page page =
+        only_page(letter_form_in_360ths + c.before + bytes{0x1B, '*', 40, 1, 0, 0x80, 0, 0});
+    ASSERT_EQ(page.dots().size(), 1u) << c.what;
+    EXPECT_EQ(page.dots().front().y, c.y) << c.what;
+    EXPECT_EQ(page.dots().front().dpi, 360) << c.what;
+  }
+}
+
+TEST(TwentyFourPins, ExtendedCommandsSetTheUnitAndTheForm) {
+  // ESC ( U 1 0 20: a 180th of an inch; the form of 1980 such units is 11 inches. ESC ( c is passed over.
+  const view_page page =
+      only_page(bytes{0x1B, '(', 'U', 1, 0, 20, 0x1B, '(', 'C', 2, 0, 1980 % 256, 1980 / 256, 0x1B, '(', 'c',
+                      4,    0,   1,   2, 3, 4,  0x1B, '*', 39,  1, 0, 0,          0,          1,    0x0C});
+  EXPECT_EQ(page.form_length, 3960);
+  EXPECT_EQ(page.dots(), (std::vector<dot>{{0, 46, 180}}));
+}
+
+TEST(TwentyFourPins, TheStreamShowsItsHeadOrTheUserNamesIt) {
+  // A 9-pin band: ESC 3 24, a dot on the lowest of its 8 pins, a line feed, another dot.
+  const bytes nine_pin_band =
+      bytes{0x1B, '3', 24, 0x1B, '*', 1, 1, 0, 0x01, 0x0D, 0x0A} + esc_star(1, {0x80});
+  const view_page as_nine = only_page(nine_pin_band);
+  EXPECT_EQ(as_nine.head, nine_pin_head);
+  EXPECT_EQ(as_nine.dots(), (std::vector<dot>{{0, 21, 120}, {0, 24, 120}}));
+  // The same bytes on a 24-pin printer: its eight pins are 1/60 inch apart and the band 24/180 inch, so the
+  // lowest pin lands 7/60 inch down, not 7/72, and the page is a fifth taller.
+  const view_page as_24 = only_page_for(nine_pin_band, head_choice::twenty_four_pin);
+  EXPECT_EQ(as_24.head, twenty_four_pin_head);
+  EXPECT_EQ(as_24.dots(), (std::vector<dot>{{0, 42, 120}, {0, 48, 120}}));
+  const double nine_inches = 21.0 / 216, twenty_four_inches = 42.0 / 360;
+  EXPECT_NEAR(twenty_four_inches / nine_inches, 1.2, 1e-9);
+  // A 24-dot bit image first shows a 24-pin stream; named as 9-pin it is refused.
+  const bytes wide_image{0x1B, '*', 39, 1, 0, 0x80, 0, 0};
+  EXPECT_EQ(only_page(wide_image).head, twenty_four_pin_head);
+  memory_source source(wide_image);
+  stream_decoder nine_pin_reader(source, false, head_choice::nine_pin);
+  EXPECT_FALSE(nine_pin_reader.next_page());
+  ASSERT_TRUE(nine_pin_reader.error());
+  EXPECT_EQ(nine_pin_reader.error()->offset, 2u);
+}
+
 struct head_case {
   const char* what;
   bytes before;  // sent before one dot of ESC K
