@@ -152,6 +152,20 @@ void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int1
   }
 }
 
+void clear_beyond(page_image& image, int columns, int rows) {
+  const int below = image.rows - rows;  // bitmap rows 0..below - 1 lie under the paper's foot
+  for (int r = 0; r < below && r < image.rows; ++r) std::fill_n(image.row(r), image.row_words, 0u);
+  if (columns >= image.columns) return;
+  const int first_word = columns / 32;
+  const std::uint32_t kept = columns % 32 == 0 ? 0u : ~0u << (32 - columns % 32);
+  for (int r = below < 0 ? 0 : below; r < image.rows; ++r) {
+    std::uint32_t* row = image.row(r);
+    int j = first_word;
+    if (kept != 0) row[j++] &= kept;
+    std::fill(row + j, row + image.row_words, 0u);
+  }
+}
+
 const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,
                                   std::int16_t ycp) {
   // Read first without taking the records as the font's own: a character without a raster leaves a shared

@@ -64,6 +64,9 @@ void allocate_page_image(run_context& run, page_image& image, std::int16_t rows,
 void clear_bitmap(page_image& image);
 // Sets the pixels of columns x..x + w - 1 and rows y..y + h - 1 (y the bottom row) that lie in the bitmap.
 void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h);
+// Clears every pixel right of the first `columns` columns and below the top `rows` rows: what lies beyond the
+// paper.
+void clear_beyond(page_image& image, int columns, int rows);
 // The raster of character code of the font, loaded when it has none, ready to paint with its reference point
 // at bitmap column xcp, bitmap row ycp (counted as painted, and traced when asked); null when it has none.
 const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,

@@ -110,13 +110,23 @@ constexpr int band_rows(const device_description& device) {
   return device.pins_per_pass * device.interleaved_passes;
 }
 
-// The device's page image sized to cover the paper, across as far as the carriage reaches.
-constexpr device_description on_paper(device_description device, const paper_description& paper) {
+// The columns of dots the head prints on the paper: across the paper, as far as the carriage reaches.
+constexpr int columns_on_paper(const device_description& device, const paper_description& paper) {
   const double across =
       paper.width_inches < carriage_inches(paper) ? paper.width_inches : carriage_inches(paper);
+  return dots_covering(across, device.dots_per_inch_across);
+}
+
+// The rows of dots on the paper's length.
+constexpr int rows_on_paper(const device_description& device, const paper_description& paper) {
+  return dots_covering(paper.length_inches, device.dots_per_inch_down);
+}
+
+// The device's page image sized to cover the paper, in whole words of columns and whole bands of rows.
+constexpr device_description on_paper(device_description device, const paper_description& paper) {
   device.paper = paper;
-  device.columns = rounded_up(dots_covering(across, device.dots_per_inch_across), page_column_multiple);
-  device.rows = rounded_up(dots_covering(paper.length_inches, device.dots_per_inch_down), band_rows(device));
+  device.columns = rounded_up(columns_on_paper(device, paper), page_column_multiple);
+  device.rows = rounded_up(rows_on_paper(device, paper), band_rows(device));
   return device;
 }
 

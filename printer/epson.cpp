@@ -559,7 +559,13 @@ void printing_sink::end_printout() {
   if (!end.empty()) output_->write(as_bytes(end));
 }
 
+void clip_to_paper(const device_description& device, page_image& image) {
+  if (device.painted_at_one_scale) return;
+  clear_beyond(image, columns_on_paper(device, device.paper), rows_on_paper(device, device.paper));
+}
+
 void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
+  rightmost_ink_ = lowest_ink_ = -1;
   if (recording_pages_) {
     recording_.steps.clear();
     recording_.pictures.clear();
@@ -570,6 +576,7 @@ void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
 
 bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
   const char_entry& ch = font.chars[code];
+  if (ch.wp > 0 && ch.hp > 0) note_extent(hh - ch.xoffp + ch.wp - 1, vv - ch.yoffp + ch.hp - 2);
   // The right edge of the raster, not of the advance, must be on the page: a character whose pixels fit is
   // painted even when the escapement after it reaches past the edge.
   auto right = static_cast<std::uint16_t>(hh - ch.xoffp + ch.wp);
@@ -581,7 +588,30 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
 }
 
 void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) {
+  if (width > 0 && height > 0) note_extent(hh + width - 1, vv - 1);
   add(rule_step(hh, wrap16(image_.rows - vv), width, height, colour_));
+}
+
+void printing_sink::note_extent(int right_column, int bottom_row) {
+  rightmost_ink_ = std::max(rightmost_ink_, right_column);
+  lowest_ink_ = std::max(lowest_ink_, bottom_row);
+}
+
+void printing_sink::warn_of_ink_beyond_paper() const {
+  if (device_.painted_at_one_scale) return;
+  const int columns = columns_on_paper(device_, device_.paper), rows = rows_on_paper(device_, device_.paper);
+  const double past_edge = (rightmost_ink_ + 1 - columns) / device_.dots_per_inch_across;
+  const double below_foot = (lowest_ink_ + 1 - rows) / device_.dots_per_inch_down;
+  std::string where;
+  if (past_edge > 0) where = format_text("%.2f in past the right edge", past_edge);
+  if (below_foot > 0)
+    where += (where.empty() ? "" : " and ") + format_text("%.2f in below the foot", below_foot);
+  if (where.empty()) return;
+  const paper_description& paper = device_.paper;
+  report_warning(run_, format_text("prtpage():  Ink of this page runs %s of the %.2f x %.2f in the printer "
+                                   "prints on: that ink is left out",
+                                   where.c_str(), std::min(paper.width_inches, carriage_inches(paper)),
+                                   paper.length_inches));
 }
 
 void printing_sink::special(const special_event& event) {
@@ -590,17 +620,20 @@ void printing_sink::special(const special_event& event) {
   if (event.special.kind != special_kind::figure) return;
   const std::optional<rendered_figure> figure = figures_.place(event, image_.rows, image_.columns);
   if (!figure) return;
+  note_extent(figure->left + figure->picture->width - 1, figure->top + figure->picture->height - 2);
   add(picture_step(*figure->picture, figure->left, image_.rows - figure->top));
   if (recording_pages_) recording_.pictures.push_back(figure->picture);
 }
 
 void printing_sink::end_page() {
+  warn_of_ink_beyond_paper();
   if (recording_pages_) {
     recording_.background = background_;
     hand_page_over();
     return;
   }
   shade_background(image_, background_);
+  clip_to_paper(device_, image_);
   encode_page_image(device_, run_.settings.run_length_encoding, image_, bytes_);
   write_page_bytes(run_, bytes_, *output_, current_page_counters(run_));
 }

@@ -88,6 +88,11 @@ class printing_sink final : public page_sink, private page_writer {
       paint(image_, step);
   }
   void hand_page_over();
+  // Where a mark's lowest row and rightmost column land on the page (from its top left corner, in dots),
+  // painted or not.
+  void note_extent(int right_column, int bottom_row);
+  // Once the page is read: a warning where its ink ran past the paper's right edge or below its foot.
+  void warn_of_ink_beyond_paper() const;
   // On the writing thread: what was said before the page, then the page.
   void write_page(page_job& job) override;
 
@@ -106,6 +111,11 @@ class printing_sink final : public page_sink, private page_writer {
   std::unique_ptr<page_workers> workers_;
   bool recording_pages_ = false;
   page_recording recording_;  // the page being read, while recording_pages_
+  int rightmost_ink_ = -1;    // the page's rightmost column of ink, and its lowest row, from the top
+  int lowest_ink_ = -1;
 };
+
+// Clears what the page image holds beyond the device's paper; the original device prints the whole image.
+void clip_to_paper(const device_description& device, page_image& image);
 
 }  // namespace ninepin

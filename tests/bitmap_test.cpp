@@ -66,6 +66,39 @@ INSTANTIATE_TEST_SUITE_P(columns, rectangle_test,
                                            rectangle_case{"WordStartToEnd", 0, 32, 0, 31}),
                          testing::case_name());
 
+// What lies beyond the paper goes: the columns right of it in every row, whatever the word they share, and
+// every row under its foot.
+TEST_F(bitmap_test, ClearingBeyondThePaperLeavesOnlyWhatIsOnIt) {
+  struct clip_case {
+    int columns, rows;  // the paper, in dots
+    int ink;            // dots left, of a page inked whole
+  };
+  fill_rectangle(0, 0, image.columns, image.rows);
+  const int whole = ink_count();
+  const clip_case cases[] = {
+      {image.columns, image.rows, whole},
+      {500, image.rows, 500 * image.rows},
+      {448, image.rows - 10, 448 * (image.rows - 10)},
+      {1, 1, 1},
+      {0, image.rows, 0},
+  };
+  for (const clip_case& c : cases) {
+    fill_rectangle(0, 0, image.columns, image.rows);
+    clear_beyond(image, c.columns, c.rows);
+    EXPECT_EQ(ink_count(), c.ink) << c.columns << " x " << c.rows;
+    if (c.columns > 0 && c.rows > 0) {
+      EXPECT_TRUE(bitmap_pixel(c.columns - 1, image.rows - c.rows)) << c.columns;
+      EXPECT_TRUE(bitmap_pixel(0, image.rows - 1)) << c.columns;
+    }
+    if (c.columns < image.columns) {
+      EXPECT_FALSE(bitmap_pixel(c.columns, image.rows - 1)) << c.columns;
+    }
+    if (c.rows < image.rows) {
+      EXPECT_FALSE(bitmap_pixel(0, image.rows - 1 - c.rows)) << c.rows;
+    }
+  }
+}
+
 TEST_F(bitmap_test, RectanglesOutsideThePagePaintNothing) {
   fill_rectangle(-10, 100, 10, 5);
   fill_rectangle(512, 100, 10, 5);

@@ -159,7 +159,7 @@ double lowest_ink_inches(const ninepin_view::view_page& page) {
 }
 
 // The A4 page prints whole, on A4 as -s names it or as its papersize special does, where Ghostscript puts it;
-// on letter paper its foot is lost.
+// on letter paper its foot is lost, with a warning.
 TEST(a4_oracle, PrintsWholeOnA4AndLosesItsFootOnLetter) {
   const ninepin_view::decode_result gs =
       ninepin_view::decode(gunzip(fixtures_dir / "oracle/paper/a4-240x216.prn.gz"));
@@ -175,10 +175,15 @@ TEST(a4_oracle, PrintsWholeOnA4AndLosesItsFootOnLetter) {
   print_a4_document({"-g240x216"}, special, special_bytes);
   const ninepin_view::decode_result on_letter =
       print_a4_document({"-g240x216", "-sletter"}, letter, letter_bytes);
-  for (const run_result* r : {&named, &special, &letter}) {
-    EXPECT_EQ(r->status, 0) << r->err;
-    EXPECT_EQ(r->err, "");
-  }
+  for (const run_result* r : {&named, &special, &letter}) EXPECT_EQ(r->status, 0) << r->err;
+  EXPECT_EQ(named.err, "");
+  EXPECT_EQ(special.err, "");
+  // On letter paper the foot is lost, and said to be.
+  EXPECT_NE(
+      letter.err.find("prtpage():  Ink of this page runs 0.59 in below the foot of the 8.50 x 11.00 in the "
+                      "printer prints on: that ink is left out\r\nCurrent TeX page counters: [1]\r\n"),
+      std::string::npos)
+      << letter.err;
   EXPECT_EQ(special_bytes, named_bytes);
   ASSERT_FALSE(on_a4.error);
   ASSERT_EQ(on_a4.pages.size(), 1u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "printer/device.h"
 #include "printer/epson.h"
 #include "view/escp_decoder.h"
+#include "view/page_raster.h"
 
 namespace ninepin {
 namespace {
@@ -150,6 +152,7 @@ struct placed_case {
   bool printed;
   std::string start;  // the printout's first bytes before the first page's
   long form_length;   // 216ths of an inch, as the printer is told
+  std::string lost;   // where the warning says the ink that is left out runs, if it is
 };
 
 class paper_print_test : public ::testing::TestWithParam<placed_case> {};
@@ -168,7 +171,10 @@ TEST_P(paper_print_test, TheSquareLandsOnThePaper) {
   const dvi_run run =
       run_on_dvi(square_at(1 + (c.across - 1) / across_scale, 1 + (c.down - 1) / down_scale), switches);
   ASSERT_EQ(run.result.status, 0) << run.result.err;
-  EXPECT_EQ(run.result.err, "");
+  const std::string warning = "prtpage():  Ink of this page runs " + c.lost + ": that ink is left out\r\n";
+  EXPECT_EQ(run.result.err, c.lost.empty() ? ""
+                                           : "[Log file [t.err] created]\r\n\r\n" + warning +
+                                                 "Current TeX page counters: [1]\r\n");
   ASSERT_EQ(run.output.rfind(c.start + "\x1b\x33\x18", 0), 0u);
   const ninepin_view::view_page page = only_page(run.output);
   EXPECT_EQ(page.form_length, c.form_length);
@@ -193,29 +199,80 @@ const std::string one_way("\x1b\x55\x01", 3);
 INSTANTIATE_TEST_SUITE_P(
     papers, paper_print_test,
     ::testing::Values(
-        placed_case{"LetterCutsTheFoot", {"-g120x72"}, 2, 11.5, false, "", 2376},
-        placed_case{"FanfoldKeepsIt", {"-g120x72", "-sfanfold"}, 2, 11.5, true, fanfold_form, 2592},
-        placed_case{"FanfoldEndsAt12", {"-g120x72", "-sfanfold"}, 2, 12.3, false, fanfold_form, 2592},
-        placed_case{"A4KeepsIt", {"-g120x72", "-sa4"}, 2, 11.5, true, a4_form, 2525},
-        placed_case{"A4At240x216", {"-g240x216", "-sa4"}, 2, 11.6, true, a4_form + one_way, 2525},
-        placed_case{"A4AtTheOriginalDensity", {"-sa4"}, 2, 11.5, true, a4_form, 2525},
-        placed_case{"LetterCutsTheRight", {"-g120x72"}, 10, 3, false, "", 2376},
-        placed_case{"WideCarriage", {"-g120x72", "-sfanfold-wide"}, 10, 3, true, "", 2376},
-        placed_case{"WideCarriageEndsAt13.6", {"-g120x72", "-sfanfold-wide"}, 13.7, 3, false, "", 2376},
+        placed_case{"LetterCutsTheFoot",
+                    {"-g120x72"},
+                    2,
+                    11.5,
+                    false,
+                    "",
+                    2376,
+                    "0.50 in below the foot of the 8.50 x 11.00 in the printer prints on"},
+        placed_case{"FanfoldKeepsIt", {"-g120x72", "-sfanfold"}, 2, 11.5, true, fanfold_form, 2592, ""},
+        placed_case{"FanfoldEndsAt12",
+                    {"-g120x72", "-sfanfold"},
+                    2,
+                    12.3,
+                    false,
+                    fanfold_form,
+                    2592,
+                    "0.31 in below the foot of the 8.50 x 12.00 in the printer prints on"},
+        placed_case{"A4KeepsIt", {"-g120x72", "-sa4"}, 2, 11.5, true, a4_form, 2525, ""},
+        placed_case{"A4At240x216", {"-g240x216", "-sa4"}, 2, 11.6, true, a4_form + one_way, 2525, ""},
+        placed_case{"A4AtTheOriginalDensity", {"-sa4"}, 2, 11.5, true, a4_form, 2525, ""},
+        placed_case{"LetterCutsTheRight",
+                    {"-g120x72"},
+                    10,
+                    3,
+                    false,
+                    "",
+                    2376,
+                    "1.60 in past the right edge of the 8.50 x 11.00 in the printer prints on"},
+        placed_case{"WideCarriage", {"-g120x72", "-sfanfold-wide"}, 10, 3, true, "", 2376, ""},
+        placed_case{"WideCarriageEndsAt13.6",
+                    {"-g120x72", "-sfanfold-wide"},
+                    13.7,
+                    3,
+                    false,
+                    "",
+                    2376,
+                    "0.20 in past the right edge of the 13.60 x 11.00 in the printer prints on"},
         placed_case{"EdpIsWideAndLong",
                     {"-g120x72", "-sedp"},
                     11.5,
                     13.5,
                     true,
                     std::string("\x1b\x43\x00\x0e", 4),
-                    3024},
-        placed_case{"MeasuredPaper", {"-g120x216", "-s240mmx12in"}, 9, 11.8, true, fanfold_form, 2592},
-        placed_case{"OneWayAt240x72", {"-g240x72", "-sletter"}, 2, 10.5, true, one_way, 2376}),
+                    3024,
+                    ""},
+        placed_case{"MeasuredPaper", {"-g120x216", "-s240mmx12in"}, 9, 11.8, true, fanfold_form, 2592, ""},
+        placed_case{"OneWayAt240x72", {"-g240x72", "-sletter"}, 2, 10.5, true, one_way, 2376, ""}),
     [](const ::testing::TestParamInfo<placed_case>& param) {
       std::string name = param.param.name;
       std::replace(name.begin(), name.end(), '.', '_');
       return name;
     });
+
+// A rule 0.15 in wide from 8.2 in across, its foot at 11.75 in, runs past the right edge of A4 (8.27 in) and
+// below its foot (11.69 in) at 240 x 216, yet inside the page image (whole words of columns, whole bands of
+// rows): it prints up to the paper's last dot, and the page is said to have lost the rest.
+TEST(paper_edge, InkBeyondThePaperIsLeftOutAndSaidToBe) {
+  dvi_builder dvi;
+  dvi.bop({1}).right(sp(8.2 - 1)).down(sp(11.75 - 1)).put_rule(sp(0.2), sp(0.15)).eop();
+  const dvi_run run = run_on_dvi(dvi.finish(), {"-q", "-g240x216", "-sa4"});
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  EXPECT_EQ(run.result.err,
+            "[Log file [t.err] created]\r\n\r\nprtpage():  Ink of this page runs 0.08 in past "
+            "the right edge and 0.06 in below the foot of the 8.27 x 11.69 in the printer prints "
+            "on: that ink is left out\r\nCurrent TeX page counters: [1]\r\n");
+  const std::vector<ninepin_view::dot> dots = only_page(run.output).dots();
+  ASSERT_FALSE(dots.empty());
+  const auto [leftmost, rightmost] =
+      std::minmax_element(dots.begin(), dots.end(), [](auto& a, auto& b) { return a.x < b.x; });
+  constexpr int column_units = ninepin_view::units_per_inch_across / 240;
+  EXPECT_EQ(leftmost->x / column_units, std::lround(8.2 * 240));
+  EXPECT_EQ(rightmost->x / column_units, 1985 - 1);  // the last of A4's 1985 columns (8.27 in of 240ths)
+  EXPECT_EQ(dots.back().y, 2526 - 1);                // the last of its 2526 rows (11.69 in of 216ths)
+}
 
 // Letter paper, however it is asked for, prints every byte as without it; only the densities that cannot fire
 // a pin in adjacent columns (240 dots per inch across on a 9-pin head, 360 on a 24-pin one) ask for one-way
