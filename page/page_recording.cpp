@@ -24,10 +24,10 @@ paint_step picture_step(const grey_picture& picture, int x, int y) {
   return step;
 }
 
-void paint_recording(page_image& image, const page_recording& page) {
+void paint_recording(page_image& image, const page_recording& page, const halftone& tone) {
   clear_bitmap(image);
-  for (const paint_step& step : page.steps) paint(image, step);
-  shade_background(image, page.background);
+  for (const paint_step& step : page.steps) paint(image, step, tone);
+  shade_background(image, page.background, tone);
 }
 
 }  // namespace ninepin

@@ -46,22 +46,22 @@ paint_step rule_step(std::int16_t x, std::int16_t y, std::int16_t width, std::in
 // A picture as paint_grey_picture paints it: its top left pixel at column x, bitmap row y.
 paint_step picture_step(const grey_picture& picture, int x, int y);
 
-// Paints one step into the image.
-inline void paint(page_image& image, const paint_step& step) {
+// Paints one step into the image, its greys in the halftone.
+inline void paint(page_image& image, const paint_step& step, const halftone& tone) {
   const raster_view raster{step.raster_words, step.width, step.height};
   switch (step.what) {
     case paint_step::kind::character:
       paint_raster(image, raster, step.x, step.y);
       return;
     case paint_step::kind::shaded_character:
-      shade_raster(image, raster, step.x, step.y, step.grey);
+      shade_raster(image, raster, step.x, step.y, step.grey, tone);
       return;
     case paint_step::kind::rule:
       shade_rectangle(image, static_cast<std::int16_t>(step.x), static_cast<std::int16_t>(step.y), step.width,
-                      step.height, step.grey);
+                      step.height, step.grey, tone);
       return;
     case paint_step::kind::picture:
-      paint_grey_picture(image, *step.picture, step.x, step.y);
+      paint_grey_picture(image, *step.picture, step.x, step.y, tone);
       return;
   }
 }
@@ -74,6 +74,6 @@ struct page_recording {
 };
 
 // The page the recording holds, on a blank image of the page's size.
-void paint_recording(page_image& image, const page_recording& page);
+void paint_recording(page_image& image, const page_recording& page, const halftone& tone);
 
 }  // namespace ninepin

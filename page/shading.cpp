@@ -1,5 +1,6 @@
 #include "page/shading.h"
 
+#include <algorithm>
 #include <array>
 
 #include "fonts/font_library.h"
@@ -7,17 +8,6 @@
 namespace ninepin {
 
 namespace {
-
-// The classic Bayer matrix: each threshold a step of 1/64 from its neighbours, spread so that every grey is
-// as even as 64 dots allow.
-constexpr std::array<std::array<std::uint8_t, 8>, 8> bayer{{{0, 32, 8, 40, 2, 34, 10, 42},
-                                                            {48, 16, 56, 24, 50, 18, 58, 26},
-                                                            {12, 44, 4, 36, 14, 46, 6, 38},
-                                                            {60, 28, 52, 20, 62, 30, 54, 22},
-                                                            {3, 35, 11, 43, 1, 33, 9, 41},
-                                                            {51, 19, 59, 27, 49, 17, 57, 25},
-                                                            {15, 47, 7, 39, 13, 45, 5, 37},
-                                                            {63, 31, 55, 23, 61, 29, 53, 21}}};
 
 bool inside(const page_image& image, int x, int r) {
   return x >= 0 && x < image.columns && r >= 0 && r < image.rows;
@@ -41,55 +31,53 @@ bool raster_dot(const raster_view& ch, int column, int row) {
 
 }  // namespace
 
-bool dither_dot(grey_level grey, int x, int r) {
-  const double darkness = 1.0 - grey;
-  return darkness * 64 > bayer[static_cast<std::size_t>(r & 7)][static_cast<std::size_t>(x & 7)] + 0.5;
-}
-
 void shade_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
-                     grey_level grey) {
-  if (grey == black) {
+                     grey_level grey, const halftone& tone) {
+  if (grey == black || (grey < middle_grey && std::min(w, h) < halftone::tile)) {
     fill_rectangle(image, x, y, w, h);
     return;
   }
   if (w <= 0 || h <= 0) return;
   for (int r = y < 0 ? 0 : y; r < y + h && r < image.rows; ++r)
     for (int c = x < 0 ? 0 : x; c < x + w && c < image.columns; ++c)
-      set_dot(image, c, r, dither_dot(grey, c, r));
+      set_dot(image, c, r, tone.strikes(grey, c, r));
 }
 
-void shade_raster(page_image& image, const raster_view& ch, int left, int top, grey_level grey) {
+void shade_raster(page_image& image, const raster_view& ch, int left, int top, grey_level grey,
+                  const halftone& tone) {
   for (int k = 0; k < ch.hp; ++k)
     for (int j = 0; j < ch.wp; ++j) {
       const int x = left + j, r = top - k;
-      if (inside(image, x, r) && raster_dot(ch, j, k)) set_dot(image, x, r, dither_dot(grey, x, r));
+      if (inside(image, x, r) && raster_dot(ch, j, k)) set_dot(image, x, r, tone.strikes(grey, x, r));
     }
 }
 
 void shade_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
-                     std::int16_t xcp, std::int16_t ycp, grey_level grey) {
+                     std::int16_t xcp, std::int16_t ycp, grey_level grey, const halftone& tone) {
   if (grey < middle_grey) {
     paint_character(image, fonts, font, code, xcp, ycp);
     return;
   }
   const char_entry* ch = raster_to_paint(fonts, font, code, xcp, ycp);
   if (ch == nullptr) return;
-  shade_raster(image, view_of(*ch), xcp - ch->xoffp, ycp + ch->yoffp, grey);
+  shade_raster(image, view_of(*ch), xcp - ch->xoffp, ycp + ch->yoffp, grey, tone);
 }
 
-void shade_background(page_image& image, grey_level grey) {
-  if (grey >= white) return;
+void shade_background(page_image& image, grey_level grey, const halftone& tone) {
+  if (tone.struck_for(grey) == 0) return;
   for (int r = 0; r < image.rows; ++r)
     for (int x = 0; x < image.columns; ++x)
-      if (dither_dot(grey, x, r)) set_dot(image, x, r, true);
+      if (tone.strikes(grey, x, r)) set_dot(image, x, r, true);
 }
 
-void paint_grey_picture(page_image& image, const grey_picture& picture, int left, int top) {
+void paint_grey_picture(page_image& image, const grey_picture& picture, int left, int top,
+                        const halftone& tone) {
   for (int k = 0; k < picture.height; ++k)
     for (int j = 0; j < picture.width; ++j) {
       const int x = left + j, r = top - k;
       const std::uint8_t level = picture.levels[static_cast<std::size_t>(k) * picture.width + j];
-      if (level != 255 && inside(image, x, r) && dither_dot(level / 255.0, x, r)) set_dot(image, x, r, true);
+      if (level != 255 && inside(image, x, r) && tone.strikes(level / 255.0, x, r))
+        set_dot(image, x, r, true);
     }
 }
 

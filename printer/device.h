@@ -95,12 +95,20 @@ struct device_description {
   // empty where the form length is told in inches or in lines of 216ths.
   std::string_view page_length;
   int page_length_units_per_inch;
+  // The dot a struck pin leaves on paper, taken as a disc this wide: what greys are made for.
+  double dot_diameter_inches;
 };
 
 // The bytes of one column of a pass's bit image, top pins first.
 constexpr int bytes_per_column(const device_description& device) {
   return device.pins_per_pass / pins_per_column_byte;
 }
+
+// A 9-pin head's dot on paper: about its pin pitch, 1/72 inch, the wires being about a third of a millimetre
+// and the ribbon spreading the ink a little.
+inline constexpr double nine_pin_dot_inches = 1.0 / 72;
+// A 24-pin head's: its wires are 0.2 mm across (the LQ-800's manual), more than the 1/180 inch between pins.
+inline constexpr double twenty_four_pin_dot_inches = 0.2 / 25.4;
 
 // ESC $ counts in 60ths of an inch.
 inline constexpr int head_positions_per_inch = 60;
@@ -215,7 +223,8 @@ constexpr device_description epson_9pin(std::string_view switch_value, std::stri
                    columns_per_inch / common,
                    head_positions_per_inch / common,
                    {},
-                   0},
+                   0,
+                   nine_pin_dot_inches},
                   letter_paper);
 }
 
@@ -269,6 +278,7 @@ constexpr device_description epson_24pin(std::string_view switch_value, std::str
   }
   d.page_length = device_commands::page_length_in_units;
   d.page_length_units_per_inch = 360;
+  d.dot_diameter_inches = twenty_four_pin_dot_inches;
   return on_paper(d, letter_paper);
 }
 

@@ -520,7 +520,12 @@ int page_threads_for(const run_settings& settings, std::int32_t pages) {
 }
 
 printing_sink::printing_sink(run_context& run, font_library& fonts, const device_description& device)
-    : run_(run), fonts_(fonts), base_device_(device), device_(device), figures_(run) {}
+    : run_(run),
+      fonts_(fonts),
+      base_device_(device),
+      device_(device),
+      figures_(run),
+      tone_(halftone_for(device)) {}
 
 printing_sink::~printing_sink() = default;
 
@@ -557,6 +562,10 @@ void printing_sink::end_printout() {
   settle();
   const std::string_view end = travel_commands(device_, run_.settings.bidirectional).end;
   if (!end.empty()) output_->write(as_bytes(end));
+}
+
+halftone halftone_for(const device_description& device) {
+  return halftone(device.dots_per_inch_across, device.dots_per_inch_down, device.dot_diameter_inches);
 }
 
 void clip_to_paper(const device_description& device, page_image& image) {
@@ -632,7 +641,7 @@ void printing_sink::end_page() {
     hand_page_over();
     return;
   }
-  shade_background(image_, background_);
+  shade_background(image_, background_, tone_);
   clip_to_paper(device_, image_);
   encode_page_image(device_, run_.settings.run_length_encoding, image_, bytes_);
   write_page_bytes(run_, bytes_, *output_, current_page_counters(run_));
@@ -648,6 +657,7 @@ void printing_sink::hand_page_over() {
   job.said_before = run_.console_gate.take();
   job.counters = current_page_counters(run_);
   job.device = &device_;
+  job.tone = &tone_;
   job.run_length_encoding = run_.settings.run_length_encoding;
   workers_->hand_over();
   run_.console_gate.hold(true);

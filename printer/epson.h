@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "page/halftone.h"
 #include "page/page_image.h"
 #include "page/page_recording.h"
 #include "page/page_sink.h"
@@ -85,7 +86,7 @@ class printing_sink final : public page_sink, private page_writer {
     if (recording_pages_)
       recording_.steps.push_back(step);
     else
-      paint(image_, step);
+      paint(image_, step, tone_);
   }
   void hand_page_over();
   // Where a mark's lowest row and rightmost column land on the page (from its top left corner, in dots),
@@ -106,6 +107,7 @@ class printing_sink final : public page_sink, private page_writer {
   grey_level colour_ = black;  // what characters and rules are painted in
   figure_renderer figures_;
   grey_level background_ = white;  // the paper's colour, from the page that set it on
+  halftone tone_;                  // the greys, for the device's dots
   // The workers, started at the first printout that is worth them and kept for the run; used by this
   // printout while `recording_pages_`.
   std::unique_ptr<page_workers> workers_;
@@ -115,6 +117,8 @@ class printing_sink final : public page_sink, private page_writer {
   int lowest_ink_ = -1;
 };
 
+// The halftone for the device's dots.
+halftone halftone_for(const device_description& device);
 // Clears what the page image holds beyond the device's paper; the original device prints the whole image.
 void clip_to_paper(const device_description& device, page_image& image);
 

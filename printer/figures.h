@@ -66,8 +66,8 @@ class figure_renderer {
   // warned about once and left blank (none).
   std::optional<rendered_figure> place(const special_event& event, std::int16_t page_rows,
                                        std::int16_t page_columns);
-  // Paints the figure of the event into the image.
-  void paint(page_image& image, const special_event& event);
+  // Paints the figure of the event into the image, its greys in the halftone.
+  void paint(page_image& image, const special_event& event, const halftone& tone);
 
   // How many times Ghostscript was started this run.
   int renderings() const { return renderings_; }

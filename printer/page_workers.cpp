@@ -119,7 +119,7 @@ void page_workers::paint_job(std::uint64_t n) {
   page_job& page = job(n);
   page.failure = nullptr;
   try {
-    paint_recording(page.image, page.recording);
+    paint_recording(page.image, page.recording, *page.tone);
     clip_to_paper(*page.device, page.image);
     page.recording.pictures.clear();  // painted: the renderer alone decides how long they are kept
     encode_page_image(*page.device, page.run_length_encoding, page.image, page.bytes);

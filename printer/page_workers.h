@@ -27,6 +27,7 @@ struct page_job {
   page_counters counters{};                    // of the page, for a failure to write it
   page_image image;                            // allocated by the interpreter's thread, at the page's size
   const device_description* device = nullptr;  // what it prints on
+  const halftone* tone = nullptr;              // its greys
   bool run_length_encoding = false;
   page_bytes bytes;            // the page's printer bytes, once painted
   std::exception_ptr failure;  // what stopped the painting, if anything did

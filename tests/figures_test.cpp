@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/subprocess.h"
 #include "printer/device.h"
+#include "printer/epson.h"
 #include "printer/figures.h"
 #include "process_support.h"
 #include "test_support.h"
@@ -38,6 +39,7 @@ using namespace ninepin::testing;
 const std::string black_square = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n0 0 72 72 rectfill\n";
 
 struct figure_bench {
+  const halftone tone = halftone_for(epson_9pin_240x216);
   figure_bench() {
     allocate_page_image(run, image, epson_9pin_240x216.rows, epson_9pin_240x216.columns);
     clear_bitmap(image);
@@ -47,7 +49,7 @@ struct figure_bench {
              std::vector<page_turn> turns = {}) {
     const parsed_special s = parse_special(special);
     ASSERT_EQ(s.kind, special_kind::figure) << special;
-    figures.paint(image, {s, {0, 0, hh, vv}, black, turns, 240.0, 216.0, directory});
+    figures.paint(image, {s, {0, 0, hh, vv}, black, turns, 240.0, 216.0, directory}, tone);
   }
   struct box {
     int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;  // page columns and rows, inclusive

@@ -165,31 +165,65 @@ TEST(colour_model, UnreadableForms) {
     EXPECT_FALSE(parse_colour(text)) << text;
 }
 
-int dots_in_block(grey_level grey, int x0, int r0) {
-  int n = 0;
-  for (int r = r0; r < r0 + 8; ++r)
-    for (int x = x0; x < x0 + 8; ++x) n += dither_dot(grey, x, r);
-  return n;
+// How many of the device's places a disc of its dot covers.
+double tone_places_a_dot_spans(const device_description& d) {
+  return halftone_for(d).covered(1) * halftone::places;
 }
 
-TEST(dither, EachBlockOfSixtyFourDotsInksTheGreysShare) {
-  for (int level = 0; level <= 64; ++level) {
-    const grey_level grey = 1.0 - level / 64.0;
-    EXPECT_EQ(dots_in_block(grey, 0, 0), level) << level;
-    EXPECT_EQ(dots_in_block(grey, 40, 16), level) << level;  // the same wherever the block lies
-  }
-  EXPECT_EQ(dots_in_block(black, 3, 5), 64);
-  EXPECT_EQ(dots_in_block(white, 3, 5), 0);
-}
-
-TEST(dither, ADarkerGreyInksEveryDotOfALighterOne) {
-  for (int level = 0; level < 64; ++level)
-    for (int r = 0; r < 8; ++r)
-      for (int x = 0; x < 8; ++x) {
-        if (dither_dot(1.0 - level / 64.0, x, r)) {
-          EXPECT_TRUE(dither_dot(1.0 - (level + 1) / 64.0, x, r));
-        }
+// The greys of every device: white strikes nothing and black every place; a darker grey strikes every place
+// of a lighter one; and the paper a patch covers, by the model of a disc on each struck place, is the grey's
+// darkness within 0.05 for every step of a ramp, up to the darkest the device's dots reach.
+TEST(halftone, EachGreyCoversThePaperAsDarkAsItIs) {
+  for (const device_description* device : epson_devices) {
+    SCOPED_TRACE(device->switch_value);
+    const halftone tone = halftone_for(*device);
+    EXPECT_EQ(tone.struck_for(white), 0);
+    EXPECT_EQ(tone.struck_for(black), halftone::places);
+    EXPECT_EQ(tone.covered(0), 0.0);
+    int before = 0;
+    for (int step = 0; step <= 100; ++step) {
+      const double darkness = step / 100.0;
+      const int struck = tone.struck_for(1.0 - darkness);
+      EXPECT_GE(struck, before) << darkness;
+      before = struck;
+      if (darkness <= tone.covered(halftone::places)) {
+        EXPECT_NEAR(tone.covered(struck), darkness, 0.05) << darkness;
       }
+    }
+    for (int struck = 1; struck < halftone::places; ++struck)
+      for (int r = 0; r < halftone::tile; ++r)
+        for (int x = 0; x < halftone::tile; ++x) {
+          const double lighter = 1 - tone.covered(struck), darker = 1 - tone.covered(struck + 1);
+          if (tone.struck_for(lighter) < tone.struck_for(darker) && tone.strikes(lighter, x, r)) {
+            EXPECT_TRUE(tone.strikes(darker, x, r));
+          }
+        }
+  }
+}
+
+// The model against the discs' area: a place struck alone covers a disc of the device's dot, however many
+// places that spans. At 240 x 216 a 9-pin dot spans about eight places; at 60 x 72 its discs leave gaps, and
+// solid covers about two thirds of the paper.
+TEST(halftone, ALonePlaceCoversItsDiscAndSolidCoversWhatTheDotsReach) {
+  struct cover_case {
+    const device_description* device;
+    double solid_low, solid_high;
+  };
+  const cover_case cases[] = {{&epson_9pin_60x72, 0.6, 0.72},
+                              {&epson_9pin_240x216, 0.99, 1.0},
+                              {&epson_9pin_120x72, 0.9, 1.0},
+                              {&epson_24pin_360x360, 0.99, 1.0}};
+  constexpr double pi = 3.14159265358979323846;
+  for (const cover_case& c : cases) {
+    const device_description& d = *c.device;
+    const halftone tone = halftone_for(d);
+    const double disc = pi * d.dot_diameter_inches * d.dot_diameter_inches / 4 * d.dots_per_inch_across *
+                        d.dots_per_inch_down / halftone::places;
+    EXPECT_NEAR(tone.covered(1), disc, disc * 0.05) << d.switch_value;
+    EXPECT_GE(tone.covered(halftone::places), c.solid_low) << d.switch_value;
+    EXPECT_LE(tone.covered(halftone::places), c.solid_high) << d.switch_value;
+  }
+  EXPECT_NEAR(tone_places_a_dot_spans(epson_9pin_240x216), 7.9, 0.1);
 }
 
 bool dot(const page_image& image, int x, int r) {
@@ -199,42 +233,50 @@ bool dot(const page_image& image, int x, int r) {
 TEST(shading, WhiteClearsAndGreyCoversWhatIsUnder) {
   image_run t;
   fill_rectangle(t.image, 10, 20, 40, 30);
-  shade_rectangle(t.image, 20, 25, 10, 10, white);  // the inside of a white box on black
+  const halftone tone = halftone_for(t.device);
+  shade_rectangle(t.image, 20, 25, 10, 10, white, tone);  // the inside of a white box on black
   for (int r = 20; r < 50; ++r)
     for (int x = 10; x < 50; ++x) EXPECT_EQ(dot(t.image, x, r), !(x >= 20 && x < 30 && r >= 25 && r < 35));
-  shade_rectangle(t.image, 32, 22, 16, 16, 0.75);  // a light box over black keeps only its own dither
+  shade_rectangle(t.image, 32, 22, 16, 16, 0.75, tone);  // a light box over black keeps only its halftone
   for (int r = 22; r < 38; ++r)
-    for (int x = 32; x < 48; ++x) EXPECT_EQ(dot(t.image, x, r), dither_dot(0.75, x, r));
+    for (int x = 32; x < 48; ++x) EXPECT_EQ(dot(t.image, x, r), tone.strikes(0.75, x, r));
 }
 
 TEST(shading, BlackPaintsAsFillRectangleDoes) {
   image_run a, b;
   fill_rectangle(a.image, -5, 700, 100, 200);
-  shade_rectangle(b.image, -5, 700, 100, 200, black);
+  shade_rectangle(b.image, -5, 700, 100, 200, black, halftone_for(b.device));
   EXPECT_EQ(a.printed(), b.printed());
 }
 
 TEST(shading, RectanglesAreClippedToThePage) {
   image_run t;
-  shade_rectangle(t.image, -10, -10, 30, 30, 0.5);
-  shade_rectangle(t.image, 500, 780, 100, 100, 0.5);
-  EXPECT_EQ(dots_in_block(0.5, 0, 0), 32);
-  for (int r = 0; r < 8; ++r)
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(dot(t.image, x, r), dither_dot(0.5, x, r));
-  EXPECT_EQ(dot(t.image, 511, 791), dither_dot(0.5, 511, 791));
+  const halftone tone = halftone_for(t.device);
+  shade_rectangle(t.image, -10, -10, 30, 30, 0.7, tone);
+  shade_rectangle(t.image, 500, 780, 100, 100, 0.7, tone);
+  int struck = 0;
+  for (int r = 0; r < 20; ++r)
+    for (int x = 0; x < 20; ++x) {
+      EXPECT_EQ(dot(t.image, x, r), tone.strikes(0.7, x, r));
+      struck += dot(t.image, x, r);
+    }
+  EXPECT_GT(struck, 0);
+  EXPECT_FALSE(dot(t.image, 20, 0));
+  EXPECT_EQ(dot(t.image, 511, 791), tone.strikes(0.7, 511, 791));
 }
 
 TEST(shading, GreyPicturesInkOnlyTheirDarkDots) {
   image_run t;
   fill_rectangle(t.image, 0, 90, 4, 10);
   grey_picture picture{4, 2, {0, 128, 255, 255, 255, 255, 255, 0}};
-  paint_grey_picture(t.image, picture, 2, 100);
+  const halftone tone = halftone_for(t.device);
+  paint_grey_picture(t.image, picture, 2, 100, tone);
   EXPECT_TRUE(dot(t.image, 2, 100));
-  EXPECT_EQ(dot(t.image, 3, 100), dither_dot(128 / 255.0, 3, 100));
+  EXPECT_EQ(dot(t.image, 3, 100), tone.strikes(128 / 255.0, 3, 100));
   EXPECT_FALSE(dot(t.image, 4, 100));
   EXPECT_TRUE(dot(t.image, 3, 99));  // white in the picture leaves the page's ink
   EXPECT_TRUE(dot(t.image, 5, 99));
-  paint_grey_picture(t.image, picture, 600, -1);  // wholly off the page: nothing happens
+  paint_grey_picture(t.image, picture, 600, -1, tone);  // wholly off the page: nothing happens
 }
 
 // A page of rules in colours, end to end: what the printer gets.
