@@ -34,10 +34,13 @@ struct head_geometry {
   int pins;
   int64_t units_down;  // paper units an inch
   int64_t pitch;       // paper units from one pin to the next
+  double dot_inches;   // the dot a pin leaves on paper, taken as a disc this wide
   friend bool operator==(const head_geometry&, const head_geometry&) = default;
 };
-inline constexpr head_geometry nine_pin_head{8, units_per_inch_down, pin_pitch};
-inline constexpr head_geometry twenty_four_pin_head{24, 360, 2};
+// A 9-pin head's dot is about its pin pitch, 1/72 inch (wires of about a third of a millimetre, the ribbon
+// spreading the ink a little); a 24-pin head's wires are 0.2 mm across (the LQ-800's manual).
+inline constexpr head_geometry nine_pin_head{8, units_per_inch_down, pin_pitch, 1.0 / 72};
+inline constexpr head_geometry twenty_four_pin_head{24, 360, 2, 0.2 / 25.4};
 
 // Which head a stream is read for: the one the stream shows (a 24-pin one by its first command that only a
 // 24-pin printer has, ESC ( or ESC + or a 24-dot bit image, met before any command whose meaning depends on

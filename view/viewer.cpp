@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "view/page_raster.h"
+#include "view/paper_view.h"
 #include "view/png_writer.h"
 
 namespace ninepin_view {
@@ -167,6 +168,8 @@ std::string usage_text() {
          "  --pages LIST    only these pages, counted from 1: numbers and ranges such as 1,3-5,8-;\n"
          "                  the stream is read no further than the highest of them\n"
          "  --square        resample to square pixels, so that the image has the paper's proportions\n"
+         "  --paper         draw the page as the paper shows it, in grey at 300 dots per inch: each dot\n"
+         "                  a disc as wide as the head's (1/72 in for 9 pins, 0.2 mm for 24)\n"
          "  --info          write no images; print each page's ink, bounding box and commands, the\n"
          "                  time it takes at the printer and the bytes (by a model of an Epson 9-pin\n"
          "                  or 24-pin head in draft), and the least its dots need\n"
@@ -204,6 +207,8 @@ parsed_arguments parse_arguments(std::span<const std::string> arguments) {
       o.help = true;
     } else if (a == "--square") {
       o.square = true;
+    } else if (a == "--paper") {
+      o.paper = true;
     } else if (a == "--info") {
       o.info = true;
     } else if (a == "--one-way") {
@@ -292,6 +297,17 @@ std::string page_report(const view_page& page, bool square) {
   return page_report(page, square, least_time_of(page));
 }
 
+// The share of the paper the page's dots cover, as --paper draws them.
+std::string covered_text(const view_page& page) {
+  const raster_size size = paper_size(page);
+  if (size.width * size.height > max_raster_pixels) return "not drawn, the page being too large";
+  const grey_raster view = paper_view(page);
+  char text[160];
+  std::snprintf(text, sizeof text, "%.1f%% (each dot a disc %.4f in across)",
+                100 * covered_share(view, 0, 0, view.width - 1, view.height - 1), page.head.dot_inches);
+  return text;
+}
+
 std::string page_report(const view_page& page, bool square, const print_time& least) {
   std::ostringstream s;
   raster_size size = square ? square_size(page) : page_size(page);
@@ -313,6 +329,7 @@ std::string page_report(const view_page& page, bool square, const print_time& le
   } else {
     s << "  bounding box: none\n";
   }
+  s << "  paper covered: " << covered_text(page) << "\n";
   s << "  text cells: " << page.text.size() << "\n";
   s << "  at the printer: " << time_text(page.time) << "\n";
   s << "  least for the dots: " << time_text(least) << "\n";
@@ -344,16 +361,21 @@ void show_page(const view_page& page, const options& o, const std::string& where
     out << page_report(page, o.square, least);
     return;
   }
-  raster_size size = o.square ? square_size(page) : page_size(page);
+  raster_size size = o.paper ? paper_size(page) : o.square ? square_size(page) : page_size(page);
   if (size.width * size.height > max_raster_pixels) {
     err << where << "page " << page.number << " would be an image of " << size.width << " x " << size.height
         << " pixels, more than " << max_raster_pixels << ": not drawn\n";
     faults.bad_input = true;
     return;
   }
-  raster image = render(page);
-  if (o.square) image = make_square(image);
-  std::string failure = write_png(output_name(o.pattern, page.number), image);
+  std::string failure;
+  if (o.paper) {
+    failure = write_png(output_name(o.pattern, page.number), paper_view(page));
+  } else {
+    raster image = render(page);
+    if (o.square) image = make_square(image);
+    failure = write_png(output_name(o.pattern, page.number), image);
+  }
   if (!failure.empty()) {
     err << program << ": " << failure << "\n";
     faults.io_error = true;

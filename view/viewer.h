@@ -28,6 +28,7 @@ struct options {
   std::string pattern;           // output names, one %d for the page number
   std::vector<page_span> pages;  // empty: every page
   bool square = false;
+  bool paper = false;  // --paper: the paper's greys, discs of the head's dot
   bool info = false;
   bool one_way = false;  // --one-way: timed as a printer that prints one way whatever the stream asks
   head_choice head = head_choice::from_stream;  // --pins

@@ -159,6 +159,28 @@ TEST_F(Cli, WritesOnePngPerPageNamedAfterTheInputInTheCurrentFolder) {
   EXPECT_TRUE(second->at(511, 7));
 }
 
+// --paper draws the paper's greys at 300 dots per inch: a dot of 1/60 by 1/72 inch becomes a disc 1/72 inch
+// across, about four pixels, darkest at its centre.
+TEST_F(Cli, PaperDrawsEachDotAsADiscInGrey) {
+  write("doc.e72", two_pages);
+  outcome o = run({"--paper", "--pages", "2", "doc.e72"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  auto paper = read_png(path("doc-2.png"));
+  ASSERT_TRUE(paper);
+  EXPECT_EQ(paper->bit_depth, 8);
+  EXPECT_EQ(paper->width, 2560u);  // 512 columns of 1/60 inch
+  EXPECT_EQ(paper->height, 3300u);
+  EXPECT_EQ(paper->per_metre_x, 11811u);
+  EXPECT_EQ(paper->per_metre_y, 11811u);
+  // The dot at column 511, row 7: its centre 511.5/60 inch across and 7.5/72 inch down.
+  EXPECT_TRUE(paper->at(2557, 31));
+  const std::size_t disc = paper->black_count();
+  EXPECT_GE(disc, 8u);
+  EXPECT_LE(disc, 20u);
+  EXPECT_FALSE(paper->at(2557, 36));
+}
+
 TEST_F(Cli, PagesAndPatternChooseWhatIsWrittenAndWhere) {
   write("doc.e72", two_pages + form_feed);
   fs::create_directories(dir_ / "out");
@@ -236,6 +258,7 @@ TEST_F(Cli, InfoPrintsAReportAndWritesNoImage) {
       "  paper: letter (form of 11.000 in)\n"
       "  ink: 1 dot\n"
       "  bounding box: columns 511..511, rows 7..7 (dots); 8.517..8.533 in across, 0.097..0.111 in down\n"
+      "  paper covered: 0.0% (each dot a disc 0.0139 in across)\n"
       "  text cells: 0\n"
       "  at the printer: 5.6 s (sweeps 0.6 s, slews 0.0 s, paper 5.0 s), 1 print line (both ways), 2 paper "
       "moves, "
