@@ -1,5 +1,5 @@
 // EPS figures on the page: found beside the DVI file, in the current directory or by kpsewhich, rendered by
-// Ghostscript at the page's own pixels per inch, placed as dvips places them, and painted in by the dither.
+// Ghostscript at the page's own pixels per inch, placed as dvips places them, and painted in by the halftone.
 // Each distinct rendering is made once a run, however many pages show it.
 #pragma once
 
