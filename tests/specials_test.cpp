@@ -1,5 +1,6 @@
-// The \special texts LaTeX writes for dvips: how they are read, the greys their colours print at, the halftone
-// that prints a grey, painting in colour over what is there, and the warnings a DVI file's specials draw.
+// The \special texts LaTeX writes for dvips: how they are read, the greys their colours print at, the
+// halftone that prints a grey, painting in colour over what is there, and the warnings a DVI file's specials
+// draw.
 #include <gtest/gtest.h>
 
 #include <array>
