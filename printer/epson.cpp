@@ -575,6 +575,7 @@ void clip_to_paper(const device_description& device, page_image& image) {
 
 void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
   rightmost_ink_ = lowest_ink_ = -1;
+  turns_.clear();
   if (recording_pages_) {
     recording_.steps.clear();
     recording_.pictures.clear();
@@ -583,8 +584,32 @@ void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
   }
 }
 
+// The grey a turned mark is painted in: solid where it would be painted solid unturned.
+std::uint8_t turned_level(grey_level colour) {
+  return colour < middle_grey ? 0 : static_cast<std::uint8_t>(std::lround(colour * 254));
+}
+
+bool printing_sink::add_turned(turned_mark mark) {
+  const grey_picture& picture = mark.picture;
+  if (picture.width == 0 || picture.height == 0) return false;
+  note_extent(mark.left + picture.width - 1, mark.top + picture.height - 1);
+  const bool on_page = mark.left < image_.columns && mark.top < image_.rows &&
+                       mark.left + picture.width > 0 && mark.top + picture.height > 0;
+  auto kept = std::make_shared<const grey_picture>(std::move(mark.picture));
+  add(picture_step(*kept, mark.left, image_.rows - mark.top));
+  if (recording_pages_) recording_.pictures.push_back(std::move(kept));
+  return on_page;
+}
+
 bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
   const char_entry& ch = font.chars[code];
+  if (!turns_.empty()) {
+    const char_entry* painted = raster_to_paint(fonts_, font, code, hh, wrap16(image_.rows - vv));
+    if (painted == nullptr) return true;
+    const pixel_turn turn(turns_);
+    return add_turned(turn_raster(view_of(*painted), hh - painted->xoffp, vv - painted->yoffp, turn,
+                                  turned_level(colour_)));
+  }
   if (ch.wp > 0 && ch.hp > 0) note_extent(hh - ch.xoffp + ch.wp - 1, vv - ch.yoffp + ch.hp - 2);
   // The right edge of the raster, not of the advance, must be on the page: a character whose pixels fit is
   // painted even when the escapement after it reaches past the edge.
@@ -597,6 +622,12 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
 }
 
 void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) {
+  if (!turns_.empty()) {
+    if (width <= 0 || height <= 0) return;
+    const pixel_turn turn(turns_);
+    add_turned(turn_rectangle(width, height, hh, vv - height, turn, turned_level(colour_)));
+    return;
+  }
   if (width > 0 && height > 0) note_extent(hh + width - 1, vv - 1);
   add(rule_step(hh, wrap16(image_.rows - vv), width, height, colour_));
 }
@@ -625,6 +656,7 @@ void printing_sink::warn_of_ink_beyond_paper() const {
 
 void printing_sink::special(const special_event& event) {
   colour_ = event.colour;
+  turns_ = event.turns;
   if (event.special.kind == special_kind::background) background_ = event.special.grey;
   if (event.special.kind != special_kind::figure) return;
   const std::optional<rendered_figure> figure = figures_.place(event, image_.rows, image_.columns);

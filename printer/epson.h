@@ -14,6 +14,7 @@
 #include "page/page_image.h"
 #include "page/page_recording.h"
 #include "page/page_sink.h"
+#include "page/turned_marks.h"
 #include "printer/device.h"
 #include "printer/figures.h"
 #include "printer/page_bytes.h"
@@ -92,6 +93,8 @@ class printing_sink final : public page_sink, private page_writer {
   // Where a mark's lowest row and rightmost column land on the page (from its top left corner, in dots),
   // painted or not.
   void note_extent(int right_column, int bottom_row);
+  // A mark that a turn moved, painted as a picture of its own pixels; false where none of it is on the page.
+  bool add_turned(turned_mark mark);
   // Once the page is read: a warning where its ink ran past the paper's right edge or below its foot.
   void warn_of_ink_beyond_paper() const;
   // On the writing thread: what was said before the page, then the page.
@@ -115,6 +118,7 @@ class printing_sink final : public page_sink, private page_writer {
   page_recording recording_;  // the page being read, while recording_pages_
   int rightmost_ink_ = -1;    // the page's rightmost column of ink, and its lowest row, from the top
   int lowest_ink_ = -1;
+  std::vector<page_turn> turns_;  // the turns in force, as the last special left them
 };
 
 // The halftone for the device's dots.

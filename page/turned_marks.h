@@ -1,0 +1,44 @@
+// Characters and rules that \rotatebox and angle= turn: each mark turned about the turn's point by its angle,
+// and drawn anew at the page's pixels. dvips turns in the printer's dots as its coordinates count them, so
+// where the dots are not square a turned mark is drawn out along one axis as dvips draws it, as turned
+// figures are. Quarter and half turns land each pixel on a pixel: the mark is moved, not resampled; at other
+// angles each pixel takes the mark's pixel under its centre.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "page/page_image.h"
+#include "page/page_sink.h"
+#include "page/shading.h"
+
+namespace ninepin {
+
+// The turns in force composed, innermost first: where a point of the page, in pixels, lands.
+class pixel_turn {
+ public:
+  explicit pixel_turn(const std::vector<page_turn>& turns);
+  void apply(double x, double y, double& to_x, double& to_y) const;
+  void undo(double x, double y, double& from_x, double& from_y) const;
+
+ private:
+  double xx_ = 1, xy_ = 0, yx_ = 0, yy_ = 1;  // the linear part, in pixels
+  double tx_ = 0, ty_ = 0;
+};
+
+// A turned mark: its pixels at the page's pixels, with their grey (0 where the mark's dots are, 255 around
+// them), and where its top left pixel lands (left, and top counted down from the page's top).
+struct turned_mark {
+  grey_picture picture;
+  int left = 0;
+  int top = 0;
+};
+
+// The raster whose top left pixel is at (left, top), turned; its dots in the grey `level`.
+turned_mark turn_raster(const raster_view& raster, int left, int top, const pixel_turn& turn,
+                        std::uint8_t level);
+// A rule of width x height pixels whose top left pixel is at (left, top), turned.
+turned_mark turn_rectangle(int width, int height, int left, int top, const pixel_turn& turn,
+                           std::uint8_t level);
+
+}  // namespace ninepin
