@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "dvi/document.h"
+#include "dvi/first_page_specials.h"
 #include "dvi/page_interpreter.h"
 
 namespace ninepin {
@@ -63,11 +64,11 @@ bool change_graphics(graphics_state& graphics, const parsed_special& special, co
   }
 }
 
-void warn_of_landscape(page_interpreter& interpreter) {
-  if (interpreter.doc.specials.landscape_warned) return;
-  interpreter.doc.specials.landscape_warned = true;
-  report_warning(interpreter.run,
-                 "special():  TeX \\special{landscape} not carried out: the pages are printed upright");
+// A file whose first page names its paper is printed upright, as dvips prints it: it ignores landscape then.
+bool names_its_paper(document& doc) {
+  for (const std::string& text : first_page_specials(doc))
+    if (parse_special(text).kind == special_kind::paper_size) return true;
+  return false;
 }
 
 // DVI units per inch, from the units the file's preamble gives (a numerator and denominator of 10^-7 m).
@@ -80,7 +81,23 @@ void hand_to_sink(page_interpreter& interpreter, const parsed_special& special, 
   const double units = dvi_units_per_inch(interpreter.doc.postamble);
   interpreter.sink.special({special, at, interpreter.graphics.colour(), interpreter.graphics.turns,
                             geometry.pixels_per_dvi_unit_across * units,
-                            geometry.pixels_per_dvi_unit_down * units, interpreter.doc.dvi_names.directory});
+                            geometry.pixels_per_dvi_unit_down * units, interpreter.doc.dvi_names.directory,
+                            interpreter.doc.specials.landscape});
+}
+
+void turn_to_landscape(page_interpreter& interpreter, const parsed_special& special,
+                       const special_position& at) {
+  special_record& record = interpreter.doc.specials;
+  if (!record.landscape && !record.landscape_refused) {
+    record.landscape_refused = names_its_paper(interpreter.doc);
+    if (record.landscape_refused)
+      report_warning(interpreter.run,
+                     "special():  TeX \\special{landscape} not carried out: the file names its "
+                     "paper in a papersize special, and is printed upright, as dvips prints it");
+    else
+      record.landscape = true;
+  }
+  if (record.landscape) hand_to_sink(interpreter, special, at);
 }
 
 }  // namespace
@@ -101,7 +118,7 @@ void carry_out_special(page_interpreter& interpreter, const std::string& text) {
     case special_kind::paper_size:  // read ahead of the first page, where it chooses the paper
       return;
     case special_kind::landscape:
-      warn_of_landscape(interpreter);
+      turn_to_landscape(interpreter, special, at);
       return;
     default:
       hand_to_sink(interpreter, special, at);

@@ -27,7 +27,8 @@ struct special_record {
   std::vector<warned_special> warned;  // in the order they were first met
   // Where each kind stands in `warned`, by its word and reason: a file of many kinds finds each at once.
   std::unordered_map<std::string, std::size_t> warned_at;
-  bool landscape_warned = false;
+  bool landscape = false;  // \special{landscape} met: this page and those after it are turned onto the paper
+  bool landscape_refused = false;  // ... or not, the file naming its paper
 };
 
 // The graphics state the specials set, as dvips keeps it: the colour stack lasts from page to page, the turns

@@ -38,6 +38,10 @@ struct special_event {
   double pixels_per_inch_across = 0;    // of the page's pixels, magnification included
   double pixels_per_inch_down = 0;
   std::string_view dvi_directory;  // where the DVI file is: figures are looked for beside it first
+  // Whether \special{landscape} turns the page onto the paper: a quarter turn clockwise, in inches, that
+  // puts the top left corner of the page as it is read at the top right corner of the paper, as dvips turns
+  // it.
+  bool landscape = false;
 };
 
 class page_sink {

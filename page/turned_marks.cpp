@@ -92,6 +92,17 @@ pixel_turn::pixel_turn(const std::vector<page_turn>& turns) {
   }
 }
 
+void pixel_turn::then_landscape(double paper_columns, double pixels_per_inch_across,
+                                double pixels_per_inch_down) {
+  // x' = W - (across / down) y, y' = (down / across) x, after what is already in.
+  const double a = 0, b = -pixels_per_inch_across / pixels_per_inch_down;
+  const double d = pixels_per_inch_down / pixels_per_inch_across, e = 0;
+  const double xx = a * xx_ + b * yx_, xy = a * xy_ + b * yy_;
+  const double yx = d * xx_ + e * yx_, yy = d * xy_ + e * yy_;
+  const double tx = a * tx_ + b * ty_ + paper_columns, ty = d * tx_ + e * ty_;
+  xx_ = xx, xy_ = xy, yx_ = yx, yy_ = yy, tx_ = tx, ty_ = ty;
+}
+
 void pixel_turn::apply(double x, double y, double& to_x, double& to_y) const {
   to_x = xx_ * x + xy_ * y + tx_;
   to_y = yx_ * x + yy_ * y + ty_;

@@ -18,6 +18,9 @@ namespace ninepin {
 class pixel_turn {
  public:
   explicit pixel_turn(const std::vector<page_turn>& turns);
+  // Followed by \special{landscape}'s turn onto a paper `paper_columns` pixels wide, in inches where the
+  // page's pixels are `pixels_per_inch_across` by `pixels_per_inch_down`: (x, y) lands at (width - y, x).
+  void then_landscape(double paper_columns, double pixels_per_inch_across, double pixels_per_inch_down);
   void apply(double x, double y, double& to_x, double& to_y) const;
   void undo(double x, double y, double& from_x, double& from_y) const;
 

@@ -540,6 +540,7 @@ void printing_sink::prepare(byte_sink& output) {
 
 void printing_sink::begin_printout(const paper_description& paper, std::int32_t pages) {
   device_ = on_paper(base_device_, paper);
+  landscape_ = false;
   allocate_page_image(run_, image_, device_.rows, device_.columns);
   const int threads = page_threads_for(run_.settings, pages);
   recording_pages_ = threads > 1;
@@ -603,11 +604,10 @@ bool printing_sink::add_turned(turned_mark mark) {
 
 bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
   const char_entry& ch = font.chars[code];
-  if (!turns_.empty()) {
+  if (!turns_.empty() || landscape_) {
     const char_entry* painted = raster_to_paint(fonts_, font, code, hh, wrap16(image_.rows - vv));
     if (painted == nullptr) return true;
-    const pixel_turn turn(turns_);
-    return add_turned(turn_raster(view_of(*painted), hh - painted->xoffp, vv - painted->yoffp, turn,
+    return add_turned(turn_raster(view_of(*painted), hh - painted->xoffp, vv - painted->yoffp, current_turn(),
                                   turned_level(colour_)));
   }
   if (ch.wp > 0 && ch.hp > 0) note_extent(hh - ch.xoffp + ch.wp - 1, vv - ch.yoffp + ch.hp - 2);
@@ -622,10 +622,9 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
 }
 
 void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) {
-  if (!turns_.empty()) {
+  if (!turns_.empty() || landscape_) {
     if (width <= 0 || height <= 0) return;
-    const pixel_turn turn(turns_);
-    add_turned(turn_rectangle(width, height, hh, vv - height, turn, turned_level(colour_)));
+    add_turned(turn_rectangle(width, height, hh, vv - height, current_turn(), turned_level(colour_)));
     return;
   }
   if (width > 0 && height > 0) note_extent(hh + width - 1, vv - 1);
@@ -654,12 +653,25 @@ void printing_sink::warn_of_ink_beyond_paper() const {
                                    paper.length_inches));
 }
 
+pixel_turn printing_sink::current_turn() const {
+  pixel_turn turn(turns_);
+  if (landscape_)
+    turn.then_landscape(columns_on_paper(device_, device_.paper), landscape_across_, landscape_down_);
+  return turn;
+}
+
 void printing_sink::special(const special_event& event) {
   colour_ = event.colour;
   turns_ = event.turns;
+  if (event.landscape && !landscape_) {
+    landscape_ = true;
+    landscape_across_ = event.pixels_per_inch_across;
+    landscape_down_ = event.pixels_per_inch_down;
+  }
   if (event.special.kind == special_kind::background) background_ = event.special.grey;
   if (event.special.kind != special_kind::figure) return;
-  const std::optional<rendered_figure> figure = figures_.place(event, image_.rows, image_.columns);
+  const std::optional<rendered_figure> figure =
+      figures_.place(event, image_.rows, image_.columns, columns_on_paper(device_, device_.paper));
   if (!figure) return;
   note_extent(figure->left + figure->picture->width - 1, figure->top + figure->picture->height - 2);
   add(picture_step(*figure->picture, figure->left, image_.rows - figure->top));

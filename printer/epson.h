@@ -119,6 +119,11 @@ class printing_sink final : public page_sink, private page_writer {
   int rightmost_ink_ = -1;    // the page's rightmost column of ink, and its lowest row, from the top
   int lowest_ink_ = -1;
   std::vector<page_turn> turns_;  // the turns in force, as the last special left them
+  // \special{landscape}, from where it was met to the end of the printout, in the page's pixels per inch.
+  bool landscape_ = false;
+  double landscape_across_ = 0, landscape_down_ = 0;
+  // The turn of a mark set now: the turns in force, then the page's onto the paper in landscape.
+  pixel_turn current_turn() const;
 };
 
 // The halftone for the device's dots.

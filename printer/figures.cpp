@@ -155,7 +155,7 @@ figure_matrix followed_by(const figure_matrix& first, const figure_matrix& secon
 }
 
 figure_matrix figure_placement(const figure_request& figure, const std::array<double, 4>& bounding_box,
-                               const special_event& event) {
+                               const special_event& event, int paper_columns) {
   const auto [sx, sy] = figure_scale(figure, bounding_box);
   figure_matrix m = figure.bounding_box ? translation(-bounding_box[0], -bounding_box[1]) : figure_matrix{};
   m = followed_by(m, scaling(sx, sy));
@@ -174,6 +174,10 @@ figure_matrix figure_placement(const figure_request& figure, const std::array<do
     m = followed_by(m, scaling(1 / dots_across, 1 / dots_down));
     m = followed_by(m, translation(ox, oy));
   }
+  // In landscape the page then turns a quarter clockwise onto the paper, in points: (x, y) goes to
+  // (width + y, -x), y counted up.
+  if (event.landscape)
+    m = followed_by(m, {0, -1, 1, 0, paper_columns * points_per_inch / event.pixels_per_inch_across, 0});
   return m;
 }
 
@@ -272,7 +276,7 @@ std::optional<std::string> figure_renderer::find_file(const std::string& name,
 }
 
 std::optional<rendered_figure> figure_renderer::render(const special_event& event, int page_rows,
-                                                       int page_columns) {
+                                                       int page_columns, int paper_columns) {
   const figure_request& figure = event.special.figure;
   if (run_.settings.confine_figures && reaches_out(figure.file)) {
     warn(figure, "its name reaches outside the DVI file's directory, which this run does not follow");
@@ -291,7 +295,7 @@ std::optional<rendered_figure> figure_renderer::render(const special_event& even
     return std::nullopt;
   }
   const double across = event.pixels_per_inch_across, down = event.pixels_per_inch_down;
-  const figure_matrix placed = figure_placement(figure, *box, event);
+  const figure_matrix placed = figure_placement(figure, *box, event, paper_columns);
   const extent e = corners_extent(placed, *box);
   const double width = std::ceil((e.max_x - e.min_x) * across / points_per_inch);
   const double height = std::ceil((e.max_y - e.min_y) * down / points_per_inch);
@@ -421,13 +425,13 @@ std::optional<grey_picture> figure_renderer::run_ghostscript(const figure_reques
 }
 
 std::optional<rendered_figure> figure_renderer::place(const special_event& event, std::int16_t page_rows,
-                                                      std::int16_t page_columns) {
+                                                      std::int16_t page_columns, int paper_columns) {
   if (event.pixels_per_inch_across <= 0 || event.pixels_per_inch_down <= 0) return std::nullopt;
-  return render(event, page_rows, page_columns);
+  return render(event, page_rows, page_columns, paper_columns);
 }
 
 void figure_renderer::paint(page_image& image, const special_event& event, const halftone& tone) {
-  if (const std::optional<rendered_figure> figure = place(event, image.rows, image.columns))
+  if (const std::optional<rendered_figure> figure = place(event, image.rows, image.columns, image.columns))
     paint_grey_picture(image, *figure->picture, figure->left, image.rows - figure->top, tone);
 }
 

@@ -30,9 +30,10 @@ struct figure_matrix {
 figure_matrix followed_by(const figure_matrix& first, const figure_matrix& second);
 
 // Where the figure's PostScript coordinates go on the page (points, y up, from the page's top left pixel):
-// as the special places it at its position, then turned by each turn in force, the innermost first.
+// as the special places it at its position, then turned by each turn in force, the innermost first, and in
+// landscape turned onto a paper `paper_columns` pixels wide.
 figure_matrix figure_placement(const figure_request& figure, const std::array<double, 4>& bounding_box,
-                               const special_event& event);
+                               const special_event& event, int paper_columns);
 
 // The %%BoundingBox an EPS file gives in its header, if it gives one.
 std::optional<std::array<double, 4>> eps_bounding_box(const std::string& file_name);
@@ -62,10 +63,11 @@ class figure_renderer {
   explicit figure_renderer(run_context& run, capture_limits limits = {}, figure_budget budget = {})
       : run_(run), limits_(limits), budget_(budget) {}
 
-  // The figure of the event, rendered for a page of the given size; a figure that cannot be rendered is
-  // warned about once and left blank (none).
+  // The figure of the event, rendered for a page of the given size on a paper `paper_columns` pixels wide
+  // (which a page in landscape is turned onto); a figure that cannot be rendered is warned about once and
+  // left blank (none).
   std::optional<rendered_figure> place(const special_event& event, std::int16_t page_rows,
-                                       std::int16_t page_columns);
+                                       std::int16_t page_columns, int paper_columns);
   // Paints the figure of the event into the image, its greys in the halftone.
   void paint(page_image& image, const special_event& event, const halftone& tone);
 
@@ -81,7 +83,8 @@ class figure_renderer {
     std::uint64_t last_use = 0;
   };
   std::optional<std::string> find_file(const std::string& name, std::string_view dvi_directory);
-  std::optional<rendered_figure> render(const special_event& event, int page_rows, int page_columns);
+  std::optional<rendered_figure> render(const special_event& event, int page_rows, int page_columns,
+                                        int paper_columns);
   std::optional<grey_picture> run_ghostscript(const figure_request& figure, const std::string& path,
                                               const std::string& prologue, const std::string& resolution,
                                               int width, int height);

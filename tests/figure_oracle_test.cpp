@@ -143,38 +143,45 @@ TEST_P(figure_oracle_test, PrintoutAgreesWithDvipsAndGhostscript) {
   EXPECT_GE(theirs_near, 0.95);
 }
 
-// Text and rules turned by \rotatebox, at quarter, half and other turns and one turn inside another: turned
-// where dvips turns them, the same dots within two of each other both ways.
+// Text and rules turned by \rotatebox, at quarter, half and other turns and one turn inside another; and a
+// plain TeX page in landscape with text, a rule and a figure: turned where dvips turns them, the same dots
+// within two of each other both ways.
 TEST_P(figure_oracle_test, TurnedTextAndRulesLandWhereDvipsTurnsThem) {
   const figure_case& c = GetParam();
-  const ninepin_view::decode_result gs = ninepin_view::decode(
-      gunzip(fixtures_dir / "oracle/figures" / ("turns-" + std::string(c.density) + ".prn.gz")));
-  ASSERT_FALSE(gs.error);
-  ASSERT_GE(gs.pages.size(), 1u);
-  temp_dir dir;
-  fs::copy_file(fixtures_dir / "dvi/turns.dvi", dir / "turns.dvi");
-  const run_result result =
-      run_ninepin(dir.path(), {"-q", "-g" + std::string(c.density), fixture_fonts_switch, "turns"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
-  const ninepin_view::decode_result printed = ninepin_view::decode(read_file(dir / "turns.e72"));
-  ASSERT_FALSE(printed.error);
-  ASSERT_EQ(printed.pages.size(), 1u);
-  dot_grid ours(printed.pages[0]), theirs(gs.pages[0]);
-  const int width = static_cast<int>(std::max(ours.image.width, theirs.image.width));
-  const int height = static_cast<int>(std::max(ours.image.height, theirs.image.height));
-  const halftoned_blocks none(theirs, theirs, width, height);
-  const double darkness = block_darkness_agreement(ours, theirs, width, height, none);
-  const double ours_near = covered(width, height, ours, theirs, 2);
-  const double theirs_near = covered(width, height, theirs, ours, 2);
-  std::printf(
-      "%s turns: %zu dots of ninepin, %zu of Ghostscript; block darkness agreement %.3f; %.2f%% and "
-      "%.2f%% within two dots of the other's\n",
-      c.density, ours.image.ink_count(), theirs.image.ink_count(), darkness, 100 * ours_near,
-      100 * theirs_near);
-  EXPECT_GE(darkness, 0.85);
-  EXPECT_GE(ours_near, 0.95);
-  EXPECT_GE(theirs_near, 0.95);
+  for (const char* name : {"turns", "landscape"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "landscape" && !program_installed("gs")) continue;
+    const ninepin_view::decode_result gs = ninepin_view::decode(gunzip(
+        fixtures_dir / "oracle/figures" / (std::string(name) + "-" + std::string(c.density) + ".prn.gz")));
+    ASSERT_FALSE(gs.error);
+    ASSERT_GE(gs.pages.size(), 1u);
+    temp_dir dir;
+    fs::copy_file(fixtures_dir / "dvi" / (std::string(name) + ".dvi"), dir / (std::string(name) + ".dvi"));
+    fs::copy_file(fixtures_dir / "figures/plot.eps", dir / "plot.eps");
+    const run_result result =
+        run_ninepin(dir.path(), {"-q", "-g" + std::string(c.density), fixture_fonts_switch, name});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const ninepin_view::decode_result printed =
+        ninepin_view::decode(read_file(dir / (std::string(name) + ".e72")));
+    ASSERT_FALSE(printed.error);
+    ASSERT_EQ(printed.pages.size(), 1u);
+    dot_grid ours(printed.pages[0]), theirs(gs.pages[0]);
+    const int width = static_cast<int>(std::max(ours.image.width, theirs.image.width));
+    const int height = static_cast<int>(std::max(ours.image.height, theirs.image.height));
+    const halftoned_blocks none(theirs, theirs, width, height);
+    const double darkness = block_darkness_agreement(ours, theirs, width, height, none);
+    const double ours_near = covered(width, height, ours, theirs, 2);
+    const double theirs_near = covered(width, height, theirs, ours, 2);
+    std::printf(
+        "%s %s: %zu dots of ninepin, %zu of Ghostscript; block darkness agreement %.3f; %.2f%% and "
+        "%.2f%% within two dots of the other's\n",
+        c.density, name, ours.image.ink_count(), theirs.image.ink_count(), darkness, 100 * ours_near,
+        100 * theirs_near);
+    EXPECT_GE(darkness, 0.85);
+    EXPECT_GE(ours_near, 0.95);
+    EXPECT_GE(theirs_near, 0.95);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(densities, figure_oracle_test, ::testing::ValuesIn(densities), case_name());

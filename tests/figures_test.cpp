@@ -242,7 +242,7 @@ TEST(figure_budget, PastItsStartsFiguresAreLeftBlankSaidOnce) {
   const auto place = [&](int rwi) {
     const parsed_special s =
         parse_special("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=" + std::to_string(rwi));
-    return figures.place({s, {0, 0, 300, 1000}, black, {}, 240.0, 216.0, t.directory}, 2376, 2048);
+    return figures.place({s, {0, 0, 300, 1000}, black, {}, 240.0, 216.0, t.directory}, 2376, 2048, 2048);
   };
   EXPECT_TRUE(place(100).has_value());
   EXPECT_TRUE(place(200).has_value());
@@ -265,7 +265,7 @@ TEST(figure_budget, PastItsSecondsFiguresAreLeftBlankSaidOnce) {
   const auto place = [&](const std::string& file, int rwi) {
     const parsed_special s =
         parse_special("PSfile=\"" + file + "\" llx=0 lly=0 urx=72 ury=72 rwi=" + std::to_string(rwi));
-    return figures.place({s, {0, 0, 300, 1000}, black, {}, 240.0, 216.0, t.directory}, 2376, 2048);
+    return figures.place({s, {0, 0, 300, 1000}, black, {}, 240.0, 216.0, t.directory}, 2376, 2048, 2048);
   };
   EXPECT_FALSE(place("loop.eps", 100).has_value());  // its own 2 seconds
   EXPECT_FALSE(place("loop.eps", 200).has_value());  // the whole second left of the 4
@@ -289,7 +289,7 @@ TEST(figure_budget, RenderingsKeptAreHeldToTheirBytes) {
   write_file(t.dir / "other.eps", black_square);
   const auto place = [&](const std::string& file) {
     const parsed_special s = parse_special("PSfile=\"" + file + "\" llx=0 lly=0 urx=72 ury=72 rwi=720");
-    return figures.place({s, {0, 0, 300, 1000}, black, {}, 240.0, 216.0, t.directory}, 2376, 2048);
+    return figures.place({s, {0, 0, 300, 1000}, black, {}, 240.0, 216.0, t.directory}, 2376, 2048, 2048);
   };
   const std::optional<rendered_figure> first = place("square.eps");
   ASSERT_TRUE(first.has_value());

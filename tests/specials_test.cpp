@@ -15,6 +15,7 @@
 #include "page/specials.h"
 #include "page_support.h"
 #include "view/escp_decoder.h"
+#include "view/page_raster.h"
 
 namespace ninepin {
 namespace {
@@ -318,13 +319,45 @@ TEST(specials_end_to_end, EachKindIsWarnedOnceAndCountedAtTheEnd) {
   const std::string expected =
       warning_entry("special():  TeX \\special{em: graph a.bmp} not implemented in this driver", "1") +
       warning_entry("special():  TeX \\special{ps: 1 setgray} not implemented in this driver", "1") +
-      warning_entry("special():  TeX \\special{landscape} not carried out: the pages are printed upright",
-                    "2") +
       warning_entry("special():  TeX \\special{color pop} not carried out: no colour was pushed", "2") +
       warning_entry("special():  3 TeX \\special{em: ...} in this file, only the first reported", "2");
   EXPECT_EQ(run.result.status, 0);
   EXPECT_EQ(run.log, expected);
   EXPECT_EQ(run.result.err, "[Log file [t.err] created]\r\n" + expected);
+}
+
+// \special{landscape} turns the pages onto the paper, silently; but a file whose first page names its paper
+// is printed upright, as dvips prints it then, and said to be once.
+TEST(specials_end_to_end, LandscapeIsRefusedOnceWhereTheFileNamesItsPaper) {
+  dvi_builder plain;
+  plain.bop({1}).special("landscape").down(1000000).right(1000000).put_rule(300000, 3000000).eop();
+  const dvi_run turned = run_on_dvi(plain.finish(), {"-q", "-g120x72"});
+  EXPECT_EQ(turned.result.status, 0);
+  EXPECT_EQ(turned.result.err, "");
+  dvi_builder named;
+  named.bop({1}).special("papersize=8.5in,11in").special("landscape");
+  named.down(1000000).right(1000000).put_rule(300000, 3000000).eop();
+  named.bop({2}).special("landscape").eop();
+  const dvi_run upright = run_on_dvi(named.finish(), {"-q", "-g120x72"});
+  EXPECT_EQ(upright.result.status, 0);
+  const std::string refusal = warning_entry(
+      "special():  TeX \\special{landscape} not carried out: the file names its paper in a papersize "
+      "special, "
+      "and is printed upright, as dvips prints it",
+      "1");
+  EXPECT_EQ(upright.log, refusal);
+  // The rule lies along the page as it is read; in landscape it stands up the paper.
+  const ninepin_view::decode_result lying = ninepin_view::decode(upright.output);
+  const ninepin_view::decode_result standing = ninepin_view::decode(turned.output);
+  ASSERT_FALSE(lying.error);
+  ASSERT_FALSE(standing.error);
+  const auto box_of = [](const ninepin_view::decode_result& r) {
+    return ninepin_view::ink_box(r.pages.at(0));
+  };
+  ASSERT_TRUE(box_of(lying) && box_of(standing));
+  EXPECT_GT(box_of(lying)->right - box_of(lying)->left, 3 * (box_of(lying)->bottom - box_of(lying)->top));
+  EXPECT_GT(box_of(standing)->bottom - box_of(standing)->top,
+            3 * (box_of(standing)->right - box_of(standing)->left));
 }
 
 // xcolor's \nopagecolor (background "newpath clip, as dvips.def writes it) ends the page colour silently,
