@@ -15,6 +15,7 @@
 #include "core/run_context.h"
 #include "driver/translate.h"
 #include "dvi_builder.h"
+#include "printer/epson.h"
 #include "printer/page_workers.h"
 #include "test_support.h"
 
@@ -133,11 +134,12 @@ class listing_writer final : public page_writer {
 };
 
 // Hands over page n as a rule at column n of a height that grows with n, so that each page's bytes differ.
-void hand_over_page(page_workers& workers, int n) {
+void hand_over_page(page_workers& workers, int n, const halftone& tone) {
   page_job& job = workers.next_job();
   job.recording.steps.assign(
       1, rule_step(static_cast<std::int16_t>(n), 0, 1, static_cast<std::int16_t>(n), black));
   job.device = &epson_9pin_60x72;
+  job.tone = &tone;
   workers.hand_over();
 }
 
@@ -150,13 +152,14 @@ void set_up_images(page_workers& workers) {
 }
 
 TEST(page_workers, PagesAreWrittenInTheOrderTheyWereHandedOver) {
+  const halftone tone = halftone_for(epson_9pin_60x72);
   for (int painters : {1, 3, 8}) {
     listing_writer writer;
     page_workers workers(painters, painters + 2, writer);
     set_up_images(workers);
     std::vector<int> expected;
     for (int n = 1; n <= 120; ++n) {
-      hand_over_page(workers, n);
+      hand_over_page(workers, n, tone);
       expected.push_back(n);
     }
     workers.wait_until_written();
@@ -168,6 +171,7 @@ TEST(page_workers, PagesAreWrittenInTheOrderTheyWereHandedOver) {
 }
 
 TEST(page_workers, AFailedPageStopsTheWritingAndIsRethrownUntilTheJobsAreDropped) {
+  const halftone tone = halftone_for(epson_9pin_60x72);
   listing_writer writer(7);
   page_workers workers(4, 6, writer);
   set_up_images(workers);
@@ -175,7 +179,7 @@ TEST(page_workers, AFailedPageStopsTheWritingAndIsRethrownUntilTheJobsAreDropped
   int handed = 0;
   try {
     for (int n = 1; n <= 60; ++n) {
-      hand_over_page(workers, n);
+      hand_over_page(workers, n, tone);
       handed = n;
     }
     workers.wait_until_written();
@@ -190,7 +194,7 @@ TEST(page_workers, AFailedPageStopsTheWritingAndIsRethrownUntilTheJobsAreDropped
   EXPECT_THROW(workers.wait_until_written(), std::runtime_error);
 
   workers.drop_all();
-  hand_over_page(workers, 9);
+  hand_over_page(workers, 9, tone);
   workers.wait_until_written();
   EXPECT_EQ(writer.written(), (std::vector<int>{1, 2, 3, 4, 5, 6, 9}));
 }
