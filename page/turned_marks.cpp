@@ -48,7 +48,7 @@ bool rectangle_has_dot(const void* mark, int column, int row) {
 // The mark of width x height pixels at (left, top), turned: each pixel of the box the turned mark covers
 // takes the mark's pixel under its centre.
 turned_mark turn(const void* mark, dot_of_mark has_dot, int width, int height, int left, int top,
-                 const pixel_turn& turn, std::uint8_t level) {
+                 const pixel_turn& turn, std::uint8_t level, page_bounds page) {
   double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
   for (const auto& [cx, cy] : {std::pair{0, 0}, {width, 0}, {0, height}, {width, height}}) {
     double x = 0, y = 0;
@@ -58,11 +58,23 @@ turned_mark turn(const void* mark, dot_of_mark has_dot, int width, int height, i
   }
   // Corners that land on a pixel's edge within rounding keep the box to the pixels the mark covers.
   constexpr double edge = 1e-9;
+  // The box in whole pixels, held to the page: a turned mark may be far larger than the page.
+  const auto held = [](double v, int limit) { return static_cast<int>(std::clamp(v, -1.0, limit + 1.0)); };
+  const int first_x = held(std::floor(min_x + edge), page.columns);
+  const int first_y = held(std::floor(min_y + edge), page.rows);
+  const int end_x = held(std::ceil(max_x - edge), page.columns),
+            end_y = held(std::ceil(max_y - edge), page.rows);
+  // How far the whole mark reaches, within what a page's pixels can count.
+  const auto reach = [](double v) {
+    return static_cast<int>(std::clamp(std::ceil(v - edge), -1e6, 1e6)) - 1;
+  };
   turned_mark out;
-  out.left = static_cast<int>(std::floor(min_x + edge));
-  out.top = static_cast<int>(std::floor(min_y + edge));
-  out.picture.width = std::max(0, static_cast<int>(std::ceil(max_x - edge)) - out.left);
-  out.picture.height = std::max(0, static_cast<int>(std::ceil(max_y - edge)) - out.top);
+  out.rightmost = reach(max_x);
+  out.lowest = reach(max_y);
+  out.left = std::max(0, first_x);
+  out.top = std::max(0, first_y);
+  out.picture.width = std::max(0, std::min(end_x, page.columns) - out.left);
+  out.picture.height = std::max(0, std::min(end_y, page.rows) - out.top);
   out.picture.levels.assign(static_cast<std::size_t>(out.picture.width) * out.picture.height, 255);
   for (int k = 0; k < out.picture.height; ++k)
     for (int j = 0; j < out.picture.width; ++j) {
@@ -116,14 +128,14 @@ void pixel_turn::undo(double x, double y, double& from_x, double& from_y) const 
 }
 
 turned_mark turn_raster(const raster_view& raster, int left, int top, const pixel_turn& turn_of_page,
-                        std::uint8_t level) {
-  return turn(&raster, raster_has_dot, raster.wp, raster.hp, left, top, turn_of_page, level);
+                        std::uint8_t level, page_bounds page) {
+  return turn(&raster, raster_has_dot, raster.wp, raster.hp, left, top, turn_of_page, level, page);
 }
 
 turned_mark turn_rectangle(int width, int height, int left, int top, const pixel_turn& turn_of_page,
-                           std::uint8_t level) {
+                           std::uint8_t level, page_bounds page) {
   const rectangle r{width, height};
-  return turn(&r, rectangle_has_dot, width, height, left, top, turn_of_page, level);
+  return turn(&r, rectangle_has_dot, width, height, left, top, turn_of_page, level, page);
 }
 
 }  // namespace ninepin

@@ -29,19 +29,28 @@ class pixel_turn {
   double tx_ = 0, ty_ = 0;
 };
 
-// A turned mark: its pixels at the page's pixels, with their grey (0 where the mark's dots are, 255 around
-// them), and where its top left pixel lands (left, and top counted down from the page's top).
+// A turned mark: its pixels on the page, with their grey (0 where the mark's dots are, 255 around them), and
+// where its top left pixel lands (left, and top counted down from the page's top); and how far right and down
+// the whole turned mark reaches, the part off the page included.
 struct turned_mark {
   grey_picture picture;
   int left = 0;
   int top = 0;
+  int rightmost = -1;
+  int lowest = -1;
+};
+
+// The page the marks are turned onto: only its pixels are drawn, however large the mark.
+struct page_bounds {
+  int columns;
+  int rows;
 };
 
 // The raster whose top left pixel is at (left, top), turned; its dots in the grey `level`.
 turned_mark turn_raster(const raster_view& raster, int left, int top, const pixel_turn& turn,
-                        std::uint8_t level);
+                        std::uint8_t level, page_bounds page);
 // A rule of width x height pixels whose top left pixel is at (left, top), turned.
 turned_mark turn_rectangle(int width, int height, int left, int top, const pixel_turn& turn,
-                           std::uint8_t level);
+                           std::uint8_t level, page_bounds page);
 
 }  // namespace ninepin

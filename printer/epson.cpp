@@ -591,15 +591,13 @@ std::uint8_t turned_level(grey_level colour) {
 }
 
 bool printing_sink::add_turned(turned_mark mark) {
+  note_extent(mark.rightmost, mark.lowest);
   const grey_picture& picture = mark.picture;
   if (picture.width == 0 || picture.height == 0) return false;
-  note_extent(mark.left + picture.width - 1, mark.top + picture.height - 1);
-  const bool on_page = mark.left < image_.columns && mark.top < image_.rows &&
-                       mark.left + picture.width > 0 && mark.top + picture.height > 0;
   auto kept = std::make_shared<const grey_picture>(std::move(mark.picture));
   add(picture_step(*kept, mark.left, image_.rows - mark.top));
   if (recording_pages_) recording_.pictures.push_back(std::move(kept));
-  return on_page;
+  return true;
 }
 
 bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
@@ -608,7 +606,7 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
     const char_entry* painted = raster_to_paint(fonts_, font, code, hh, wrap16(image_.rows - vv));
     if (painted == nullptr) return true;
     return add_turned(turn_raster(view_of(*painted), hh - painted->xoffp, vv - painted->yoffp, current_turn(),
-                                  turned_level(colour_)));
+                                  turned_level(colour_), {image_.columns, image_.rows}));
   }
   if (ch.wp > 0 && ch.hp > 0) note_extent(hh - ch.xoffp + ch.wp - 1, vv - ch.yoffp + ch.hp - 2);
   // The right edge of the raster, not of the advance, must be on the page: a character whose pixels fit is
@@ -624,7 +622,8 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
 void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) {
   if (!turns_.empty() || landscape_) {
     if (width <= 0 || height <= 0) return;
-    add_turned(turn_rectangle(width, height, hh, vv - height, current_turn(), turned_level(colour_)));
+    add_turned(turn_rectangle(width, height, hh, vv - height, current_turn(), turned_level(colour_),
+                              {image_.columns, image_.rows}));
     return;
   }
   if (width > 0 && height > 0) note_extent(hh + width - 1, vv - 1);
@@ -641,10 +640,12 @@ void printing_sink::warn_of_ink_beyond_paper() const {
   const int columns = columns_on_paper(device_, device_.paper), rows = rows_on_paper(device_, device_.paper);
   const double past_edge = (rightmost_ink_ + 1 - columns) / device_.dots_per_inch_across;
   const double below_foot = (lowest_ink_ + 1 - rows) / device_.dots_per_inch_down;
+  // A dot past the edge is said as a hundredth of an inch at least.
+  const auto inches_past = [](double inches) { return std::max(inches, 0.01); };
   std::string where;
-  if (past_edge > 0) where = format_text("%.2f in past the right edge", past_edge);
+  if (past_edge > 0) where = format_text("%.2f in past the right edge", inches_past(past_edge));
   if (below_foot > 0)
-    where += (where.empty() ? "" : " and ") + format_text("%.2f in below the foot", below_foot);
+    where += (where.empty() ? "" : " and ") + format_text("%.2f in below the foot", inches_past(below_foot));
   if (where.empty()) return;
   const paper_description& paper = device_.paper;
   report_warning(run_, format_text("prtpage():  Ink of this page runs %s of the %.2f x %.2f in the printer "

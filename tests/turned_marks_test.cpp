@@ -2,6 +2,7 @@
 // force compose innermost first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <set>
@@ -14,6 +15,10 @@ namespace ninepin {
 namespace {
 
 using dot = std::pair<int, int>;  // page column, page row (down)
+
+// A page large enough that nothing the tests turn is cut; marks may land at negative places on it, which are
+// then cut: the tests keep them on it.
+constexpr page_bounds whole_page{1000, 1000};
 
 // A raster of 5 x 3 pixels with no symmetry: its rows top first.
 const char* const pattern[] = {"##..#", "#....", "###.."};
@@ -76,7 +81,7 @@ TEST(turned_marks, QuarterAndHalfTurnsMoveEachPixelOntoAPixel) {
        {std::pair{0.0, 0}, {90.0, 1}, {180.0, 2}, {270.0, 3}, {-90.0, 3}, {450.0, 1}, {-180.0, 2}}) {
     SCOPED_TRACE(angle);
     const pixel_turn turn({turn_about(angle, 10, 20)});
-    const turned_mark mark = turn_raster(raster, 12, 17, turn, 0);
+    const turned_mark mark = turn_raster(raster, 12, 17, turn, 0, whole_page);
     std::set<dot> wanted;
     for (dot p : pattern_dots(12, 17)) wanted.insert(quarter_turned(p, quarters, 10, 20));
     EXPECT_EQ(dots_of(mark), wanted);
@@ -94,17 +99,17 @@ TEST(turned_marks, OtherAnglesResampleAtThePixelsCentres) {
   const raster_view raster{words.data(), pattern_width, pattern_height};
   for (double angle : {30.0, 45.0, 135.0, -10.0, 1e6 + 0.5}) {
     SCOPED_TRACE(angle);
-    const pixel_turn turn({turn_about(angle, 3, 4)});
-    const turned_mark mark = turn_raster(raster, 6, 8, turn, 0);
+    const pixel_turn turn({turn_about(angle, 503, 504)});
+    const turned_mark mark = turn_raster(raster, 506, 508, turn, 0, whole_page);
     // Counter-clockwise as looked at with y down is clockwise in (x, y): multiplying by exp(-i angle).
     const std::complex<double> back = std::polar(1.0, std::fmod(angle, 360.0) * std::acos(-1.0) / 180);
     std::set<dot> wanted;
-    for (int y = -40; y < 40; ++y)
-      for (int x = -40; x < 40; ++x) {
-        const std::complex<double> centre(x + 0.5 - 3, y + 0.5 - 4);
-        const std::complex<double> from = centre * back + std::complex<double>(3, 4);
-        const int j = static_cast<int>(std::floor(from.real())) - 6,
-                  k = static_cast<int>(std::floor(from.imag())) - 8;
+    for (int y = 460; y < 540; ++y)
+      for (int x = 460; x < 540; ++x) {
+        const std::complex<double> centre(x + 0.5 - 503, y + 0.5 - 504);
+        const std::complex<double> from = centre * back + std::complex<double>(503, 504);
+        const int j = static_cast<int>(std::floor(from.real())) - 506,
+                  k = static_cast<int>(std::floor(from.imag())) - 508;
         if (j >= 0 && k >= 0 && j < pattern_width && k < pattern_height && pattern[k][j] == '#')
           wanted.insert({x, y});
       }
@@ -120,21 +125,36 @@ TEST(turned_marks, TurnsComposeInnermostFirst) {
   const raster_view raster{words.data(), pattern_width, pattern_height};
   const pixel_turn twice({turn_about(90, 10, 20), turn_about(90, 10, 20)});
   const pixel_turn half({turn_about(180, 10, 20)});
-  EXPECT_EQ(dots_of(turn_raster(raster, 12, 17, twice, 0)), dots_of(turn_raster(raster, 12, 17, half, 0)));
-  const pixel_turn nested({turn_about(90, 0, 0), turn_about(180, 30, 5)});
+  EXPECT_EQ(dots_of(turn_raster(raster, 12, 17, twice, 0, whole_page)),
+            dots_of(turn_raster(raster, 12, 17, half, 0, whole_page)));
+  const pixel_turn nested({turn_about(90, 500, 500), turn_about(180, 530, 505)});
   std::set<dot> wanted;
-  for (dot p : pattern_dots(12, 17)) wanted.insert(quarter_turned(quarter_turned(p, 2, 30, 5), 1, 0, 0));
-  EXPECT_EQ(dots_of(turn_raster(raster, 12, 17, nested, 0)), wanted);
+  for (dot p : pattern_dots(512, 517))
+    wanted.insert(quarter_turned(quarter_turned(p, 2, 530, 505), 1, 500, 500));
+  EXPECT_FALSE(wanted.empty());
+  EXPECT_EQ(dots_of(turn_raster(raster, 512, 517, nested, 0, whole_page)), wanted);
+}
+
+// However large a turned rule, only its part on the page is drawn, and how far it reaches is still told.
+TEST(turned_marks, OnlyThePartOnThePageIsDrawn) {
+  const pixel_turn turn({turn_about(45, 100, 100)});
+  const turned_mark mark = turn_rectangle(30000, 30000, 100, 100 - 30000, turn, 0, {200, 300});
+  EXPECT_LE(mark.picture.width, 200);
+  EXPECT_LE(mark.picture.height, 300);
+  EXPECT_GE(mark.left, 0);
+  EXPECT_GE(mark.top, 0);
+  EXPECT_GE(mark.rightmost, 200);  // it reaches past the page's right edge
+  EXPECT_GT(std::count(mark.picture.levels.begin(), mark.picture.levels.end(), 0), 0);
 }
 
 TEST(turned_marks, ARuleTurnedAQuarterIsARuleOfTheOtherShape) {
-  const pixel_turn turn({turn_about(90, 0, 0)});
-  const turned_mark mark = turn_rectangle(40, 3, 0, -3, turn, 77);
+  const pixel_turn turn({turn_about(90, 500, 500)});
+  const turned_mark mark = turn_rectangle(40, 3, 500, 497, turn, 77, whole_page);
   EXPECT_EQ(mark.picture.width, 3);
   EXPECT_EQ(mark.picture.height, 40);
   // Rising from the turn's point: its foot at the point's row.
-  EXPECT_EQ(mark.left, -3);
-  EXPECT_EQ(mark.top + mark.picture.height, 0);
+  EXPECT_EQ(mark.left, 497);
+  EXPECT_EQ(mark.top + mark.picture.height, 500);
   for (std::uint8_t level : mark.picture.levels) EXPECT_EQ(level, 77);
 }
 
