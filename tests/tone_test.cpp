@@ -81,6 +81,9 @@ TEST_P(tone_test, EachPatchCoversThePaperAsDarkAsItIs) {
   ASSERT_FALSE(decoded.error) << decoded.error->message;
   ASSERT_EQ(decoded.pages.size(), 1u);
   const ninepin_view::grey_raster paper = ninepin_view::paper_view(decoded.pages[0]);
+  // The page's cover, drawn only where its dots are, is the whole drawn paper's.
+  EXPECT_DOUBLE_EQ(ninepin_view::paper_covered(decoded.pages[0]),
+                   ninepin_view::covered_share(paper, 0, 0, paper.width - 1, paper.height - 1));
   std::vector<double> covered(patches);
   for (int patch = 0; patch < patches; ++patch) {
     // The middle of the patch, a tenth of an inch in from its edges.

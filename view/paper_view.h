@@ -25,6 +25,8 @@ struct grey_raster {
 grey_raster paper_view(const view_page& page);
 // The size of that view.
 raster_size paper_size(const view_page& page);
+// The share of the page's paper that ink covers, as paper_view draws it, drawn only where the dots are.
+double paper_covered(const view_page& page);
 // The share of the view's paper that ink covers, in the box of pixels from (left, top) to (right, bottom).
 double covered_share(const grey_raster& view, int64_t left, int64_t top, int64_t right, int64_t bottom);
 

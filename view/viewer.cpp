@@ -301,10 +301,9 @@ std::string page_report(const view_page& page, bool square) {
 std::string covered_text(const view_page& page) {
   const raster_size size = paper_size(page);
   if (size.width * size.height > max_raster_pixels) return "not drawn, the page being too large";
-  const grey_raster view = paper_view(page);
   char text[160];
-  std::snprintf(text, sizeof text, "%.1f%% (each dot a disc %.4f in across)",
-                100 * covered_share(view, 0, 0, view.width - 1, view.height - 1), page.head.dot_inches);
+  std::snprintf(text, sizeof text, "%.1f%% (each dot a disc %.4f in across)", 100 * paper_covered(page),
+                page.head.dot_inches);
   return text;
 }
 
