@@ -329,7 +329,7 @@ class stream_decoder::parser {
     printer_head_ = twenty_four_pin ? twenty_four_pin_head : nine_pin_head;
     state_.line_spacing = printer_head_.units_down / 6;
     state_.form_length = 11 * printer_head_.units_down;
-    timer_.set_printer(twenty_four_pin ? epson_24pin_draft : epson_9pin_draft, printer_head_.units_down);
+    timer_.set_printer(draft_figures(printer_head_), printer_head_.units_down);
   }
 
   // ESC ( c nL nH and n bytes: of the ESC/P2 commands, the unit (ESC ( U 1 0 m: m/3600 inch) and the form
@@ -644,7 +644,7 @@ int density_of_mode(int mode, const head_geometry& head) {
 
 std::vector<dot> view_page::dots() const {
   std::vector<dot> all;
-  const uint32_t top = uint32_t{1} << (head.pins - 1);
+  const uint32_t top = top_pin_bit(head);
   for (const dot_column& c : columns)
     for (int pin = 0; pin < head.pins; ++pin)
       if (c.pins & (top >> pin)) all.push_back({c.x, c.y + pin * head.pitch, c.dpi});
@@ -657,7 +657,7 @@ std::vector<dot> view_page::dots() const {
 // sorted into such groups and each group is swept in order with a window of 64 pin rows: no dot is listed.
 std::size_t view_page::ink_count() const {
   const int64_t pitch = head.pitch;
-  const uint32_t top = uint32_t{1} << (head.pins - 1);
+  const uint32_t top = top_pin_bit(head);
   auto key = [&](const dot_column& c) { return std::tuple(c.x, c.y % pitch, c.y); };
   std::vector<dot_column> sorted = columns;
   std::sort(sorted.begin(), sorted.end(),
@@ -686,7 +686,7 @@ std::size_t view_page::ink_count() const {
 }
 
 bool view_page::ink_at_units(int64_t x, int64_t y) const {
-  const uint32_t top = uint32_t{1} << (head.pins - 1);
+  const uint32_t top = top_pin_bit(head);
   return std::any_of(columns.begin(), columns.end(), [&](const dot_column& c) {
     int64_t below = y - c.y;
     return c.x == x && below >= 0 && below < head.pins * head.pitch && below % head.pitch == 0 &&

@@ -42,6 +42,15 @@ struct head_geometry {
 inline constexpr head_geometry nine_pin_head{8, units_per_inch_down, pin_pitch, 1.0 / 72};
 inline constexpr head_geometry twenty_four_pin_head{24, 360, 2, 0.2 / 25.4};
 
+// The bit of a column's pins that the head's top pin fires.
+constexpr uint32_t top_pin_bit(const head_geometry& head) {
+  return uint32_t{1} << (head.pins - 1);
+}
+// The figures of the Epson head of that many pins, in draft.
+constexpr const printer_figures& draft_figures(const head_geometry& head) {
+  return head.pins == 8 ? epson_9pin_draft : epson_24pin_draft;
+}
+
 // Which head a stream is read for: the one the stream shows (a 24-pin one by its first command that only a
 // 24-pin printer has, ESC ( or ESC + or a 24-dot bit image, met before any command whose meaning depends on
 // the head), or the one the user names.

@@ -31,7 +31,7 @@ void draw(raster& r, const view_page& page, const dot_column& c) {
   const int64_t right = left + page.grid_x / c.dpi - 1;
   const int64_t rows = page.grid_y * page.head.pitch / page.head.units_down;
   const int64_t top = down(page, c.y);
-  const uint32_t top_pin = uint32_t{1} << (page.head.pins - 1);
+  const uint32_t top_pin = top_pin_bit(page.head);
   for (int pin = 0; pin < page.head.pins; ++pin)
     if (c.pins & (top_pin >> pin)) fill(r, {left, top + pin * rows, right, top + (pin + 1) * rows - 1});
 }

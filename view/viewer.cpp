@@ -281,8 +281,7 @@ std::string time_text(const print_time& t) {
 }  // namespace
 
 print_time least_time_of(const view_page& page) {
-  const printer_figures& printer = page.head.pins == 8 ? epson_9pin_draft : epson_24pin_draft;
-  return least_time(page, printer, page.time.one_way_passes > 0);
+  return least_time(page, draft_figures(page.head), page.time.one_way_passes > 0);
 }
 
 std::string totals_report(const report_totals& totals) {
