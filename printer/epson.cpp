@@ -608,10 +608,11 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
     return add_turned(turn_raster(view_of(*painted), hh - painted->xoffp, vv - painted->yoffp, current_turn(),
                                   turned_level(colour_), {image_.columns, image_.rows}));
   }
-  if (ch.wp > 0 && ch.hp > 0) note_extent(hh - ch.xoffp + ch.wp - 1, vv - ch.yoffp + ch.hp - 2);
   // The right edge of the raster, not of the advance, must be on the page: a character whose pixels fit is
   // painted even when the escapement after it reaches past the edge.
-  auto right = static_cast<std::uint16_t>(hh - ch.xoffp + ch.wp);
+  const int right_edge = hh - ch.xoffp + ch.wp;
+  if (ch.wp > 0 && ch.hp > 0) note_extent(right_edge - 1, vv - ch.yoffp + ch.hp - 2);
+  auto right = static_cast<std::uint16_t>(right_edge);
   if (!(right <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows)) return false;
   const std::int16_t ycp = wrap16(image_.rows - vv);
   if (const char_entry* painted = raster_to_paint(fonts_, font, code, hh, ycp))
