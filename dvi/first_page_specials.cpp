@@ -52,13 +52,14 @@ int parameter_bytes(int command) {
 
 std::string special_text(stream& file, std::uint32_t length) {
   std::string kept;
-  for (std::uint32_t i = 0; i < length && i < special_capacity; ++i) {
+  std::uint32_t capacity = special_capacity;
+  for (std::uint32_t i = 0; i < length && i < capacity; ++i) {
     const int byte = read_byte(file);
     if (byte == end_of_file) return kept;
+    if (i == special_capacity - 1 && kept_whole(kept)) capacity = postscript_special_capacity;
     kept.push_back(static_cast<char>(byte));
   }
-  if (length > special_capacity)
-    seek_stream(file, static_cast<long>(length - special_capacity), seek_origin::current);
+  if (length > capacity) seek_stream(file, static_cast<long>(length - capacity), seek_origin::current);
   return kept;
 }
 

@@ -92,21 +92,27 @@ void pop_position(page_interpreter& interpreter) {
 
 // The bytes of the \special are read one at a time; a length that runs past the end of the file stops there.
 // One longer than the limit is said to be cut, unless it is of a kind that is passed over whatever it holds
-// (hyperref's and dvips's headers run to a thousand characters).
+// (hyperref's marks run to a thousand characters). PostScript and its prologues are kept whole up to a limit
+// of their own (TikZ writes specials of a thousand characters and more, a plot far more): one longer than
+// that is said to be cut and left out, as PostScript cut short cannot be run.
 void read_special(page_interpreter& interpreter, int command) {
   std::uint32_t k = unsigned_parameter(interpreter, command, dvi_xxx1);
   std::string kept;
+  std::size_t capacity = special_capacity;
   for (std::uint32_t i = 0; i < k; ++i) {
     int byte = read_byte(file(interpreter));
     if (byte == end_of_file) break;
-    if (i < special_capacity) kept.push_back(static_cast<char>(byte));
+    if (i == special_capacity && kept_whole(kept)) capacity = postscript_special_capacity;
+    if (i < capacity) kept.push_back(static_cast<char>(byte));
   }
-  if (k > special_capacity && parse_special(kept).kind != special_kind::accepted)
+  const bool postscript = capacity == postscript_special_capacity;
+  if (k > capacity && (postscript || parse_special(kept).kind != special_kind::accepted))
     report_warning(
         interpreter.run,
         format_text("prtpage():  \\special{} string of %ld characters longer than DVI driver limit of "
                     "%d -- truncated.",
-                    static_cast<long>(k), special_capacity));
+                    static_cast<long>(k), static_cast<int>(capacity)));
+  if (postscript && k > capacity) return;
   carry_out_special(interpreter, kept);
 }
 

@@ -19,6 +19,8 @@ struct stream;
 class page_sink;
 
 inline constexpr int special_capacity = 500;  // characters of a \special that are kept
+// ... and of PostScript and its prologues.
+inline constexpr int postscript_special_capacity = 4 << 20;
 
 struct stack_entry {
   std::int32_t h = 0;

@@ -100,6 +100,22 @@ void turn_to_landscape(page_interpreter& interpreter, const parsed_special& spec
   if (record.landscape) hand_to_sink(interpreter, special, at);
 }
 
+bool is_prologue(special_kind kind) {
+  return kind == special_kind::postscript_header || kind == special_kind::postscript_definitions;
+}
+
+// Before the document's first PostScript: the prologues its first page names (where LaTeX puts them), in
+// case that page is not among those printed; the sink keeps each once.
+void hand_first_page_prologues(page_interpreter& interpreter, const special_position& at) {
+  special_record& record = interpreter.doc.specials;
+  if (record.first_page_prologues_handed) return;
+  record.first_page_prologues_handed = true;
+  for (const std::string& text : first_page_specials(interpreter.doc)) {
+    const parsed_special special = parse_special(text);
+    if (is_prologue(special.kind)) hand_to_sink(interpreter, special, at);
+  }
+}
+
 }  // namespace
 
 void carry_out_special(page_interpreter& interpreter, const std::string& text) {
@@ -119,6 +135,10 @@ void carry_out_special(page_interpreter& interpreter, const std::string& text) {
       return;
     case special_kind::landscape:
       turn_to_landscape(interpreter, special, at);
+      return;
+    case special_kind::postscript:
+      hand_first_page_prologues(interpreter, at);
+      hand_to_sink(interpreter, special, at);
       return;
     default:
       hand_to_sink(interpreter, special, at);

@@ -29,6 +29,8 @@ struct special_record {
   std::unordered_map<std::string, std::size_t> warned_at;
   bool landscape = false;  // \special{landscape} met: this page and those after it are turned onto the paper
   bool landscape_refused = false;  // ... or not, the file naming its paper
+  // The first page's prologues handed on: a file printed from a later page has them from there too.
+  bool first_page_prologues_handed = false;
 };
 
 // The graphics state the specials set, as dvips keeps it: the colour stack lasts from page to page, the turns

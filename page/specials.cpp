@@ -188,34 +188,116 @@ parsed_special background(std::string_view text) {
   return s;
 }
 
-// The PostScript that \rotatebox and angle= write around what they turn; any other is not carried out.
-parsed_special postscript(std::string_view text, std::string_view word) {
-  const std::vector<std::string_view> w = split_words(text.substr(3));
+parsed_special postscript_code(postscript_form form, std::string_view word, std::string_view code) {
+  parsed_special s = of_kind(special_kind::postscript, word);
+  s.form = form;
+  s.code = std::string(code);
+  return s;
+}
+
+// "ps:" PostScript: the turns that \rotatebox and angle= write around what they turn are known for what they
+// are, so that a page with no other PostScript is turned without Ghostscript.
+parsed_special point_postscript(std::string_view text) {
+  constexpr std::string_view word = "ps:";
+  const std::string_view code = text.substr(word.size());
+  const std::vector<std::string_view> w = split_words(code);
   constexpr std::array<std::string_view, 4> before{"gsave", "currentpoint", "currentpoint", "translate"};
   constexpr std::array<std::string_view, 7> after{"neg", "rotate", "neg", "exch", "neg", "exch", "translate"};
   if (w.size() == before.size() + 1 + after.size() && std::equal(before.begin(), before.end(), w.begin()) &&
       std::equal(after.begin(), after.end(), w.begin() + before.size() + 1)) {
     const std::optional<double> angle = number(w[before.size()]);
     if (!angle) return broken(word, "the angle of the turn is not a number");
-    parsed_special s = of_kind(special_kind::rotation_begin, word);
+    parsed_special s = postscript_code(postscript_form::at_point, word, code);
+    s.kind = special_kind::rotation_begin;
     s.angle = *angle;
     return s;
   }
-  if (w.size() == 3 && w[0] == "currentpoint" && w[1] == "grestore" && w[2] == "moveto")
-    return of_kind(special_kind::rotation_end, word);
-  return of_kind(special_kind::unknown, word);
+  if (w.size() == 3 && w[0] == "currentpoint" && w[1] == "grestore" && w[2] == "moveto") {
+    parsed_special s = postscript_code(postscript_form::at_point, word, code);
+    s.kind = special_kind::rotation_end;
+    return s;
+  }
+  // A file to be read in as the page is printed: no PostScript of the page may read files.
+  if (!w.empty() && w[0] == "plotfile") return of_kind(special_kind::unknown, "ps: plotfile");
+  return postscript_code(postscript_form::at_point, word, code);
 }
 
-// The prologues, source and link marks, and PostScript definitions that a dot-matrix printer does without.
+parsed_special raw_postscript(std::string_view text) {
+  constexpr std::string_view word = "ps::", begin = "[begin]", end = "[end]";
+  std::string_view code = text.substr(word.size());
+  if (code.starts_with(begin))
+    return postscript_code(postscript_form::raw_at_point, word, code.substr(begin.size()));
+  if (code.starts_with(end)) code.remove_prefix(end.size());
+  return postscript_code(postscript_form::raw, word, code);
+}
+
+// The source and link marks, and the document information, that a dot-matrix printer does without.
 bool accepted_silently(std::string_view text) {
-  constexpr std::array<std::string_view, 6> prefixes{
-      "header=", "src:", "html:", "ps:SDict begin", "pdf:", "!"};
+  constexpr std::array<std::string_view, 4> prefixes{"src:", "html:", "ps:SDict begin", "pdf:"};
   for (std::string_view prefix : prefixes)
     if (text.substr(0, prefix.size()) == prefix) return true;
   return false;
 }
 
+// The numbers after a tpic command's word: each must be one, and there must be as many as it takes, or as
+// few as `fewest` with the rest as given.
+std::optional<parsed_special> tpic_numbers(std::string_view word, tpic_operation operation,
+                                           std::string_view rest, std::size_t fewest, std::size_t most,
+                                           std::array<double, 6> defaults = {}) {
+  const std::vector<std::string_view> words = split_words(rest);
+  if (words.size() < fewest || words.size() > most)
+    return broken(word, std::string(most == fewest ? "it takes " : "it takes at most ") +
+                            std::to_string(most) + (most == 1 ? " number" : " numbers"));
+  parsed_special s = of_kind(special_kind::tpic, word);
+  s.tpic.operation = operation;
+  s.tpic.numbers = defaults;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::optional<double> value = number(words[i]);
+    if (!value) return broken(word, "its numbers are not all numbers");
+    s.tpic.numbers[i] = *value;
+  }
+  return s;
+}
+
 }  // namespace
+
+std::optional<parsed_special> parse_tpic(std::string_view text, std::string_view word) {
+  const std::string_view rest = text.substr(word.size());
+  struct command {
+    std::string_view word;
+    tpic_operation operation;
+    std::size_t fewest, most;
+    std::array<double, 6> defaults;
+  };
+  constexpr std::array<command, 12> commands{{{"pn", tpic_operation::pen_size, 1, 1, {}},
+                                              {"pa", tpic_operation::path_point, 2, 2, {}},
+                                              {"fp", tpic_operation::flush_path, 0, 0, {}},
+                                              {"ip", tpic_operation::invisible_path, 0, 0, {}},
+                                              {"da", tpic_operation::dashed_path, 1, 1, {}},
+                                              {"dt", tpic_operation::dotted_path, 1, 1, {}},
+                                              {"sp", tpic_operation::spline, 0, 1, {}},
+                                              {"ar", tpic_operation::arc, 6, 6, {}},
+                                              {"ia", tpic_operation::invisible_arc, 6, 6, {}},
+                                              {"sh", tpic_operation::shade, 0, 1, {0.5}},
+                                              {"wh", tpic_operation::shade, 0, 0, {0}},
+                                              {"bk", tpic_operation::shade, 0, 0, {1}}}};
+  for (const command& c : commands)
+    if (word == c.word) return tpic_numbers(word, c.operation, rest, c.fewest, c.most, c.defaults);
+  // A texture is a pattern of dots no printer of these keeps: it is filled in middle grey.
+  if (word == "tx") {
+    parsed_special s = of_kind(special_kind::tpic, word);
+    s.tpic.operation = tpic_operation::shade;
+    s.tpic.numbers[0] = 0.5;
+    return s;
+  }
+  return std::nullopt;
+}
+
+bool kept_whole(std::string_view start) {
+  while (!start.empty() && is_space(start.front())) start.remove_prefix(1);
+  return start.starts_with("ps:") || start.starts_with("\"") || start.starts_with("!") ||
+         start.starts_with("header=");
+}
 
 std::vector<std::string_view> split_words(std::string_view text) {
   std::vector<std::string_view> words;
@@ -241,7 +323,21 @@ parsed_special parse_special(std::string_view text) {
   if (text == "landscape") return of_kind(special_kind::landscape, "landscape");
   if (starts_with_word(text, "color")) return colour(text);
   if (starts_with_word(text, "background")) return background(text);
-  if (starts_with_word(text, "ps:")) return postscript(text, "ps:");
+  if (text.starts_with("ps::")) return raw_postscript(text);
+  if (text.starts_with("ps:")) return point_postscript(text);
+  if (text.starts_with("\"")) return postscript_code(postscript_form::drawing, "\"", text.substr(1));
+  if (text.starts_with("!")) {
+    parsed_special s = of_kind(special_kind::postscript_definitions, "!");
+    s.code = std::string(text.substr(1));
+    return s;
+  }
+  if (text.starts_with("header=")) {
+    parsed_special s = of_kind(special_kind::postscript_header, "header=");
+    s.code = std::string(trimmed(text.substr(7)));
+    if (s.code.empty()) return broken("header=", "it names no file");
+    return s;
+  }
+  if (std::optional<parsed_special> tpic = parse_tpic(text, first_word)) return *tpic;
   return of_kind(special_kind::unknown, first_word);
 }
 

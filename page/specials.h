@@ -25,8 +25,37 @@ struct figure_request {
   bool clip = false;                                  // nothing outside the bounding box is painted
 };
 
+// How a piece of PostScript stands among the page's marks, as dvips places it: "ps:" at the current point, in
+// the printer's dots with y down from the page's origin; "ps::" where the last PostScript left things, with
+// "ps::[begin]" moved to the current point first; "\"" at the current point in PostScript points, y up, in a
+// drawing of its own.
+enum class postscript_form { at_point, raw, raw_at_point, drawing };
+
+// The tpic graphics that groff's pic and LaTeX's eepic write, as one command of a path being built or drawn.
+enum class tpic_operation {
+  pen_size,        // pn: the pen's width, in thousandths of an inch
+  path_point,      // pa: a point of the path, in thousandths of an inch from the current point, y down
+  flush_path,      // fp: the path drawn, and filled when a shade was given
+  invisible_path,  // ip: the path only filled
+  dashed_path,     // da: drawn in dashes of the given inches
+  dotted_path,     // dt: drawn in dots the given inches apart
+  spline,          // sp: a spline through the path's points, dashed or dotted as its number says
+  arc,             // ar: an arc of an ellipse: centre, radii, start and end in radians, clockwise as seen
+  invisible_arc,   // ia: the same, only filled
+  shade,           // sh, wh, bk, tx: the shade the next path or arc is filled in, 0 white to 1 black
+};
+
+struct tpic_command {
+  tpic_operation operation = tpic_operation::flush_path;
+  std::array<double, 6> numbers{};  // as many as the operation takes
+};
+
 enum class special_kind {
   figure,
+  postscript,              // drawn by Ghostscript with the page's other PostScript
+  postscript_header,       // header=: a prologue file, read before any of the document's PostScript
+  postscript_definitions,  // !: PostScript read before any of the document's pages
+  tpic,
   colour_push,
   colour_pop,
   colour_set,
@@ -47,11 +76,20 @@ struct parsed_special {
   figure_request figure;    // figure
   grey_level grey = black;  // colour_push, colour_set, background
   double angle = 0;         // rotation_begin: degrees, counter-clockwise as the page is looked at
-  double paper_width = 0, paper_height = 0;  // paper_size: TeX points
+  double paper_width = 0, paper_height = 0;          // paper_size: TeX points
+  postscript_form form = postscript_form::at_point;  // postscript
+  std::string code;   // postscript and postscript_definitions: the PostScript; postscript_header: the file
+  tpic_command tpic;  // tpic
 };
 
 // Reads the text of one \special.
 parsed_special parse_special(std::string_view text);
+
+// A tpic command (its first word is `word`), or none when the word is not one of tpic's.
+std::optional<parsed_special> parse_tpic(std::string_view text, std::string_view word);
+
+// Whether a \special that begins so is PostScript or a prologue, and so kept whole however long it is.
+bool kept_whole(std::string_view start);
 
 // The words of a text, split at white space.
 std::vector<std::string_view> split_words(std::string_view text);

@@ -104,6 +104,26 @@ pixel_turn::pixel_turn(const std::vector<page_turn>& turns) {
   }
 }
 
+pixel_turn pixel_turn::of_matrix(double a, double b, double c, double d, double e, double f) {
+  pixel_turn turn;
+  turn.xx_ = a, turn.xy_ = c, turn.yx_ = b, turn.yy_ = d, turn.tx_ = e, turn.ty_ = f;
+  return turn;
+}
+
+bool pixel_turn::moves_only(int& across, int& down) const {
+  // Ghostscript keeps its matrices in single precision: what it says of a plain move is that near.
+  constexpr double near = 1e-4;
+  if (std::abs(xx_ - 1) > near || std::abs(xy_) > near || std::abs(yx_) > near || std::abs(yy_ - 1) > near)
+    return false;
+  across = static_cast<int>(std::lround(std::clamp(tx_, -1e6, 1e6)));
+  down = static_cast<int>(std::lround(std::clamp(ty_, -1e6, 1e6)));
+  return true;
+}
+
+bool pixel_turn::flattens() const {
+  return !(std::abs(xx_ * yy_ - xy_ * yx_) > 1e-6) || !std::isfinite(tx_) || !std::isfinite(ty_);
+}
+
 void pixel_turn::then_landscape(double paper_columns, double pixels_per_inch_across,
                                 double pixels_per_inch_down) {
   // x' = W - (across / down) y, y' = (down / across) x, after what is already in.

@@ -18,15 +18,22 @@ namespace ninepin {
 class pixel_turn {
  public:
   explicit pixel_turn(const std::vector<page_turn>& turns);
+  // The point (x, y) moved to (a x + c y + e, b x + d y + f), as PostScript writes a matrix.
+  static pixel_turn of_matrix(double a, double b, double c, double d, double e, double f);
   // Followed by \special{landscape}'s turn onto a paper `paper_columns` pixels wide, in inches where the
   // page's pixels are `pixels_per_inch_across` by `pixels_per_inch_down`: (x, y) lands at (width - y, x).
   void then_landscape(double paper_columns, double pixels_per_inch_across, double pixels_per_inch_down);
   void apply(double x, double y, double& to_x, double& to_y) const;
   void undo(double x, double y, double& from_x, double& from_y) const;
+  // Whether it moves points by whole pixels, turning nothing: then by how many, across and down.
+  bool moves_only(int& across, int& down) const;
+  // Whether it flattens the page onto a line or less: it leaves nothing to draw.
+  bool flattens() const;
 
  private:
   double xx_ = 1, xy_ = 0, yx_ = 0, yy_ = 1;  // the linear part, in pixels
   double tx_ = 0, ty_ = 0;
+  pixel_turn() = default;
 };
 
 // A turned mark: its pixels on the page, with their grey (0 where the mark's dots are, 255 around them), and

@@ -110,18 +110,30 @@ std::vector<char*> as_pointers(const std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Where the child's standard input comes from and its standard error goes when it is kept: names made before
+// the fork.
+struct child_files {
+  const char* input;
+  const char* errors;
+};
+
 // The child of a process that may run other threads does no more than a signal handler could before it
 // execs: its argument list and environment are made before the fork.
 [[noreturn]] void run_child(char* const* argv, char* const* envp, int output, pid_t parent,
-                            const capture_limits& limits) {
+                            const capture_limits& limits, const child_files& files) {
   // A group of its own, so that a limit ends whatever the program starts as well.
   setpgid(0, 0);
   const rlimit memory{static_cast<rlim_t>(limits.memory_bytes), static_cast<rlim_t>(limits.memory_bytes)};
+  // The errors kept in a file take no more room than they may fill, however much the program writes.
+  const rlimit file_size{static_cast<rlim_t>(limits.error_bytes), static_cast<rlim_t>(limits.error_bytes)};
   if (!tie_child_to_parent(parent, limits.seconds) ||
-      (limits.memory_bytes > 0 && setrlimit(RLIMIT_AS, &memory) != 0))
+      (limits.memory_bytes > 0 && setrlimit(RLIMIT_AS, &memory) != 0) ||
+      (limits.error_bytes > 0 && setrlimit(RLIMIT_FSIZE, &file_size) != 0))
     _exit(not_found_status);
-  const int input = open("/dev/null", O_RDONLY);
-  const int error = limits.with_errors ? output : open("/dev/null", O_WRONLY);
+  const int input = open(files.input, O_RDONLY);
+  const int error = limits.with_errors       ? output
+                    : limits.error_bytes > 0 ? open(files.errors, O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                             : open("/dev/null", O_WRONLY);
   if (input < 0 || error < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
       dup2(error, STDERR_FILENO) < 0)
     _exit(not_found_status);
@@ -155,13 +167,50 @@ void collect(int from, const capture_limits& limits, captured_output& result) {
   }
 }
 
+// Writes the text whole to a new file of that name; false when it cannot.
+bool write_new_file(const std::string& name, std::string_view text) {
+  const int file = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (file < 0) return false;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(file, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  return close(file) == 0 && written == text.size();
+}
+
+// At most `most` bytes from the start of the file; none when it cannot be read.
+std::string read_file_start(const std::string& name, std::size_t most) {
+  std::string text;
+  const int file = open(name.c_str(), O_RDONLY);
+  if (file < 0) return text;
+  char buffer[65536];
+  while (text.size() < most) {
+    const ssize_t n = read(file, buffer, std::min(sizeof buffer, most - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(file);
+  return text;
+}
+
 }  // namespace
 
-captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits) {
+captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits,
+                             std::string_view input) {
   captured_output result;
   if (arguments.empty() || !program_installed(arguments[0])) return result;
   const private_directory scratch;
   if (scratch.path().empty()) return result;
+  // The input and the errors are files of the program's own directory: a pipe would have to be written while
+  // its output is read.
+  const std::string input_file = input.empty() ? "/dev/null" : scratch.path() + "/.input";
+  const std::string errors_file = scratch.path() + "/.errors";
+  if (!input.empty() && !write_new_file(input_file, input)) return result;
+  const child_files files{input_file.c_str(), errors_file.c_str()};
   const std::vector<char*> argv = as_pointers(arguments);
   const std::vector<std::string> environment = child_environment(scratch.path());
   const std::vector<char*> envp = as_pointers(environment);
@@ -176,7 +225,7 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   }
   if (child == 0) {
     close(pipe_ends[0]);
-    run_child(argv.data(), envp.data(), pipe_ends[1], parent, limits);
+    run_child(argv.data(), envp.data(), pipe_ends[1], parent, limits, files);
   }
   close(pipe_ends[1]);
   setpgid(child, child);  // also here, so that the group exists before it could be signalled
@@ -185,6 +234,8 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   close(pipe_ends[0]);
   const std::optional<int> status = wait_for_exit(child);
   if (!status) return result;
+  if (limits.error_bytes > 0 && !limits.with_errors)
+    result.errors = read_file_start(errors_file, limits.error_bytes);
   result.started = true;
   result.status = *status;
   return result;

@@ -16,6 +16,7 @@ struct capture_limits {
   std::size_t output_bytes = 1u << 26;  // ... or when it writes more than this
   std::size_t memory_bytes = 0;         // the most address space it may take; 0 for no limit of its own
   bool with_errors = false;             // its standard error is taken with its output, not dropped
+  std::size_t error_bytes = 0;          // past 0, its standard error is kept apart, as far as this many bytes
 };
 
 struct captured_output {
@@ -25,14 +26,17 @@ struct captured_output {
   bool too_large = false;  // ended for writing more than the limit
   int status = -1;         // its exit status; -1 when a signal ended it
   std::vector<std::uint8_t> output;
+  std::string errors;  // what it wrote to its standard error, when the limits keep it apart
 };
 
-// Runs arguments[0], looked up on PATH, with its standard input empty and its standard error dropped, and
-// collects its standard output. The program and whatever it starts are ended at a limit; it dies with this
-// process, however that ends, and has no more processor time than its time limit. Its temporary
+// Runs arguments[0], looked up on PATH, with `input` as its standard input and its standard error dropped
+// (or kept, as the limits say), and collects its standard output. The program and whatever it starts are
+// ended at a limit; it dies with this process, however that ends, and has no more processor time than its
+// time limit; where its errors are kept, it can write no file larger than they may be. Its temporary
 // directory (TMPDIR, TEMP, TMP) is one of its own, made empty under this process's and removed afterwards,
 // so that it can neither see nor touch what others keep in theirs.
-captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits);
+captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits,
+                             std::string_view input = {});
 
 // Waits for the child process to end: its exit status, -1 when a signal ended it; nothing when it cannot be
 // waited for.

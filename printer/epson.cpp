@@ -541,6 +541,8 @@ void printing_sink::prepare(byte_sink& output) {
 void printing_sink::begin_printout(const paper_description& paper, std::int32_t pages) {
   device_ = on_paper(base_device_, paper);
   landscape_ = false;
+  header_files_.clear();
+  definitions_.clear();
   allocate_page_image(run_, image_, device_.rows, device_.columns);
   const int threads = page_threads_for(run_.settings, pages);
   recording_pages_ = threads > 1;
@@ -577,6 +579,10 @@ void clip_to_paper(const device_description& device, page_image& image) {
 void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
   rightmost_ink_ = lowest_ink_ = -1;
   turns_.clear();
+  postscript_.begin(colour_);
+  held_.clear();
+  holding_marks_ = false;
+  tpic_.begin_page(image_.columns, image_.rows);
   if (recording_pages_) {
     recording_.steps.clear();
     recording_.pictures.clear();
@@ -602,6 +608,24 @@ bool printing_sink::add_turned(turned_mark mark) {
 
 bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
   const char_entry& ch = font.chars[code];
+  if (holding_marks_) {
+    const int right_edge = hh - ch.xoffp + ch.wp;
+    const bool fits =
+        static_cast<std::uint16_t>(right_edge) <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows;
+    // Fetched as it would be without PostScript: a character off the page is not, unless turned.
+    const char_entry* painted = fits || !turns_.empty() || landscape_
+                                    ? raster_to_paint(fonts_, font, code, hh, wrap16(image_.rows - vv))
+                                    : nullptr;
+    if (painted != nullptr) {
+      held_mark mark;
+      mark.raster = view_of(*painted);
+      mark.left = hh - painted->xoffp;
+      mark.top = vv - painted->yoffp;
+      mark.fits = fits;
+      hold(mark);
+    }
+    return fits;
+  }
   if (!turns_.empty() || landscape_) {
     const char_entry* painted = raster_to_paint(fonts_, font, code, hh, wrap16(image_.rows - vv));
     if (painted == nullptr) return true;
@@ -621,6 +645,16 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
 }
 
 void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) {
+  if (holding_marks_) {
+    if (width <= 0 || height <= 0) return;
+    held_mark mark;
+    mark.left = hh;
+    mark.top = vv - height;
+    mark.width = width;
+    mark.height = height;
+    hold(mark);
+    return;
+  }
   if (!turns_.empty() || landscape_) {
     if (width <= 0 || height <= 0) return;
     add_turned(turn_rectangle(width, height, hh, vv - height, current_turn(), turned_level(colour_),
@@ -663,6 +697,7 @@ pixel_turn printing_sink::current_turn() const {
 }
 
 void printing_sink::special(const special_event& event) {
+  take_drawing(event, colour_);
   colour_ = event.colour;
   turns_ = event.turns;
   if (event.landscape && !landscape_) {
@@ -681,6 +716,11 @@ void printing_sink::special(const special_event& event) {
 }
 
 void printing_sink::end_page() {
+  if (holding_marks_) draw_postscript();
+  if (const std::shared_ptr<const grey_picture> drawing = tpic_.drawing()) {
+    add(picture_step(*drawing, 0, image_.rows - 1));
+    if (recording_pages_) recording_.pictures.push_back(drawing);
+  }
   warn_of_ink_beyond_paper();
   if (recording_pages_) {
     recording_.background = background_;
@@ -691,6 +731,158 @@ void printing_sink::end_page() {
   clip_to_paper(device_, image_);
   encode_page_image(device_, run_.settings.run_length_encoding, image_, bytes_);
   write_page_bytes(run_, bytes_, *output_, current_page_counters(run_));
+}
+
+void printing_sink::hold(held_mark mark) {
+  mark.colour = colour_;
+  mark.stretch = postscript_.pieces();
+  mark.turned = !turns_.empty() || landscape_;
+  if (mark.turned) mark.turn = current_turn();
+  held_.push_back(mark);
+}
+
+void printing_sink::paint_held(const held_mark& mark, const std::optional<page_matrix>& moved) {
+  const bool character = mark.raster.words != nullptr;
+  const pixel_turn turn =
+      moved ? pixel_turn::of_matrix(moved->a, moved->b, moved->c, moved->d, moved->e, moved->f) : mark.turn;
+  int across = 0, down = 0;
+  if (moved ? turn.moves_only(across, down) : !mark.turned) {
+    const int left = mark.left + across, top = mark.top + down;
+    const int width = character ? mark.raster.wp : mark.width,
+              height = character ? mark.raster.hp : mark.height;
+    // A character's extent is counted from the row of its reference point, a rule's from its bottom edge.
+    if (width > 0 && height > 0) note_extent(left + width - 1, top + height - (character ? 2 : 1));
+    if (!moved && !mark.fits) return;
+    if (character)
+      add(character_step(mark.raster, left, image_.rows - top, mark.colour));
+    else
+      add(rule_step(static_cast<std::int16_t>(left), wrap16(image_.rows - top - height),
+                    static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), mark.colour));
+    return;
+  }
+  if (turn.flattens()) return;
+  const page_bounds page{image_.columns, image_.rows};
+  add_turned(character ? turn_raster(mark.raster, mark.left, mark.top, turn, turned_level(mark.colour), page)
+                       : turn_rectangle(mark.width, mark.height, mark.left, mark.top, turn,
+                                        turned_level(mark.colour), page));
+}
+
+bool printing_sink::first_time(const std::string& what) {
+  const bool first = !postscript_warned_[what];
+  postscript_warned_[what] = true;
+  return first;
+}
+
+void printing_sink::take_drawing(const special_event& event, grey_level colour_before) {
+  const parsed_special& special = event.special;
+  if (event.colour != colour_before) postscript_.add_colour(event.colour);
+  const auto keep_once = [](std::vector<std::string>& kept, const std::string& text) {
+    if (std::find(kept.begin(), kept.end(), text) == kept.end()) kept.push_back(text);
+  };
+  switch (special.kind) {
+    case special_kind::postscript_header:
+      keep_once(header_files_, special.code);
+      return;
+    case special_kind::postscript_definitions:
+      keep_once(definitions_, special.code);
+      return;
+    case special_kind::postscript:
+      holding_marks_ = true;
+      dvi_directory_ = event.dvi_directory;
+      postscript_across_ = event.pixels_per_inch_across;
+      postscript_down_ = event.pixels_per_inch_down;
+      [[fallthrough]];
+    case special_kind::rotation_begin:
+    case special_kind::rotation_end:
+      postscript_.add(special, event.at);
+      return;
+    case special_kind::tpic:
+      if (tpic_.carry_out(special.tpic, event.at, event.pixels_per_inch_across, event.pixels_per_inch_down) ==
+              tpic_drawing::outcome::points_left_out &&
+          first_time("pa"))
+        report_warning(run_,
+                       format_text("special():  TeX \\special{pa} not carried out: a path has more than "
+                                   "%zu points, and those after them are left out",
+                                   most_tpic_path_points));
+      return;
+    default:
+      return;
+  }
+}
+
+std::optional<std::vector<std::string_view>> printing_sink::prologues() {
+  std::vector<std::string_view> texts;
+  for (const char* own : {"tex.pro", "special.pro"}) {
+    const std::optional<std::string>& text = figures_.prologue_text(own, dvi_directory_);
+    if (text) {
+      texts.push_back(*text);
+      continue;
+    }
+    if (first_time(own))
+      report_warning(run_, format_text("special():  PostScript drawings are left out: dvips's prologue %s is "
+                                       "found neither beside the DVI file, nor here, nor by kpsewhich (on "
+                                       "Debian: apt-get install texlive-base)",
+                                       own));
+    return std::nullopt;
+  }
+  // dvips's own first, then the document's: these may build on special.pro's definitions.
+  for (const std::string& name : header_files_) {
+    const std::optional<std::string>& text = figures_.prologue_text(name, dvi_directory_);
+    if (text)
+      texts.push_back(*text);
+    else if (first_time("header=" + name))
+      report_warning(run_,
+                     format_text("special():  TeX \\special{header=%s} not carried out: the file is found "
+                                 "neither beside the DVI file, nor here, nor by kpsewhich",
+                                 shown_name(name).c_str()));
+  }
+  return texts;
+}
+
+void printing_sink::draw_postscript() {
+  std::optional<program_report> report;
+  if (const std::optional<std::vector<std::string_view>> texts = prologues()) {
+    postscript_setup setup;
+    setup.prologues = *texts;
+    setup.definitions.assign(definitions_.begin(), definitions_.end());
+    setup.pixels_per_inch_across = postscript_across_;
+    setup.pixels_per_inch_down = postscript_down_;
+    setup.columns = image_.columns;
+    setup.rows = image_.rows;
+    if (landscape_) {
+      pixel_turn onto(std::vector<page_turn>{});
+      onto.then_landscape(columns_on_paper(device_, device_.paper), landscape_across_, landscape_down_);
+      double e = 0, f = 0, ax = 0, bx = 0, cy = 0, dy = 0;
+      onto.apply(0, 0, e, f);
+      onto.apply(1, 0, ax, bx);
+      onto.apply(0, 1, cy, dy);
+      setup.onto_paper = page_matrix{ax - e, bx - f, cy - e, dy - f, e, f};
+    }
+    std::vector<bool> wanted(postscript_.pieces() + 1, false);
+    for (const held_mark& mark : held_) wanted[mark.stretch] = true;
+    const std::string program = page_program(postscript_, setup, wanted);
+    if (const std::optional<drawn_page> drawn =
+            figures_.draw_page(program, image_.columns, image_.rows, postscript_across_, postscript_down_)) {
+      add(picture_step(*drawn->picture, 0, image_.rows - 1));
+      if (recording_pages_) recording_.pictures.push_back(drawn->picture);
+      report = read_program_report(drawn->said, postscript_.pieces() + 1);
+      warn_of_failures(*report);
+    }
+  }
+  for (const held_mark& mark : held_)
+    paint_held(mark, report ? report->stretches[mark.stretch] : std::nullopt);
+}
+
+void printing_sink::warn_of_failures(const program_report& report) {
+  for (const program_report::failure& failure : report.failures) {
+    if (failure.piece >= postscript_.pieces()) continue;
+    const postscript_page::piece& piece = postscript_.all()[failure.piece];
+    if (!first_time(piece.word + "\n" + failure.error)) continue;
+    report_warning(run_, format_text("special():  TeX \\special{%s} not carried out: Ghostscript stopped at "
+                                     "the error %s in it, and went on after it",
+                                     shown_name(postscript_.shown(failure.piece)).c_str(),
+                                     shown_name(failure.error).c_str()));
+  }
 }
 
 void printing_sink::hand_page_over() {

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@
 #include "page/page_image.h"
 #include "page/page_recording.h"
 #include "page/page_sink.h"
+#include "page/postscript_page.h"
+#include "page/tpic_drawing.h"
 #include "page/turned_marks.h"
 #include "printer/device.h"
 #include "printer/figures.h"
@@ -100,6 +104,32 @@ class printing_sink final : public page_sink, private page_writer {
   // On the writing thread: what was said before the page, then the page.
   void write_page(page_job& job) override;
 
+  // A character or rule set after the page's first PostScript drawing: where the PostScript has moved it is
+  // known once the page's program has run.
+  struct held_mark {
+    raster_view raster;         // a character's; none for a rule
+    int left = 0, top = 0;      // its top left corner on the page, from the page's top
+    int width = 0, height = 0;  // a rule's
+    grey_level colour = black;
+    std::size_t stretch = 0;  // the pieces of PostScript before it
+    bool fits = true;         // on the page where it stands
+    bool turned = false;      // turned by the turns in force, or landscape, as `turn` says
+    pixel_turn turn{std::vector<page_turn>{}};
+  };
+  void hold(held_mark mark);
+  // Paints the mark moved by the matrix of its stretch; as it would be painted without PostScript where there
+  // is none.
+  void paint_held(const held_mark& mark, const std::optional<page_matrix>& moved);
+  // A special that the page's PostScript, or the document's, is made of, or that draws in tpic.
+  void take_drawing(const special_event& event, grey_level colour_before);
+  // Whether what is said once a run is yet to be said, as it will be.
+  bool first_time(const std::string& what);
+  // At the page's end, where it has PostScript that draws: the drawing painted, then the marks held.
+  void draw_postscript();
+  // The prologues the page's program reads, in order; none where dvips's own cannot be found.
+  std::optional<std::vector<std::string_view>> prologues();
+  void warn_of_failures(const program_report& report);
+
   run_context& run_;
   font_library& fonts_;
   const device_description& base_device_;  // on letter paper
@@ -124,6 +154,17 @@ class printing_sink final : public page_sink, private page_writer {
   double landscape_across_ = 0, landscape_down_ = 0;
   // The turn of a mark set now: the turns in force, then the page's onto the paper in landscape.
   pixel_turn current_turn() const;
+  // The page's PostScript; the marks set after its first drawing, held until it is drawn.
+  postscript_page postscript_;
+  std::vector<held_mark> held_;
+  bool holding_marks_ = false;
+  std::string dvi_directory_;  // where the page's DVI file is: prologues are looked for beside it
+  double postscript_across_ = 0, postscript_down_ = 0;  // the page's pixels per inch
+  // The document's header files and definitions, each once, in the order met.
+  std::vector<std::string> header_files_;
+  std::vector<std::string> definitions_;
+  std::map<std::string, bool> postscript_warned_;  // what is said once a run
+  tpic_drawing tpic_;                              // the page's tpic graphics
 };
 
 // The halftone for the device's dots.

@@ -27,6 +27,10 @@ constexpr std::size_t ghostscript_memory_bytes = std::size_t{512} << 20;
 // as many bytes at the file's end. No more of a file of any length is read.
 constexpr std::size_t header_lines_read = 200;
 constexpr std::size_t eps_part_bytes = 64 * 1024;
+// A prologue is read whole, up to this size; pstricks.pro, the largest TeX Live has, is a tenth of it.
+constexpr std::size_t largest_prologue_bytes = std::size_t{4} << 20;
+// What a page's program may say: a report of a hundred bytes for each of forty thousand stretches.
+constexpr std::size_t largest_report_bytes = std::size_t{4} << 20;
 
 figure_matrix translation(double x, double y) {
   return {1, 0, 0, 1, x, y};
@@ -369,59 +373,113 @@ void figure_renderer::report_budget_spent(const std::string& what) {
   report_warning(run_, "special():  Figures are left blank from here on: " + what);
 }
 
+bool figure_renderer::ghostscript_may_run(std::string_view left_out) {
+  std::string reason;
+  if (!run_.settings.outside_programs)
+    reason = "this run starts no outside program (Ghostscript)";
+  else if (!program_installed("gs"))
+    reason = "Ghostscript (gs) is not installed (on Debian: apt-get install ghostscript)";
+  if (reason.empty()) return true;
+  if (!ghostscript_missing_reported_)
+    report_warning(run_, format_text("special():  %s: %s", std::string(left_out).c_str(), reason.c_str()));
+  ghostscript_missing_reported_ = true;
+  return false;
+}
+
+figure_renderer::ghostscript_result figure_renderer::start_ghostscript(const std::string& resolution,
+                                                                       std::vector<std::string> arguments,
+                                                                       std::string_view input, int width,
+                                                                       int height, std::size_t said_bytes) {
+  ghostscript_result result;
+  const std::optional<int> seconds = seconds_for_next_start();
+  if (!seconds) return result;
+  ++renderings_;
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<std::string> start{"gs",
+                                       "-q",
+                                       "-dSAFER",
+                                       "-dBATCH",
+                                       "-dNOPAUSE",
+                                       "-sDEVICE=pgmraw",
+                                       "-sstdout=%stderr",
+                                       resolution,
+                                       format_text("-g%dx%d", width, height),
+                                       "-sOutputFile=-"};
+  arguments.insert(arguments.begin(), start.begin(), start.end());
+  const captured_output run = run_captured(arguments,
+                                           {*seconds, static_cast<std::size_t>(width) * height + 4096,
+                                            ghostscript_memory_bytes, false, said_bytes},
+                                           input);
+  ghostscript_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  result.said = run.errors;
+  if (run.timed_out && *seconds < limits_.seconds) {
+    report_seconds_spent();
+    return result;
+  }
+  if (run.timed_out)
+    result.failure = format_text("Ghostscript took longer than %d seconds over it", limits_.seconds);
+  else if (run.too_large)
+    result.failure = "Ghostscript made more than one page of it";
+  else if (run.status != 0)
+    result.failure = format_text("Ghostscript could not render it (exit status %d)", run.status);
+  if (!result.failure.empty()) return result;
+  result.picture = read_pgm(run.output);
+  if (!result.picture || result.picture->width != width || result.picture->height != height) {
+    result.picture.reset();
+    result.failure = "Ghostscript gave no picture of it";
+  }
+  return result;
+}
+
 std::optional<grey_picture> figure_renderer::run_ghostscript(const figure_request& figure,
                                                              const std::string& path,
                                                              const std::string& prologue,
                                                              const std::string& resolution, int width,
                                                              int height) {
-  if (!run_.settings.outside_programs) {
-    if (!ghostscript_missing_reported_)
-      report_warning(run_,
-                     "special():  Figures are left blank: this run starts no outside program (Ghostscript)");
-    ghostscript_missing_reported_ = true;
-    return std::nullopt;
-  }
-  if (!program_installed("gs")) {
-    if (!ghostscript_missing_reported_)
-      report_warning(run_,
-                     "special():  Figures are left blank: Ghostscript (gs) is not installed (on Debian: "
-                     "apt-get install ghostscript)");
-    ghostscript_missing_reported_ = true;
-    return std::nullopt;
-  }
-  const std::optional<int> seconds = seconds_for_next_start();
-  if (!seconds) return std::nullopt;
-  ++renderings_;
-  const auto started = std::chrono::steady_clock::now();
+  if (!ghostscript_may_run("Figures are left blank")) return std::nullopt;
   // What the figure's PostScript prints goes to standard error, apart from the picture.
-  const captured_output run =
-      run_captured({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-sstdout=%stderr",
-                    resolution, format_text("-g%dx%d", width, height), "-sOutputFile=-", "-c", prologue, "-f",
-                    as_file_argument(path), "-c", "NinepinShowpage"},
-                   {*seconds, static_cast<std::size_t>(width) * height + 4096, ghostscript_memory_bytes});
-  ghostscript_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (run.timed_out && *seconds < limits_.seconds) {
-    report_seconds_spent();
-    return std::nullopt;
+  ghostscript_result result =
+      start_ghostscript(resolution, {"-c", prologue, "-f", as_file_argument(path), "-c", "NinepinShowpage"},
+                        {}, width, height, 0);
+  if (!result.failure.empty()) warn(figure, result.failure);
+  return std::move(result.picture);
+}
+
+const std::optional<std::string>& figure_renderer::prologue_text(const std::string& name,
+                                                                 std::string_view dvi_directory) {
+  const auto known = prologues_.find(name);
+  if (known != prologues_.end()) return known->second;
+  std::optional<std::string> text;
+  if (!reaches_out(name) || !run_.settings.confine_figures)
+    if (const std::optional<std::string> path = find_file(name, dvi_directory)) {
+      std::ifstream file(system_file_name(*path), std::ios::binary);
+      std::string bytes(largest_prologue_bytes + 1, '\0');
+      file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      bytes.resize(static_cast<std::size_t>(file.gcount()));
+      if (bytes.size() <= largest_prologue_bytes) text = std::move(bytes);
+    }
+  return prologues_.emplace(name, std::move(text)).first->second;
+}
+
+std::optional<drawn_page> figure_renderer::draw_page(const std::string& program, int columns, int rows,
+                                                     double across, double down) {
+  const std::string resolution = format_text("-r%.4fx%.4f", across, down);
+  const std::string key = program + "\n" + resolution + format_text(" %dx%d", columns, rows);
+  auto known = pictures_.find(key);
+  if (known == pictures_.end()) {
+    if (!ghostscript_may_run("PostScript drawings are left out")) return std::nullopt;
+    ghostscript_result result =
+        start_ghostscript(resolution, {"-"}, program, columns, rows, largest_report_bytes);
+    if (!result.failure.empty())
+      report_warning(run_, "special():  PostScript of this page left out: " + result.failure);
+    kept_rendering& kept = keep(key, std::move(result.picture));
+    kept.said = std::move(result.said);
+    known = pictures_.find(key);
   }
-  if (run.timed_out) {
-    warn(figure, format_text("Ghostscript took longer than %d seconds over it", limits_.seconds));
-    return std::nullopt;
-  }
-  if (run.too_large) {
-    warn(figure, "Ghostscript made more than one page of it");
-    return std::nullopt;
-  }
-  if (run.status != 0) {
-    warn(figure, format_text("Ghostscript could not render it (exit status %d)", run.status));
-    return std::nullopt;
-  }
-  std::optional<grey_picture> picture = read_pgm(run.output);
-  if (!picture || picture->width != width || picture->height != height) {
-    warn(figure, "Ghostscript gave no picture of it");
-    return std::nullopt;
-  }
-  return picture;
+  kept_rendering& kept = known->second;
+  kept.last_use = ++uses_;
+  if (!kept.picture) return std::nullopt;
+  return drawn_page{kept.picture, kept.said};
 }
 
 std::optional<rendered_figure> figure_renderer::place(const special_event& event, std::int16_t page_rows,

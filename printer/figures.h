@@ -58,6 +58,12 @@ struct figure_budget {
   std::size_t kept_bytes = std::size_t{256} << 20;
 };
 
+// A page's PostScript drawn: its picture, the size of the page, and what its program said.
+struct drawn_page {
+  std::shared_ptr<const grey_picture> picture;
+  std::string said;
+};
+
 class figure_renderer {
  public:
   explicit figure_renderer(run_context& run, capture_limits limits = {}, figure_budget budget = {})
@@ -71,6 +77,13 @@ class figure_renderer {
   // Paints the figure of the event into the image, its greys in the halftone.
   void paint(page_image& image, const special_event& event, const halftone& tone);
 
+  // The picture of a page's PostScript program (page_program), with what it said; none where it could not be
+  // drawn, which is warned about. The same program on the same page is drawn once.
+  std::optional<drawn_page> draw_page(const std::string& program, int columns, int rows, double across,
+                                      double down);
+  // The text of a prologue file, found as a figure is; none where it cannot be found or read.
+  const std::optional<std::string>& prologue_text(const std::string& name, std::string_view dvi_directory);
+
   // How many times Ghostscript was started this run.
   int renderings() const { return renderings_; }
   // The bytes of the renderings kept.
@@ -80,8 +93,20 @@ class figure_renderer {
   // A rendering as it is kept: its picture, or none where the figure could not be rendered.
   struct kept_rendering {
     std::shared_ptr<const grey_picture> picture;
+    std::string said;  // what a page's program reported
     std::uint64_t last_use = 0;
   };
+  struct ghostscript_result {
+    std::optional<grey_picture> picture;
+    std::string said;     // its standard error, where it is kept
+    std::string failure;  // why there is no picture; empty too where the run's budget is spent
+  };
+  // Whether Ghostscript may be started; where not, says once why, and what is left out for it.
+  bool ghostscript_may_run(std::string_view left_out);
+  // Ghostscript started at the resolution with these arguments after its own, reading `input`, for a picture
+  // of the size; `said_bytes` of its standard error kept.
+  ghostscript_result start_ghostscript(const std::string& resolution, std::vector<std::string> arguments,
+                                       std::string_view input, int width, int height, std::size_t said_bytes);
   std::optional<std::string> find_file(const std::string& name, std::string_view dvi_directory);
   std::optional<rendered_figure> render(const special_event& event, int page_rows, int page_columns,
                                         int paper_columns);
@@ -103,7 +128,8 @@ class figure_renderer {
   std::map<std::string, kept_rendering> pictures_;  // by file, matrix, size and pixels
   std::size_t kept_bytes_ = 0;
   std::uint64_t uses_ = 0;
-  std::map<std::string, bool> warned_;  // figures already warned about
+  std::map<std::string, bool> warned_;                           // figures already warned about
+  std::map<std::string, std::optional<std::string>> prologues_;  // by name, as read
   bool ghostscript_missing_reported_ = false;
   bool budget_reported_ = false;
   int renderings_ = 0;

@@ -58,20 +58,35 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{"ps: gsave currentpoint currentpoint translate 90 neg rotate neg exch neg exch translate",
                    special_kind::rotation_begin, "ps:"},
         parse_case{"ps: currentpoint grestore moveto", special_kind::rotation_end, "ps:"},
-        parse_case{"header=l3backend-dvips.pro", special_kind::accepted, "header=l3backend-dvips.pro"},
+        parse_case{"header=l3backend-dvips.pro", special_kind::postscript_header, "header="},
         parse_case{"src:12 doc.tex", special_kind::accepted, "src:12"},
         parse_case{"html:<a href=\"#x\">", special_kind::accepted, "html:<a"},
         parse_case{"ps:SDict begin H.S end", special_kind::accepted, "ps:SDict"},
         parse_case{"pdf: docinfo", special_kind::accepted, "pdf:"},
-        parse_case{"! /x 1 def", special_kind::accepted, "!"},
-        parse_case{"ps: 1 0 0 setrgbcolor", special_kind::unknown, "ps:"},
+        parse_case{"! /x 1 def", special_kind::postscript_definitions, "!"},
+        parse_case{"ps: 1 0 0 setrgbcolor", special_kind::postscript, "ps:"},
         parse_case{"ps:  currentpoint currentpoint translate 2 2 scale neg exch neg exch translate",
-                   special_kind::unknown, "ps:"},
+                   special_kind::postscript, "ps:"},
+        parse_case{"ps:tx@Dict begin PutEnd end", special_kind::postscript, "ps:"},
+        parse_case{"ps:: pgfo", special_kind::postscript, "ps::"},
+        parse_case{"ps::[begin]", special_kind::postscript, "ps::"},
+        parse_case{"\"  tx@Dict begin STP newpath 1.0 SLW", special_kind::postscript, "\""},
+        parse_case{"ps: plotfile data.ps", special_kind::unknown, "ps: plotfile"},
+        parse_case{"pn 8", special_kind::tpic, "pn"}, parse_case{"pa -300 250", special_kind::tpic, "pa"},
+        parse_case{"fp", special_kind::tpic, "fp"},
+        parse_case{"ar 0 0 500 250 0 6.28319", special_kind::tpic, "ar"},
+        parse_case{"sh", special_kind::tpic, "sh"}, parse_case{"sp -0.05", special_kind::tpic, "sp"},
+        parse_case{"tx 0F0F", special_kind::tpic, "tx"},
         parse_case{"em: graph x.bmp", special_kind::unknown, "em:"},
         parse_case{"colorful", special_kind::unknown, "colorful"},
         // broken forms of kinds this driver knows
         parse_case{"PSfile=\"plot.eps llx=0 lly=0 urx=1 ury=1", special_kind::broken,
                    "PSfile=", "its file name has no closing quote"},
+        parse_case{"header=", special_kind::broken, "header=", "it names no file"},
+        parse_case{"pa 10", special_kind::broken, "pa", "it takes 2 numbers"},
+        parse_case{"pn thick", special_kind::broken, "pn", "its numbers are not all numbers"},
+        parse_case{"ar 0 0 5 5 0", special_kind::broken, "ar", "it takes 6 numbers"},
+        parse_case{"sp 1 2", special_kind::broken, "sp", "it takes at most 1 number"},
         parse_case{"PSfile=\"\" llx=0 lly=0 urx=1 ury=1", special_kind::broken,
                    "PSfile=", "it names no file"},
         parse_case{"PSfile=\"p.eps\" llx=0 lly=0 urx=1 ury=1 rwi=0", special_kind::broken,
@@ -313,12 +328,12 @@ TEST(specials_end_to_end, WhiteRuleClearsAndAGreyRuleIsDithered) {
 
 TEST(specials_end_to_end, EachKindIsWarnedOnceAndCountedAtTheEnd) {
   dvi_builder b;
-  b.bop({1}).special("em: graph a.bmp").special("ps: 1 setgray").special("em: graph b.bmp").eop();
+  b.bop({1}).special("em: graph a.bmp").special("ps: plotfile a.ps").special("em: graph b.bmp").eop();
   b.bop({2}).special("em: moveto").special("landscape").special("landscape").special("color pop").eop();
   const dvi_run run = run_on_dvi(b.finish());
   const std::string expected =
       warning_entry("special():  TeX \\special{em: graph a.bmp} not implemented in this driver", "1") +
-      warning_entry("special():  TeX \\special{ps: 1 setgray} not implemented in this driver", "1") +
+      warning_entry("special():  TeX \\special{ps: plotfile a.ps} not implemented in this driver", "1") +
       warning_entry("special():  TeX \\special{color pop} not carried out: no colour was pushed", "2") +
       warning_entry("special():  3 TeX \\special{em: ...} in this file, only the first reported", "2");
   EXPECT_EQ(run.result.status, 0);
