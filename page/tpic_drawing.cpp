@@ -14,6 +14,7 @@ constexpr double farthest_milli_inches = 1e7;
 // An arc or a spline's piece is drawn as straight steps of about this many pixels, and no more than so many.
 constexpr double step_pixels = 2;
 constexpr int most_steps = 4096;
+constexpr double fill_widening = 0.25;  // pixels
 
 double held(double milli_inches) {
   return std::clamp(milli_inches, -farthest_milli_inches, farthest_milli_inches);
@@ -49,10 +50,12 @@ void tpic_drawing::set(int x, int y, std::uint8_t level) {
   at = std::min(at, level);
 }
 
-// The pen on paper at the centre: the pixels whose centres its disc covers, and the pixel under the centre
-// however thin the pen.
+// The pen on paper at the centre: the pixels whose centres its disc covers, widened by a quarter of a pixel
+// as Ghostscript widens what it fills (so that a line a pixel wide is a line and not a row of gaps, as dvips
+// and Ghostscript print it), and the pixel under the centre however thin the pen.
 void tpic_drawing::stamp(point centre, pixels_per_inch ppi) {
-  const double rx = pen_inches_ / 2 * ppi.across, ry = pen_inches_ / 2 * ppi.down;
+  const double rx = pen_inches_ / 2 * ppi.across + fill_widening,
+               ry = pen_inches_ / 2 * ppi.down + fill_widening;
   set(static_cast<int>(std::floor(centre.x)), static_cast<int>(std::floor(centre.y)), 0);
   const int x0 = static_cast<int>(std::floor(centre.x - rx)), x1 = static_cast<int>(std::ceil(centre.x + rx));
   const int y0 = static_cast<int>(std::floor(centre.y - ry)), y1 = static_cast<int>(std::ceil(centre.y + ry));

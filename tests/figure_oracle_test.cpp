@@ -16,6 +16,7 @@
 #include "gzip_support.h"
 #include "ink_overlap.h"
 #include "platform/subprocess.h"
+#include "printer/figures.h"
 #include "test_support.h"
 #include "view/escp_decoder.h"
 
@@ -39,13 +40,23 @@ struct halftoned_blocks {
   int across = 0, down = 0;
   std::vector<bool> blocks;
   halftoned_blocks(const dot_grid& page, const dot_grid& solid, int width, int height)
+      : halftoned_blocks(width, height, [&](int x, int y) { return page(x, y) != solid(x, y); }) {}
+  // Where Ghostscript's grey picture of the page is neither black nor white.
+  halftoned_blocks(const grey_picture& grey, int width, int height)
+      : halftoned_blocks(width, height, [&](int x, int y) {
+          if (x >= grey.width || y >= grey.height) return false;
+          const std::uint8_t level = grey.levels[static_cast<std::size_t>(y) * grey.width + x];
+          return level != 0 && level != 255;
+        }) {}
+  template <typename halftoned_dot>
+  halftoned_blocks(int width, int height, halftoned_dot halftoned)
       : across(width / block_dots + 1),
         down(height / block_dots + 1),
         blocks(static_cast<std::size_t>(across * down), false) {
     std::vector<bool> differs(blocks.size(), false);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
-        if (page(x, y) != solid(x, y))
+        if (halftoned(x, y))
           differs[static_cast<std::size_t>(y / block_dots * across + x / block_dots)] = true;
     for (int by = 0; by < down; ++by)
       for (int bx = 0; bx < across; ++bx)
@@ -177,6 +188,53 @@ TEST_P(figure_oracle_test, TurnedTextAndRulesLandWhereDvipsTurnsThem) {
         "%s %s: %zu dots of ninepin, %zu of Ghostscript; block darkness agreement %.3f; %.2f%% and "
         "%.2f%% within two dots of the other's\n",
         c.density, name, ours.image.ink_count(), theirs.image.ink_count(), darkness, 100 * ours_near,
+        100 * theirs_near);
+    EXPECT_GE(darkness, 0.85);
+    EXPECT_GE(ours_near, 0.95);
+    EXPECT_GE(theirs_near, 0.95);
+  }
+}
+
+// TikZ and PSTricks pictures (their PostScript drawn by Ghostscript, their text by ninepin where the
+// PostScript puts it), eepic's and groff's tpic drawn by ninepin: where dvips and Ghostscript draw them, the
+// same dots within two of each other both ways where Ghostscript does not halftone.
+TEST_P(figure_oracle_test, DrawingsLandWhereDvipsAndGhostscriptDrawThem) {
+  if (!program_installed("gs")) GTEST_SKIP() << "Ghostscript (gs) is not installed: PostScript is not drawn";
+  const figure_case& c = GetParam();
+  for (const std::string name : {"tikz", "pstricks", "eepic", "pic"}) {
+    SCOPED_TRACE(name);
+    const fs::path oracle = fixtures_dir / "oracle/drawings";
+    const std::string page = name + "-" + std::string(c.density);
+    const ninepin_view::decode_result gs = ninepin_view::decode(gunzip(oracle / (page + ".prn.gz")));
+    const std::string grey_bytes = gunzip(oracle / ("grey-" + page + ".pgm.gz"));
+    const std::optional<grey_picture> grey = read_pgm({grey_bytes.begin(), grey_bytes.end()});
+    ASSERT_FALSE(gs.error);
+    ASSERT_GE(gs.pages.size(), 1u);
+    ASSERT_TRUE(grey);
+    temp_dir dir;
+    for (const auto& entry : fs::directory_iterator(fixtures_dir / "drawings"))
+      fs::copy_file(entry.path(), dir / entry.path().filename());
+    const run_result result =
+        run_ninepin(dir.path(), {"-q", "-g" + std::string(c.density), fixture_fonts_switch, name});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const ninepin_view::decode_result printed = ninepin_view::decode(read_file(dir / (name + ".e72")));
+    ASSERT_FALSE(printed.error);
+    ASSERT_EQ(printed.pages.size(), 1u);
+    dot_grid ours(printed.pages[0]), theirs(gs.pages[0]);
+    const int width = static_cast<int>(std::max(ours.image.width, theirs.image.width));
+    const int height = static_cast<int>(std::max(ours.image.height, theirs.image.height));
+    const halftoned_blocks halftoned(*grey, width, height);
+    const auto unhalftoned = [&](const dot_grid& grid) {
+      return [&](int x, int y) { return !halftoned.at(x, y) && grid(x, y); };
+    };
+    const double darkness = block_darkness_agreement(ours, theirs, width, height, halftoned);
+    const double ours_near = covered(width, height, unhalftoned(ours), theirs, 2);
+    const double theirs_near = covered(width, height, unhalftoned(theirs), ours, 2);
+    std::printf(
+        "%s %s: %zu dots of ninepin, %zu of Ghostscript; where it does not halftone, block darkness "
+        "agreement %.3f; %.2f%% and %.2f%% within two dots of the other's\n",
+        c.density, name.c_str(), ours.image.ink_count(), theirs.image.ink_count(), darkness, 100 * ours_near,
         100 * theirs_near);
     EXPECT_GE(darkness, 0.85);
     EXPECT_GE(ours_near, 0.95);
