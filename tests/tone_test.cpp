@@ -3,7 +3,9 @@
 // paper as the patch is dark, within 0.05, up to the darkest the density's dots can cover.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,34 +122,31 @@ std::string bars_figure() {
   return eps;
 }
 
-TEST_P(tone_test, AFiguresGreysCoverThePaperAsDarkAsTheyAre) {
-  if (!program_installed("gs"))
-    GTEST_SKIP() << "Ghostscript (gs) is not installed: figures cannot be rendered";
-  const device_description& device = *GetParam();
+// The cover of each bar of a page whose specials, at the bars' lower left corner, draw them.
+std::vector<double> bars_covered(const device_description& device,
+                                 const std::function<void(dvi_builder&)>& draw) {
   const print_scale scale = scale_of(device);
   dvi_builder dvi;
-  // rwi is the width in tenths of a point: 5.5 in on the paper.
-  char special[128];
-  std::snprintf(special, sizeof special, "PSfile=\"bars.eps\" llx=0 lly=0 urx=396 ury=72 rwi=%d",
-                static_cast<int>(5.5 / scale.across * 720));
   dvi.bop({1})
       .right(sp((figure_left - 1) / scale.across))
-      .down(sp((figure_top + figure_height * scale.down / scale.across - 1) / scale.down))
-      .special(special)
-      .eop();
+      .down(sp((figure_top + figure_height * scale.down / scale.across - 1) / scale.down));
+  draw(dvi);
+  dvi.eop();
   temp_dir dir;
   write_file(dir / "t.dvi", dvi.finish());
   write_file(dir / "bars.eps", bars_figure());
+  for (const char* prologue : {"tex.pro", "special.pro"})
+    fs::copy_file(fixtures_dir / "drawings" / prologue, dir / prologue);
   const run_result result =
       run_ninepin(dir.path(), {"-q", "-l", "-g" + std::string(device.switch_value), "t"});
-  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   const ninepin_view::decode_result decoded = ninepin_view::decode(read_file(dir / "t.e72"));
-  ASSERT_FALSE(decoded.error) << decoded.error->message;
-  ASSERT_EQ(decoded.pages.size(), 1u);
+  EXPECT_FALSE(decoded.error);
+  if (decoded.error || decoded.pages.size() != 1) return {};
   const ninepin_view::grey_raster paper = ninepin_view::paper_view(decoded.pages[0]);
   const auto at = [](double inches) { return static_cast<std::int64_t>(inches * ninepin_view::paper_dpi); };
-  // The figure's height on the paper: an inch, but where the device prints the two axes at other scales.
+  // The bars' height on the paper: an inch, but where the device prints the two axes at other scales.
   const double height = figure_height * scale.down / scale.across;
   std::vector<double> covered(bars);
   for (int bar = 0; bar < bars; ++bar) {
@@ -156,6 +155,11 @@ TEST_P(tone_test, AFiguresGreysCoverThePaperAsDarkAsTheyAre) {
         ninepin_view::covered_share(paper, at(left + 0.1), at(figure_top + 0.15), at(left + bar_inches - 0.1),
                                     at(figure_top + height - 0.15));
   }
+  return covered;
+}
+
+void expect_bars_as_dark_as_they_are(const std::vector<double>& covered) {
+  ASSERT_EQ(covered.size(), static_cast<std::size_t>(bars));
   const double solid = covered.back();
   EXPECT_EQ(covered.front(), 0.0);
   EXPECT_GT(solid, 0.6);
@@ -163,6 +167,47 @@ TEST_P(tone_test, AFiguresGreysCoverThePaperAsDarkAsTheyAre) {
     SCOPED_TRACE("bar " + std::to_string(bar));
     EXPECT_NEAR(covered[static_cast<std::size_t>(bar)], std::min(bar / 10.0, solid), 0.05);
   }
+}
+
+TEST_P(tone_test, AFiguresGreysCoverThePaperAsDarkAsTheyAre) {
+  if (!program_installed("gs"))
+    GTEST_SKIP() << "Ghostscript (gs) is not installed: figures cannot be rendered";
+  const device_description& device = *GetParam();
+  // rwi is the width in tenths of a point: 5.5 in on the paper.
+  char special[128];
+  std::snprintf(special, sizeof special, "PSfile=\"bars.eps\" llx=0 lly=0 urx=396 ury=72 rwi=%d",
+                static_cast<int>(5.5 / scale_of(device).across * 720));
+  expect_bars_as_dark_as_they_are(bars_covered(device, [&](dvi_builder& dvi) { dvi.special(special); }));
+}
+
+// The same bars drawn by the page's own PostScript, as TikZ and PSTricks fill in grey: in a "\"" special,
+// whose units are points of the TeX page, scaled to 5.5 in on the paper; and by tpic shades.
+TEST_P(tone_test, APagesDrawingsGreysCoverThePaperAsDarkAsTheyAre) {
+  if (!program_installed("gs")) GTEST_SKIP() << "Ghostscript (gs) is not installed: PostScript is not drawn";
+  const device_description& device = *GetParam();
+  const print_scale scale = scale_of(device);
+  char scaling[64];
+  std::snprintf(scaling, sizeof scaling, "\" %.6f dup scale\n", 1 / scale.across);
+  expect_bars_as_dark_as_they_are(
+      bars_covered(device, [&](dvi_builder& dvi) { dvi.special(scaling + bars_figure(), 4); }));
+}
+
+TEST_P(tone_test, TpicShadesCoverThePaperAsDarkAsTheyAre) {
+  const device_description& device = *GetParam();
+  const print_scale scale = scale_of(device);
+  // Each bar an ip path in thousandths of an inch of the TeX page, y down from the bars' lower left corner.
+  const double wide = bar_inches * 1000 / scale.across, tall = figure_height * 1000 / scale.across;
+  const auto number = [](double x) { return std::to_string(std::lround(x)); };
+  expect_bars_as_dark_as_they_are(bars_covered(device, [&](dvi_builder& dvi) {
+    for (int bar = 0; bar < bars; ++bar) {
+      dvi.special("sh " + std::to_string(bar / 10.0));
+      const double left = bar * wide;
+      for (const auto& [x, y] :
+           {std::pair{left, 0.0}, {left + wide, 0.0}, {left + wide, -tall}, {left, -tall}})
+        dvi.special("pa " + number(x) + " " + number(y));
+      dvi.special("ip");
+    }
+  }));
 }
 
 INSTANTIATE_TEST_SUITE_P(every_device, tone_test, ::testing::ValuesIn(epson_devices),
