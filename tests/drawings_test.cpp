@@ -12,6 +12,7 @@
 #include "page/tpic_drawing.h"
 #include "platform/subprocess.h"
 #include "test_support.h"
+#include "view/escp_decoder.h"
 
 namespace ninepin {
 namespace {
@@ -273,6 +274,36 @@ TEST(drawings_end_to_end, BadPostScriptIsSaidOnceAndTheRestPrinted) {
   const std::string printed = read_file(dir / "t.e72");
   EXPECT_GT(std::count(printed.begin(), printed.end(), '\xff'),
             std::count(rule_only.output.begin(), rule_only.output.end(), '\xff'));
+}
+
+// Pages with drawings painted on the workers print as the interpreter's thread prints them alone.
+TEST(drawings_end_to_end, PagesDrawnOnThreadsPrintAsOnOne) {
+  if (!program_installed("gs")) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  dvi_builder b;
+  for (int page = 1; page <= 5; ++page) {
+    b.bop({page}).down(3000000).right(1000000);
+    b.special("ps: gsave 0 0 moveto " + std::to_string(20 * page) + " 0 rlineto 0 40 rlineto fill grestore");
+    b.special("ps: gsave currentpoint currentpoint translate 30 neg rotate neg exch neg exch translate");
+    b.put_rule(1000000, 2000000).special("ps: currentpoint grestore moveto").eop();
+  }
+  const std::vector<std::uint8_t> dvi = b.finish();
+  std::string printed[2];
+  for (int i = 0; i < 2; ++i) {
+    temp_dir dir;
+    write_file(dir / "t.dvi", dvi);
+    for (const char* prologue : {"tex.pro", "special.pro"})
+      fs::copy_file(fixtures_dir / "drawings" / prologue, dir / prologue);
+    const run_result run =
+        run_ninepin(dir.path(), {"-q", "-g240x216", "t.dvi"}, {{"NINEPIN_THREADS", i == 0 ? "1" : "4"}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    printed[i] = read_file(dir / "t.e72");
+  }
+  const ninepin_view::decode_result decoded = ninepin_view::decode(printed[0]);
+  ASSERT_FALSE(decoded.error);
+  ASSERT_EQ(decoded.pages.size(), 5u);
+  EXPECT_GT(decoded.pages[4].ink_count(), decoded.pages[0].ink_count());
+  EXPECT_EQ(printed[0], printed[1]);
 }
 
 }  // namespace
