@@ -77,7 +77,7 @@ void write_to_log(run_context& run, text_sink& out, const std::string& text) {
   message_state& m = run.messages;
   if (m.log_write_failed) return;
   if (m.log_sink != nullptr) {
-    m.log_sink->write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    m.log_sink->write(as_bytes(text));
     return;
   }
   write_text(*m.log_file, text);

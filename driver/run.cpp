@@ -22,6 +22,7 @@
 #include "platform/subprocess.h"
 #include "printer/device.h"
 #include "printer/epson.h"
+#include "printer/printing_sink.h"
 
 namespace ninepin {
 

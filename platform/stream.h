@@ -139,6 +139,11 @@ bool finish_stream(stream& s);
 // The system's words for an error number.
 std::string error_reason(int error_code);
 
+// The bytes of a text, as a byte sink takes them.
+inline std::span<const std::uint8_t> as_bytes(std::string_view text) {
+  return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 // Where the printer bytes of a run go: a file, memory, or a caller's own destination.
 class byte_sink {
  public:

@@ -1,28 +1,16 @@
-// The Epson 9-pin bit-image stream: the page image sent band by band, one pass of the print head each, and
-// the page sink that paints pages into an image and prints each at its end.
+// The Epson bit-image stream: the page image sent band by band, one pass of the print head each, and what
+// the device's paper and dots ask of a page image before it is sent.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "core/message_hold.h"
 #include "page/halftone.h"
 #include "page/page_image.h"
-#include "page/page_recording.h"
-#include "page/page_sink.h"
-#include "page/postscript_page.h"
-#include "page/tpic_drawing.h"
-#include "page/turned_marks.h"
 #include "printer/device.h"
-#include "printer/figures.h"
 #include "printer/page_bytes.h"
-#include "printer/page_workers.h"
 
 namespace ninepin {
 
@@ -48,124 +36,6 @@ std::string form_length_command(const paper_description& paper);
 // The same for the device's printer: a 24-pin one is told the length, 11 inches too, in its own units (ESC (
 // C), the nearest they give; the command also shows a reader of the printout that it is for a 24-pin head.
 std::string form_length_command(const device_description& device, const paper_description& paper);
-
-// A printout of fewer pages would wait for the threads to start rather than gain from them.
-inline constexpr std::int32_t fewest_pages_for_threads = 3;
-
-// The threads that print a printout of `pages` pages with the run's settings: 1 prints each page on the
-// interpreter's thread as soon as it is read; more paint and make bytes on workers beside it.
-int page_threads_for(const run_settings& settings, std::int32_t pages);
-
-// Paints each page into a page image of the device's size and prints it at its end: at once, or on worker
-// threads while the interpreter reads on, with what the run says held back until the pages before it are
-// written.
-class printing_sink final : public page_sink, private page_writer {
- public:
-  printing_sink(run_context& run, font_library& fonts, const device_description& device);
-  ~printing_sink() override;
-
-  // Before the pages of a DVI file: the image (allocated once) and where its pages go.
-  void prepare(byte_sink& output);
-  // The paper the DVI file prints on: the image sized to cover it (a new one only for a new size), then the
-  // printout's first commands. `pages` is how many pages are to be printed.
-  void begin_printout(const paper_description& paper, std::int32_t pages = 1);
-
-  void begin_page(const std::array<std::int32_t, 10>& counters) override;
-  bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) override;
-  void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) override;
-  void special(const special_event& event) override;
-  void end_page() override;
-  // After the last page: the pages still on their way written, then the printer's settings given back.
-  void end_printout() override;
-  // Writes every page still on its way, then says what the run said after the last of them: also after the
-  // interpreter's thread ended the run, whose end is then said. Where a page cannot be written the run ends
-  // there, and what was read after it is dropped.
-  void settle();
-
-  const page_image& image() const { return image_; }
-  const device_description& device() const { return device_; }
-
- private:
-  void start_workers(int threads);
-  void add(const paint_step& step) {
-    if (recording_pages_)
-      recording_.steps.push_back(step);
-    else
-      paint(image_, step, tone_);
-  }
-  void hand_page_over();
-  // Where a mark's lowest row and rightmost column land on the page (from its top left corner, in dots),
-  // painted or not.
-  void note_extent(int right_column, int bottom_row);
-  // A mark that a turn moved, painted as a picture of its own pixels; false where none of it is on the page.
-  bool add_turned(turned_mark mark);
-  // Once the page is read: a warning where its ink ran past the paper's right edge or below its foot.
-  void warn_of_ink_beyond_paper() const;
-  // On the writing thread: what was said before the page, then the page.
-  void write_page(page_job& job) override;
-
-  // A character or rule set after the page's first PostScript drawing: where the PostScript has moved it is
-  // known once the page's program has run.
-  struct held_mark {
-    raster_view raster;         // a character's; none for a rule
-    int left = 0, top = 0;      // its top left corner on the page, from the page's top
-    int width = 0, height = 0;  // a rule's
-    grey_level colour = black;
-    std::size_t stretch = 0;  // the pieces of PostScript before it
-    bool fits = true;         // on the page where it stands
-    bool turned = false;      // turned by the turns in force, or landscape, as `turn` says
-    pixel_turn turn{std::vector<page_turn>{}};
-  };
-  void hold(held_mark mark);
-  // Paints the mark moved by the matrix of its stretch; as it would be painted without PostScript where there
-  // is none.
-  void paint_held(const held_mark& mark, const std::optional<page_matrix>& moved);
-  // A special that the page's PostScript, or the document's, is made of, or that draws in tpic.
-  void take_drawing(const special_event& event, grey_level colour_before);
-  // Whether what is said once a run is yet to be said, as it will be.
-  bool first_time(const std::string& what);
-  // At the page's end, where it has PostScript that draws: the drawing painted, then the marks held.
-  void draw_postscript();
-  // The prologues the page's program reads, in order; none where dvips's own cannot be found.
-  std::optional<std::vector<std::string_view>> prologues();
-  void warn_of_failures(const program_report& report);
-
-  run_context& run_;
-  font_library& fonts_;
-  const device_description& base_device_;  // on letter paper
-  device_description device_;              // on the DVI file's paper
-  page_image image_;                       // the page, where pages are painted as they are read
-  page_bytes bytes_;                       // its bytes
-  byte_sink* output_ = nullptr;
-  grey_level colour_ = black;  // what characters and rules are painted in
-  figure_renderer figures_;
-  grey_level background_ = white;  // the paper's colour, from the page that set it on
-  halftone tone_;                  // the greys, for the device's dots
-  // The workers, started at the first printout that is worth them and kept for the run; used by this
-  // printout while `recording_pages_`.
-  std::unique_ptr<page_workers> workers_;
-  bool recording_pages_ = false;
-  page_recording recording_;  // the page being read, while recording_pages_
-  int rightmost_ink_ = -1;    // the page's rightmost column of ink, and its lowest row, from the top
-  int lowest_ink_ = -1;
-  std::vector<page_turn> turns_;  // the turns in force, as the last special left them
-  // \special{landscape}, from where it was met to the end of the printout, in the page's pixels per inch.
-  bool landscape_ = false;
-  double landscape_across_ = 0, landscape_down_ = 0;
-  // The turn of a mark set now: the turns in force, then the page's onto the paper in landscape.
-  pixel_turn current_turn() const;
-  // The page's PostScript; the marks set after its first drawing, held until it is drawn.
-  postscript_page postscript_;
-  std::vector<held_mark> held_;
-  bool holding_marks_ = false;
-  std::string dvi_directory_;  // where the page's DVI file is: prologues are looked for beside it
-  double postscript_across_ = 0, postscript_down_ = 0;  // the page's pixels per inch
-  // The document's header files and definitions, each once, in the order met.
-  std::vector<std::string> header_files_;
-  std::vector<std::string> definitions_;
-  std::map<std::string, bool> postscript_warned_;  // what is said once a run
-  tpic_drawing tpic_;                              // the page's tpic graphics
-};
 
 // The halftone for the device's dots.
 halftone halftone_for(const device_description& device);

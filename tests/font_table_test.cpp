@@ -17,6 +17,7 @@
 #include "platform/stream.h"
 #include "printer/device.h"
 #include "printer/epson.h"
+#include "printer/printing_sink.h"
 #include "state_support.h"
 
 namespace ninepin {

@@ -15,6 +15,7 @@
 #include "platform/stream.h"
 #include "printer/device.h"
 #include "printer/epson.h"
+#include "printer/printing_sink.h"
 #include "state_support.h"
 #include "test_support.h"
 

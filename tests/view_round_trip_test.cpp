@@ -9,6 +9,7 @@
 #include "dvi/document.h"
 #include "fonts/font_library.h"
 #include "printer/epson.h"
+#include "printer/printing_sink.h"
 #include "test_support.h"
 #include "view/escp_decoder.h"
 
