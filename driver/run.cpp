@@ -15,6 +15,7 @@
 #include "dvi/first_page_specials.h"
 #include "dvi/page_interpreter.h"
 #include "dvi/postamble.h"
+#include "figures/figures.h"
 #include "fonts/font_library.h"
 #include "page/specials.h"
 #include "platform/console.h"
@@ -252,7 +253,8 @@ void submit_printout(run_context& run, const std::string& printout, const std::s
 void translate_documents(run_context& run, font_library& fonts, const device_description& device,
                          const std::vector<dvi_document>& documents, byte_sink* printout) {
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
-  printing_sink printer(run, fonts, device);
+  figure_renderer pictures(run);
+  printing_sink printer(run, fonts, device, pictures);
   std::vector<std::pair<std::string, std::string>> written;  // printout file, title
   for (const dvi_document& document : documents) {
     std::string file =

@@ -22,12 +22,13 @@ int page_threads_for(const run_settings& settings, std::int32_t pages) {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most_by_default);
 }
 
-printing_sink::printing_sink(run_context& run, font_library& fonts, const device_description& device)
+printing_sink::printing_sink(run_context& run, font_library& fonts, const device_description& device,
+                             picture_source& pictures)
     : run_(run),
       fonts_(fonts),
       base_device_(device),
       device_(device),
-      figures_(run),
+      figures_(pictures),
       tone_(halftone_for(device)) {}
 
 printing_sink::~printing_sink() = default;

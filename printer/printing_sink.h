@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "figures/picture_source.h"
 #include "page/halftone.h"
 #include "page/page_image.h"
 #include "page/page_recording.h"
@@ -21,7 +22,6 @@
 #include "page/turned_marks.h"
 #include "printer/device.h"
 #include "printer/epson.h"
-#include "printer/figures.h"
 #include "printer/page_bytes.h"
 #include "printer/page_workers.h"
 
@@ -43,7 +43,9 @@ int page_threads_for(const run_settings& settings, std::int32_t pages);
 // written.
 class printing_sink final : public page_sink, private page_writer {
  public:
-  printing_sink(run_context& run, font_library& fonts, const device_description& device);
+  // Figures and drawings come from `pictures`.
+  printing_sink(run_context& run, font_library& fonts, const device_description& device,
+                picture_source& pictures);
   ~printing_sink() override;
 
   // Before the pages of a DVI file: the image (allocated once) and where its pages go.
@@ -120,7 +122,7 @@ class printing_sink final : public page_sink, private page_writer {
   page_bytes bytes_;                       // its bytes
   byte_sink* output_ = nullptr;
   grey_level colour_ = black;  // what characters and rules are painted in
-  figure_renderer figures_;
+  picture_source& figures_;
   grey_level background_ = white;  // the paper's colour, from the page that set it on
   halftone tone_;                  // the greys, for the device's dots
   // The workers, started at the first printout that is worth them and kept for the run; used by this

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "page_support.h"
+#include "picture_stand_in.h"
 
 namespace ninepin {
 namespace {
@@ -249,7 +250,8 @@ TEST_F(bitmap_test, ImageIsAllocatedOncePerRun) {
   EXPECT_EQ(image.page_bitmap.get(), first);
 
   memory_sink printout;
-  printing_sink sink(page.run, page.fonts, epson_9pin_60x72);
+  testing::stand_in_pictures pictures;
+  printing_sink sink(page.run, page.fonts, epson_9pin_60x72, pictures);
   sink.prepare(printout);
   const std::uint32_t* prepared = sink.image().page_bitmap.get();
   ASSERT_NE(prepared, nullptr);
@@ -270,7 +272,8 @@ TEST(page_image_notice, RunLengthNoticeUnlessQuiet) {
     fresh.settings.run_length_encoding = c.run_length;
     fresh.settings.quiet = c.quiet;
     memory_sink printout;
-    printing_sink sink(fresh.run, fresh.fonts, epson_9pin_60x72);
+    testing::stand_in_pictures pictures;
+    printing_sink sink(fresh.run, fresh.fonts, epson_9pin_60x72, pictures);
     EXPECT_EQ(fresh.error_text_during([&] { sink.prepare(printout); }), c.expected);
   }
 }

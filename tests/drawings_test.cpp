@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "dvi_run_support.h"
+#include "figures/figures.h"
 #include "page/postscript_page.h"
 #include "page/specials.h"
 #include "page/tpic_drawing.h"
+#include "page_support.h"
+#include "picture_stand_in.h"
 #include "platform/subprocess.h"
+#include "printer/printing_sink.h"
 #include "test_support.h"
 #include "view/escp_decoder.h"
 
@@ -274,6 +278,67 @@ TEST(drawings_end_to_end, BadPostScriptIsSaidOnceAndTheRestPrinted) {
   const std::string printed = read_file(dir / "t.e72");
   EXPECT_GT(std::count(printed.begin(), printed.end(), '\xff'),
             std::count(rule_only.output.begin(), rule_only.output.end(), '\xff'));
+}
+
+// The sink asks for a drawing only of a page with PostScript that draws: turns and colours alone are carried
+// out without it. The drawing is painted under the page's marks, and a mark the PostScript moved is moved.
+TEST(drawings_sink, OnlyAPageThatDrawsIsDrawnAndItsTextMovesWithThePostScript) {
+  fresh_run fresh;
+  stand_in_pictures pictures;
+  printing_sink sink(fresh.run, fresh.fonts, epson_9pin_240x216, pictures);
+  memory_sink printout;
+  sink.prepare(printout);
+  sink.begin_printout(epson_9pin_240x216.paper, 1);
+  const std::vector<page_turn> no_turns;
+  const auto special = [&](const std::string& text, std::int16_t hh, std::int16_t vv) {
+    const parsed_special parsed = parse_special(text);
+    sink.special({parsed, {0, 0, hh, vv}, black, no_turns, 240, 216, {}, false});
+  };
+  sink.begin_page({});
+  special("ps: gsave currentpoint currentpoint translate 30 neg rotate neg exch neg exch translate", 100,
+          100);
+  special("ps: currentpoint grestore moveto", 100, 100);
+  special("color push gray 0.5", 100, 100);
+  sink.rule(100, 200, 40, 10);
+  sink.end_page();
+  EXPECT_TRUE(pictures.programs.empty());
+
+  // The stand-in's drawing: a black 4 x 4 square at the page's top left; and its program's report that the
+  // stretch after the first piece is moved 50 pixels right and 20 down.
+  auto square = std::make_shared<grey_picture>();
+  square->width = square->height = 4;
+  square->levels.assign(16, 0);
+  pictures.drawing = drawn_page{square, "%%ninepin-matrix 1 1 0 0 1 50 20\n"};
+  sink.begin_page({});
+  special("ps: 0 0 moveto", 300, 300);
+  sink.rule(100, 200, 40, 10);
+  sink.end_page();
+  ASSERT_EQ(pictures.programs.size(), 1u);
+  EXPECT_NE(pictures.programs[0].find("300 300 NinepinAt 0 ( 0 0 moveto) NinepinRun"), std::string::npos);
+  EXPECT_NE(pictures.programs[0].find("1 NinepinReport"), std::string::npos);
+  const page_image& image = sink.image();
+  EXPECT_TRUE(bitmap_pixel(image, 0, image.rows - 1));
+  EXPECT_TRUE(bitmap_pixel(image, 3, image.rows - 4));
+  EXPECT_FALSE(bitmap_pixel(image, 4, image.rows - 1));
+  // The rule's bottom left corner, moved from (100, 200) to (150, 220).
+  EXPECT_TRUE(bitmap_pixel(image, 150, image.rows - 220));
+  EXPECT_FALSE(bitmap_pixel(image, 149, image.rows - 220));
+  EXPECT_FALSE(bitmap_pixel(image, 100, image.rows - 200));
+  EXPECT_EQ(fresh.console.error, "");
+}
+
+// PostScript that never ends is ended at the time limit, said once, and the page is left without it.
+TEST(drawings_sink, EndlessPostScriptEndsAtTheTimeLimit) {
+  if (!program_installed("gs")) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  fresh_run fresh;
+  figure_renderer figures{fresh.run, capture_limits{1, 1u << 24}};
+  const std::string program = "%!PS\n{} loop\n";
+  EXPECT_FALSE(figures.draw_page(program, 64, 64, 72, 72));
+  EXPECT_FALSE(figures.draw_page(program, 64, 64, 72, 72));  // drawn once: the failure is kept
+  EXPECT_EQ(
+      fresh.console.error,
+      "\r\nspecial():  PostScript of this page left out: Ghostscript took longer than 1 seconds over it\r\n");
+  EXPECT_EQ(figures.renderings(), 1);
 }
 
 // Pages with drawings painted on the workers print as the interpreter's thread prints them alone.

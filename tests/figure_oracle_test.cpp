@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "dot_grid.h"
+#include "figures/figures.h"
 #include "gzip_support.h"
 #include "ink_overlap.h"
 #include "platform/subprocess.h"
-#include "printer/figures.h"
 #include "test_support.h"
 #include "view/escp_decoder.h"
 

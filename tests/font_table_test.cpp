@@ -14,6 +14,7 @@
 #include "fonts/pk_reader.h"
 #include "fonts/pxl_reader.h"
 #include "fonts/raster.h"
+#include "picture_stand_in.h"
 #include "platform/stream.h"
 #include "printer/device.h"
 #include "printer/epson.h"
@@ -131,7 +132,8 @@ TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
   EXPECT_EQ(second->font_name, "cmbx10");
   // the same number defined again: a lookup finds the newer entry
   document doc;
-  printing_sink sink(run, fonts, epson_9pin_60x72);
+  testing::stand_in_pictures pictures;
+  printing_sink sink(run, fonts, epson_9pin_60x72, pictures);
   page_interpreter interpreter{run, fonts, doc, sink, {}, {}};
   interpreter.page.current_font = first;
   select_font(interpreter, 3);

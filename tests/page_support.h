@@ -9,6 +9,7 @@
 #include "dvi/document.h"
 #include "dvi/page_interpreter.h"
 #include "dvi/positions.h"
+#include "figures/figures.h"
 #include "fonts/font_table.h"
 #include "fonts/raster.h"
 #include "page/page_image.h"
@@ -57,7 +58,8 @@ struct page_run : fresh_run {
 
   document doc;
   memory_sink printout;
-  printing_sink sink{run, fonts, epson_9pin_60x72};
+  figure_renderer pictures{run};
+  printing_sink sink{run, fonts, epson_9pin_60x72, pictures};
   page_interpreter interpreter{run, fonts, doc, sink, {}, {}};
 };
 

@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "dvi/document.h"
 #include "fonts/font_library.h"
+#include "picture_stand_in.h"
 #include "printer/epson.h"
 #include "printer/printing_sink.h"
 #include "test_support.h"
@@ -36,7 +37,8 @@ TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
   run_settings settings = default_settings();
   run_context run(console, settings);
   font_library fonts(run);
-  printing_sink printer(run, fonts, epson_9pin_60x72);
+  stand_in_pictures pictures;
+  printing_sink printer(run, fonts, epson_9pin_60x72, pictures);
   for (const std::string& word :
        {std::string("-q"), std::string("-l"), "-eTEXFONTS=" + doc.fonts.string() + "/"})
     apply_switch(settings, run, epson_9pin_60x72, word);

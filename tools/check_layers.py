@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the translator's layering: every folder includes only itself and the folders below it, and no file
-includes itself again through others. Prints each offence; exits 1 when there is one.
+"""Checks the translator's layering: every folder includes only itself and the folders it is declared to build
+on, directly or through them, and no file includes itself again through others. Prints each offence; exits 1
+when there is one.
 
 Usage: tools/check_layers.py [SOURCE_DIR]
 """
@@ -8,8 +9,30 @@ import os
 import re
 import sys
 
-# Lowest first.
-LAYERS = ["platform", "core", "fonts", "page", "printer", "dvi", "driver"]
+# Each layer and the layers it builds on. dvi/ (reading the document) and printer/ (painting and sending its
+# pages) stand side by side on page/: neither includes the other, and only driver/ joins them.
+BUILDS_ON = {
+    "platform": [],
+    "core": ["platform"],
+    "fonts": ["core"],
+    "page": ["fonts"],
+    "figures": ["page"],
+    "printer": ["figures"],
+    "dvi": ["page"],
+    "driver": ["dvi", "printer"],
+}
+LAYERS = list(BUILDS_ON)
+
+
+def below(layer):
+    """The layers a layer may include, itself among them."""
+    reachable, todo = {layer}, [layer]
+    while todo:
+        for lower in BUILDS_ON[todo.pop()]:
+            if lower not in reachable:
+                reachable.add(lower)
+                todo.append(lower)
+    return reachable
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -29,13 +52,13 @@ def includes_of(top, path):
 def upward_includes(top, graph):
     offences = []
     for path, included in graph.items():
-        own = LAYERS.index(path.split("/")[0])
+        own = path.split("/")[0]
         for target in included:
             layer = target.split("/")[0]
             if layer not in LAYERS:
                 offences.append(f"{path}: includes {target}, which is in no layer of the translator")
-            elif LAYERS.index(layer) > own:
-                offences.append(f"{path}: includes {target} from the higher layer {layer}/")
+            elif layer not in below(own):
+                offences.append(f"{path}: includes {target} from {layer}/, which {own}/ does not build on")
     return offences
 
 

@@ -1,4 +1,5 @@
-"""The layering check on small trees: a clean one, an upward include, a folder outside the layers, a cycle."""
+"""The layering check on small trees: a clean one, an upward include, a sideways include between the two
+layers that stand side by side, a folder outside the layers, a cycle."""
 import os
 import subprocess
 import sys
@@ -6,7 +7,7 @@ import tempfile
 import unittest
 
 CHECKER = os.path.join(os.path.dirname(__file__), "check_layers.py")
-LAYERS = ["platform", "core", "fonts", "page", "printer", "dvi", "driver"]
+LAYERS = ["platform", "core", "fonts", "page", "figures", "printer", "dvi", "driver"]
 
 
 def run_on(files):
@@ -34,7 +35,17 @@ class check_layers_test(unittest.TestCase):
     def test_an_upward_include_is_named(self):
         status, out = run_on({"fonts/f.cpp": '#include "dvi/d.h"\n', "dvi/d.h": ""})
         self.assertEqual(status, 1)
-        self.assertIn("fonts/f.cpp: includes dvi/d.h from the higher layer dvi/", out)
+        self.assertIn("fonts/f.cpp: includes dvi/d.h from dvi/, which fonts/ does not build on", out)
+
+    def test_the_layers_side_by_side_include_neither_the_other(self):
+        for source, target in (("dvi/d.cpp", "printer/p.h"), ("printer/p.cpp", "dvi/d.h")):
+            status, out = run_on({source: f'#include "{target}"\n', target: ""})
+            self.assertEqual(status, 1)
+            self.assertIn(f"{source}: includes {target} from", out)
+        status, out = run_on({"driver/m.cpp": '#include "dvi/d.h"\n#include "printer/p.h"\n',
+                              "dvi/d.h": '#include "page/x.h"\n', "printer/p.h": '#include "figures/f.h"\n',
+                              "figures/f.h": '#include "page/x.h"\n', "page/x.h": ""})
+        self.assertEqual(status, 0, out)
 
     def test_an_include_from_outside_the_layers_is_named(self):
         status, out = run_on({"page/p.cpp": '#include "view/v.h"\n'})

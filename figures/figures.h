@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "figures/picture_source.h"
 #include "page/page_image.h"
 #include "page/page_sink.h"
 #include "page/shading.h"
@@ -41,13 +42,6 @@ std::optional<std::array<double, 4>> eps_bounding_box(const std::string& file_na
 // The picture of a PGM file as Ghostscript writes it ("P5", width, height, 255, then the levels).
 std::optional<grey_picture> read_pgm(const std::vector<std::uint8_t>& bytes);
 
-// The rendering of one figure: its picture and which page pixel its top left pixel is on.
-struct rendered_figure {
-  std::shared_ptr<const grey_picture> picture;  // kept by the renderer while it has room for it
-  int left = 0;                                 // page column
-  int top = 0;                                  // page row, from the top
-};
-
 // What a run may spend on its figures, however many it has: a document of a thousand plots stays within it,
 // a hundred figures that never end take five minutes rather than half an hour.
 struct figure_budget {
@@ -58,31 +52,22 @@ struct figure_budget {
   std::size_t kept_bytes = std::size_t{256} << 20;
 };
 
-// A page's PostScript drawn: its picture, the size of the page, and what its program said.
-struct drawn_page {
-  std::shared_ptr<const grey_picture> picture;
-  std::string said;
-};
-
-class figure_renderer {
+class figure_renderer final : public picture_source {
  public:
   explicit figure_renderer(run_context& run, capture_limits limits = {}, figure_budget budget = {})
       : run_(run), limits_(limits), budget_(budget) {}
 
-  // The figure of the event, rendered for a page of the given size on a paper `paper_columns` pixels wide
-  // (which a page in landscape is turned onto); a figure that cannot be rendered is warned about once and
-  // left blank (none).
+  // A figure that cannot be rendered is warned about once.
   std::optional<rendered_figure> place(const special_event& event, std::int16_t page_rows,
-                                       std::int16_t page_columns, int paper_columns);
+                                       std::int16_t page_columns, int paper_columns) override;
   // Paints the figure of the event into the image, its greys in the halftone.
   void paint(page_image& image, const special_event& event, const halftone& tone);
 
-  // The picture of a page's PostScript program (page_program), with what it said; none where it could not be
-  // drawn, which is warned about. The same program on the same page is drawn once.
+  // The same program on the same page is drawn once.
   std::optional<drawn_page> draw_page(const std::string& program, int columns, int rows, double across,
-                                      double down);
-  // The text of a prologue file, found as a figure is; none where it cannot be found or read.
-  const std::optional<std::string>& prologue_text(const std::string& name, std::string_view dvi_directory);
+                                      double down) override;
+  const std::optional<std::string>& prologue_text(const std::string& name,
+                                                  std::string_view dvi_directory) override;
 
   // How many times Ghostscript was started this run.
   int renderings() const { return renderings_; }

@@ -1,4 +1,4 @@
-#include "printer/figures.h"
+#include "figures/figures.h"
 
 #include <algorithm>
 #include <charconv>
