@@ -190,7 +190,7 @@ void end_run(int status) {
   throw run_end{status};
 }
 
-std::string format_page_counters(const std::array<std::int32_t, 10>& counters) {
+std::string format_page_counters(const page_counters& counters) {
   int last = 0;
   for (int k = 9; k >= 1; --k) {
     if (counters[static_cast<std::size_t>(k)] != 0) {

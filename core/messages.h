@@ -24,8 +24,8 @@ struct fatal_error : run_end {};
 // What the reporters are told of the document being read. The document owns it; the run's messages are
 // given it for as long as the document is read.
 struct document_context {
-  std::array<std::int32_t, 10> tex_counters{};  // \count0..\count9 of the page being printed
-  const stream* dvi_file = nullptr;             // the DVI file being read: a log that is that file is refused
+  page_counters tex_counters{};      // \count0..\count9 of the page being printed
+  const stream* dvi_file = nullptr;  // the DVI file being read: a log that is that file is refused
 };
 
 struct message_state {
@@ -65,7 +65,7 @@ void say_held(run_context& run, const held_messages& messages);
 [[noreturn]] void end_run(int status);
 
 // The TeX page counters as text: \count0 always, then up to the last non-zero one, joined by ".".
-std::string format_page_counters(const std::array<std::int32_t, 10>& counters);
+std::string format_page_counters(const page_counters& counters);
 
 // Writes the trace line of a file open when the matching debug bit is set.
 void trace_open(run_context& run, const stream* result, std::string_view name, std::string_view mode);

@@ -127,9 +127,7 @@ paper_description document_paper(run_context& run, document& doc, const device_d
     chosen_text = text;
   }
   if (!chosen) return letter_paper;
-  constexpr double points_per_inch = 72.27;
-  const paper_reading reading =
-      paper_of_size(chosen->paper_width / points_per_inch, chosen->paper_height / points_per_inch);
+  const paper_reading reading = paper_of_size(chosen->paper_width, chosen->paper_height);
   if (reading.paper) return *reading.paper;
   report_warning(run,
                  format_text("special():  TeX \\special{%s} not carried out: %s; printing on letter paper",

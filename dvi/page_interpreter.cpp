@@ -45,7 +45,7 @@ page_step begin_page(page_interpreter& interpreter) {
   run_context& run = interpreter.run;
   if (page.in_page) return page_step::page_done;  // a second BOP: the page is dropped
   page.in_page = true;
-  std::array<std::int32_t, 10>& counters = interpreter.doc.context.tex_counters;
+  page_counters& counters = interpreter.doc.context.tex_counters;
   for (auto& counter : counters) counter = read_signed(file(interpreter), 4);
   interpreter.sink.begin_page(counters);
   if (!run.settings.quiet)

@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "core/run_context.h"
+#include "core/tex_units.h"
 #include "platform/process.h"
 #include "platform/stream.h"
 
@@ -16,7 +17,6 @@ namespace ninepin {
 
 namespace {
 
-constexpr double points_per_inch = 72.0;
 // A figure bigger than this many pages across or down is taken for a mistake in its size.
 constexpr int largest_figure_in_pages = 4;
 // The address space Ghostscript may take: the largest figure taken, four pages square at 240 x 216, renders
@@ -48,8 +48,8 @@ figure_matrix rotation(double degrees) {
 // A pixel position as points, y up, from the page's top left corner. The point is the lower left corner of
 // its pixel: what stands on it covers its row, as a rule does.
 std::array<double, 2> in_points(std::int16_t hh, std::int16_t vv, const special_event& event) {
-  return {hh * points_per_inch / event.pixels_per_inch_across,
-          -(vv + 1) * points_per_inch / event.pixels_per_inch_down};
+  return {hh * big_points_per_inch / event.pixels_per_inch_across,
+          -(vv + 1) * big_points_per_inch / event.pixels_per_inch_down};
 }
 
 // The figure's own scale: the size graphicx asks for, else the percentages of epsf.
@@ -168,8 +168,8 @@ figure_matrix figure_placement(const figure_request& figure, const std::array<do
   m = followed_by(m, translation(x + figure.hoffset, y + figure.voffset));
   // dvips turns in the printer's dots, as its coordinates count them: where the dots are not square, a turned
   // figure is drawn out along one axis as dvips draws it.
-  const double dots_across = event.pixels_per_inch_across / points_per_inch;
-  const double dots_down = event.pixels_per_inch_down / points_per_inch;
+  const double dots_across = event.pixels_per_inch_across / big_points_per_inch;
+  const double dots_down = event.pixels_per_inch_down / big_points_per_inch;
   for (auto turn = event.turns.rbegin(); turn != event.turns.rend(); ++turn) {
     const auto [ox, oy] = in_points(turn->about.hh, turn->about.vv, event);
     m = followed_by(m, translation(-ox, -oy));
@@ -181,7 +181,7 @@ figure_matrix figure_placement(const figure_request& figure, const std::array<do
   // In landscape the page then turns a quarter clockwise onto the paper, in points: (x, y) goes to
   // (width + y, -x), y counted up.
   if (event.landscape)
-    m = followed_by(m, {0, -1, 1, 0, paper_columns * points_per_inch / event.pixels_per_inch_across, 0});
+    m = followed_by(m, {0, -1, 1, 0, paper_columns * big_points_per_inch / event.pixels_per_inch_across, 0});
   return m;
 }
 
@@ -301,15 +301,15 @@ std::optional<rendered_figure> figure_renderer::render(const special_event& even
   const double across = event.pixels_per_inch_across, down = event.pixels_per_inch_down;
   const figure_matrix placed = figure_placement(figure, *box, event, paper_columns);
   const extent e = corners_extent(placed, *box);
-  const double width = std::ceil((e.max_x - e.min_x) * across / points_per_inch);
-  const double height = std::ceil((e.max_y - e.min_y) * down / points_per_inch);
+  const double width = std::ceil((e.max_x - e.min_x) * across / big_points_per_inch);
+  const double height = std::ceil((e.max_y - e.min_y) * down / big_points_per_inch);
   if (!(width <= largest_figure_in_pages * page_columns && height <= largest_figure_in_pages * page_rows)) {
     warn(figure, format_text("it would be %.0f x %.0f dots", width, height));
     return std::nullopt;
   }
   rendered_figure result;
-  result.left = static_cast<int>(std::lround((e.min_x + placed.e) * across / points_per_inch));
-  result.top = static_cast<int>(std::lround(-(e.max_y + placed.f) * down / points_per_inch));
+  result.left = static_cast<int>(std::lround((e.min_x + placed.e) * across / big_points_per_inch));
+  result.top = static_cast<int>(std::lround(-(e.max_y + placed.f) * down / big_points_per_inch));
   // The rendering keeps only the turn and the scale: the same figure elsewhere on a page is the same picture.
   const figure_matrix rendered{placed.a, placed.b, placed.c, placed.d, -e.min_x, -e.min_y};
   const int w = std::max(1, static_cast<int>(width)), h = std::max(1, static_cast<int>(height));

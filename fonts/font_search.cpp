@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/tex_units.h"
 #include "fonts/font_aspect.h"
 #include "fonts/font_library.h"
 #include "platform/process.h"
@@ -34,7 +35,6 @@ std::string directory_text(const font_library& fonts, const font_entry& font) {
 }
 
 double dots_per_inch(std::uint32_t pixels_per_point) {
-  constexpr double points_per_inch = 72.27;
   return pixels_per_point / scaled_unit * points_per_inch;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/message_hold.h"
 #include "page/colour.h"
 #include "page/specials.h"
 
@@ -48,7 +49,7 @@ class page_sink {
  public:
   virtual ~page_sink() = default;
   // A new page with its TeX counters \count0..\count9.
-  virtual void begin_page(const std::array<std::int32_t, 10>& counters) = 0;
+  virtual void begin_page(const page_counters& counters) = 0;
   // Character code of the font with its reference point hh pixels from the left edge and vv pixels from the
   // top; false when it does not fit on the page, which then stays as it was.
   virtual bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) = 0;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/tex_units.h"
+
 namespace ninepin {
 
 namespace {
@@ -70,8 +72,9 @@ void append_prologues(std::string& program, const postscript_setup& setup) {
 void append_page_start(std::string& program, const postscript_setup& setup, grey_level colour) {
   // @start takes the page's size in dvips's units of 1/65781.76 of a point.
   constexpr double start_units_per_point = 65781.76;
-  const double width = setup.columns * 72.0 / setup.pixels_per_inch_across * start_units_per_point;
-  const double height = setup.rows * 72.0 / setup.pixels_per_inch_down * start_units_per_point;
+  const double width =
+      setup.columns * big_points_per_inch / setup.pixels_per_inch_across * start_units_per_point;
+  const double height = setup.rows * big_points_per_inch / setup.pixels_per_inch_down * start_units_per_point;
   program.append("TeXDict begin ")
       .append(number_text(width))
       .append(" ")

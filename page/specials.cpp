@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/tex_units.h"
+
 namespace ninepin {
 
 namespace {
@@ -42,38 +44,24 @@ parsed_special broken(std::string_view word, std::string reason) {
   return s;
 }
 
-// The size of a TeX dimension ("614.295pt", "8.5in", "21truecm") in TeX points.
-std::optional<double> tex_points(std::string_view text) {
-  struct unit {
-    std::string_view name;
-    double points;
-  };
-  constexpr std::array<unit, 9> units{{{"pt", 1.0},
-                                       {"bp", 72.27 / 72},
-                                       {"in", 72.27},
-                                       {"cm", 72.27 / 2.54},
-                                       {"mm", 72.27 / 25.4},
-                                       {"pc", 12.0},
-                                       {"dd", 1238.0 / 1157},
-                                       {"cc", 12 * 1238.0 / 1157},
-                                       {"sp", 1.0 / 65536}}};
+// The size of a TeX dimension ("614.295pt", "8.5in", "21truecm") in inches.
+std::optional<double> tex_inches(std::string_view text) {
   text = trimmed(text);
   if (text.size() < 2) return std::nullopt;
   std::string_view amount = text.substr(0, text.size() - 2), name = text.substr(text.size() - 2);
   if (amount.size() >= 4 && amount.substr(amount.size() - 4) == "true") amount.remove_suffix(4);
   const std::optional<double> value = number(trimmed(amount));
-  if (!value || *value <= 0) return std::nullopt;
-  for (const unit& u : units)
-    if (u.name == name) return *value * u.points;
-  return std::nullopt;
+  const tex_unit* unit = tex_unit_named(name);
+  if (!value || *value <= 0 || unit == nullptr) return std::nullopt;
+  return inches_of(*value, *unit);
 }
 
 parsed_special paper_size(std::string_view text) {
   const std::string_view sizes = text.substr(text.find('=') + 1);
   const std::size_t comma = sizes.find(',');
-  const std::optional<double> width = tex_points(sizes.substr(0, comma));
+  const std::optional<double> width = tex_inches(sizes.substr(0, comma));
   const std::optional<double> height =
-      comma == std::string_view::npos ? std::nullopt : tex_points(sizes.substr(comma + 1));
+      comma == std::string_view::npos ? std::nullopt : tex_inches(sizes.substr(comma + 1));
   if (!width || !height) return broken("papersize=", "the paper size is not two positive dimensions");
   parsed_special s = of_kind(special_kind::paper_size, "papersize=");
   s.paper_width = *width;

@@ -76,7 +76,7 @@ struct parsed_special {
   figure_request figure;    // figure
   grey_level grey = black;  // colour_push, colour_set, background
   double angle = 0;         // rotation_begin: degrees, counter-clockwise as the page is looked at
-  double paper_width = 0, paper_height = 0;          // paper_size: TeX points
+  double paper_width = 0, paper_height = 0;          // paper_size: inches
   postscript_form form = postscript_form::at_point;  // postscript
   std::string code;   // postscript and postscript_definitions: the PostScript; postscript_header: the file
   tpic_command tpic;  // tpic

@@ -71,7 +71,7 @@ void printing_sink::end_printout() {
   if (!end.empty()) output_->write(as_bytes(end));
 }
 
-void printing_sink::begin_page(const std::array<std::int32_t, 10>&) {
+void printing_sink::begin_page(const page_counters&) {
   rightmost_ink_ = lowest_ink_ = -1;
   turns_.clear();
   postscript_.begin(colour_);

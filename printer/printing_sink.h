@@ -54,7 +54,7 @@ class printing_sink final : public page_sink, private page_writer {
   // printout's first commands. `pages` is how many pages are to be printed.
   void begin_printout(const paper_description& paper, std::int32_t pages = 1);
 
-  void begin_page(const std::array<std::int32_t, 10>& counters) override;
+  void begin_page(const page_counters& counters) override;
   bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) override;
   void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) override;
   void special(const special_event& event) override;

@@ -144,8 +144,8 @@ TEST(special_parse, TurnsAndPaperSizes) {
             -22.5);
   const parsed_special paper = parse_special("papersize=210truemm,1in");
   ASSERT_EQ(paper.kind, special_kind::paper_size);
-  EXPECT_NEAR(paper.paper_width, 597.50787, 1e-4);
-  EXPECT_NEAR(paper.paper_height, 72.27, 1e-9);
+  EXPECT_NEAR(paper.paper_width, 597.50787 / 72.27, 1e-6);
+  EXPECT_NEAR(paper.paper_height, 1, 1e-9);
 }
 
 struct colour_case {
