@@ -4,10 +4,10 @@
 // on their way: its messages are held and go with the next page handed over.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -64,40 +64,33 @@ class page_workers {
   void drop_all();
 
  private:
-  // Waits until `count` jobs are written. Rethrows what ended the writing.
-  void wait_until_written(std::uint64_t count);
+  // Waits, holding `lock`, until `count` jobs are written. Rethrows what ended the writing.
+  void wait_until_written(std::unique_lock<std::mutex>& lock, std::uint64_t count);
+  void rethrow_failure(std::unique_lock<std::mutex>& lock);
   void paint();
-  // Paints job n, which this painter has taken up, and tells the writer.
-  void paint_job(std::uint64_t n);
-  // Waits awake a little for the next job, the painters' signal being `seen`.
-  void watch_for_job(std::uint32_t seen);
+  // Paints job n, which this painter has taken up.
+  void paint_job(page_job& page);
   void write();
-  bool made(std::uint64_t n) const {
-    return made_as_[n % jobs_.size()].load(std::memory_order_acquire) == n + 1;
-  }
+  bool made(std::uint64_t n) const { return made_as_[n % jobs_.size()] == n + 1; }
   page_job& job(std::uint64_t n) { return jobs_[n % jobs_.size()]; }
-  void rethrow_failure();
-  // A signal changes whenever its waiters may have something to do; they wait for it to change.
-  static void raise(std::atomic<std::uint32_t>& signal);
 
   std::vector<page_job> jobs_;
-  std::unique_ptr<std::atomic<std::uint64_t>[]> made_as_;  // job n's place holds n + 1 once job n is made
   page_writer& writer_;
-  const std::uint32_t painters_;
-  // Counts of jobs since the start, job n being jobs_[n % size]: handed over >= started >= written. Only the
-  // interpreter's thread hands over, painters take jobs up one at a time, and only the writer writes.
-  std::atomic<std::uint64_t> handed_over_{0};
-  std::atomic<std::uint64_t> started_{0};
-  std::atomic<std::uint64_t> written_{0};
-  std::atomic<std::uint32_t> painters_signal_{0};  // a job handed over, or the end
-  std::atomic<std::uint32_t> writer_signal_{0};    // a job made, the writing free to go on, or the end
-  std::atomic<std::uint32_t> written_signal_{0};   // a job written, or the writing ended
-  std::atomic<std::uint32_t> painters_asleep_{0};
-  std::atomic<bool> painter_watching_{false};  // a painter waits for the next job awake
-  std::atomic<bool> writing_{false};           // the writer is writing a job
-  std::atomic<bool> failed_{false};            // the writing ended: failure_ says how
-  std::exception_ptr failure_;                 // written before failed_ is set, read after it is seen
-  std::atomic<bool> stopping_{false};
+  // Everything below is read and written under the mutex; the jobs are each in one thread's hands at a time:
+  // the interpreter's until handed over, a painter's until made, the writer's until written.
+  std::mutex mutex_;
+  std::condition_variable handed_;      // painters wait: a job handed over, or the end
+  std::condition_variable made_;        // the writer waits: a job made, the writing free to go on, or the end
+  std::condition_variable done_;        // the interpreter's thread waits: a job written, painted, or failed
+  std::vector<std::uint64_t> made_as_;  // job n's place holds n + 1 once job n is made
+  // Counts of jobs since the start, job n being jobs_[n % size]: handed over >= started >= written.
+  std::uint64_t handed_over_ = 0;
+  std::uint64_t started_ = 0;
+  std::uint64_t written_ = 0;
+  int painting_ = 0;            // painters with a job in hand
+  bool writing_ = false;        // the writer is writing a job
+  std::exception_ptr failure_;  // what ended the writing, if anything did
+  bool stopping_ = false;
   std::vector<std::thread> threads_;  // last: they start once everything above is made
 };
 
