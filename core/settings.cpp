@@ -60,6 +60,9 @@ run_settings default_settings() {
   apply_environment("TEXFONTS", settings.font_directory);
   apply_environment("FONTLIST", settings.font_formats);
   settings.page_threads = page_threads_asked(environment_value("NINEPIN_THREADS"));
+  apply_environment("PATH", settings.programs.search_path);
+  if (auto temporary = environment_value("TMPDIR"); temporary && !temporary->empty())
+    settings.programs.temporary_root = *temporary;
   return settings;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/subprocess.h"
+
 #ifndef NINEPIN_VERSION_TEXT
 #error "the build names the version (NINEPIN_VERSION_TEXT)"
 #endif
@@ -45,6 +47,7 @@ inline constexpr std::uint16_t debug_set_char = 0x80;      // every character se
 inline constexpr std::int32_t default_magnification = 603;
 
 struct run_settings {
+  program_places programs;           // where outside programs are found (PATH) and keep their files (TMPDIR)
   bool quiet = false;                // -q: no banner, progress or notices
   bool backwards = false;            // -b: last page first
   bool log_enabled = true;           // -l clears it: no error log

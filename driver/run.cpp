@@ -228,14 +228,14 @@ void submit_printout(run_context& run, const std::string& printout, const std::s
     report_fatal(run,
                  "print():  The printout cannot be sent to a print queue: this run starts no outside "
                  "program (lp)");
-  if (!program_installed("lp"))
+  if (!program_installed(run.settings.programs, "lp"))
     report_fatal(run,
                  "print():  The printout cannot be sent to a print queue: lp is not installed (on Debian: "
                  "apt-get install cups-client)");
   std::vector<std::string> arguments{"lp"};
   if (!queue.empty()) arguments.insert(arguments.end(), {"-d", queue});
   arguments.insert(arguments.end(), {"-o", "raw", "-t", title, "--", system_file_name(printout)});
-  const captured_output answer = run_captured(arguments, {lp_seconds, 65536, 0, true});
+  const captured_output answer = run_captured(run.settings.programs, arguments, {lp_seconds, 65536, 0, true});
   const std::string where =
       queue.empty() ? "the default print queue" : "print queue [" + shown_name(queue) + "]";
   const std::string why =

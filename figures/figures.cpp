@@ -117,10 +117,11 @@ bool reaches_out(const std::string& name) {
   return false;
 }
 
-std::optional<std::string> kpsewhich_finds(const std::string& name, const capture_limits& limits) {
+std::optional<std::string> kpsewhich_finds(const program_places& places, const std::string& name,
+                                           const capture_limits& limits) {
   // Only a plain name is looked up: kpsewhich would expand $VAR and ~user, and take -name for a switch.
-  if (!refused_name_reason(name).empty() || !program_installed("kpsewhich")) return std::nullopt;
-  std::optional<std::string> path = kpsewhich_path(name, limits);
+  if (!refused_name_reason(name).empty() || !program_installed(places, "kpsewhich")) return std::nullopt;
+  std::optional<std::string> path = kpsewhich_path(places, name, limits);
   if (!path || !is_readable_file(*path)) return std::nullopt;
   return path;
 }
@@ -275,7 +276,8 @@ std::optional<std::string> figure_renderer::find_file(const std::string& name,
   if (name.front() != '/' && !dvi_directory.empty() && is_readable_file(std::string(dvi_directory) + name))
     return std::string(dvi_directory) + name;
   if (is_readable_file(name)) return name;
-  if (name.front() != '/' && run_.settings.outside_programs) return kpsewhich_finds(name, limits_);
+  if (name.front() != '/' && run_.settings.outside_programs)
+    return kpsewhich_finds(run_.settings.programs, name, limits_);
   return std::nullopt;
 }
 
@@ -377,7 +379,7 @@ bool figure_renderer::ghostscript_may_run(std::string_view left_out) {
   std::string reason;
   if (!run_.settings.outside_programs)
     reason = "this run starts no outside program (Ghostscript)";
-  else if (!program_installed("gs"))
+  else if (!program_installed(run_.settings.programs, "gs"))
     reason = "Ghostscript (gs) is not installed (on Debian: apt-get install ghostscript)";
   if (reason.empty()) return true;
   if (!ghostscript_missing_reported_)
@@ -406,7 +408,7 @@ figure_renderer::ghostscript_result figure_renderer::start_ghostscript(const std
                                        format_text("-g%dx%d", width, height),
                                        "-sOutputFile=-"};
   arguments.insert(arguments.begin(), start.begin(), start.end());
-  const captured_output run = run_captured(arguments,
+  const captured_output run = run_captured(run_.settings.programs, arguments,
                                            {*seconds, static_cast<std::size_t>(width) * height + 4096,
                                             ghostscript_memory_bytes, false, said_bytes},
                                            input);

@@ -149,7 +149,8 @@ std::string first_line(const std::string& text) {
 
 std::optional<std::string> kpsewhich(const scratch_directory& scratch, const std::string& file, int seconds) {
   const fs::path out = scratch.path() / "kpsewhich.out";
-  const process_result result = run_program({"kpsewhich", file}, scratch.path(), out.string(), seconds);
+  const process_result result =
+      run_program(scratch.places(), {"kpsewhich", file}, scratch.path(), out.string(), seconds);
   std::error_code ignored;
   std::string found = first_line(read_text(out));
   fs::remove(out, ignored);
@@ -219,14 +220,15 @@ make_outcome place(const fs::path& made, const make_request& request) {
 
 make_outcome make_with_metafont(const make_request& request, const make_settings& settings,
                                 const scratch_directory& scratch) {
-  const process_result mf = run_program({"mf", mf_command(settings, request.name, request.mag)},
-                                        scratch.path(), scratch.log(), settings.program_seconds);
+  const process_result mf =
+      run_program(scratch.places(), {"mf", mf_command(settings, request.name, request.mag)}, scratch.path(),
+                  scratch.log(), settings.program_seconds);
   const std::optional<fs::path> gf = mf.timed_out ? std::nullopt : made_gf_file(scratch, request.name);
   if (!gf) return failed(program_failure("mf", mf, scratch, settings.program_seconds));
   if (request.format == made_format::gf) return place(*gf, request);
   const fs::path pk = scratch.path() / (request.name + ".pk");
-  const process_result gftopk = run_program({"gftopk", gf->string(), pk.string()}, scratch.path(),
-                                            scratch.log(), settings.program_seconds);
+  const process_result gftopk = run_program(scratch.places(), {"gftopk", gf->string(), pk.string()},
+                                            scratch.path(), scratch.log(), settings.program_seconds);
   if (gftopk.status != 0 || !pk_file_complete(read_file(pk)))
     return failed(program_failure("gftopk", gftopk, scratch, settings.program_seconds));
   return place(pk, request);
@@ -284,7 +286,8 @@ make_outcome make_with_outline(const make_request& request, const font_dot_shape
   const fs::path pk = scratch.path() / (request.name + ".pk");
   arguments.push_back(*outline);
   arguments.push_back(pk.string());
-  const process_result ps2pk = run_program(arguments, scratch.path(), scratch.log(), seconds);
+  const process_result ps2pk =
+      run_program(scratch.places(), arguments, scratch.path(), scratch.log(), seconds);
   std::vector<std::uint8_t> made = read_file(pk);
   if (ps2pk.status != 0 || !pk_file_complete(made))
     return failed(program_failure("ps2pk", ps2pk, scratch, seconds));
@@ -383,17 +386,17 @@ std::string mf_command(const make_settings& settings, const std::string& name, s
   return mode + "; mag:=" + resolution_text(mag) + "/" + settings.mode_dpi + "; batchmode; input " + name;
 }
 
-std::vector<std::string> missing_programs() {
+std::vector<std::string> missing_programs(const program_places& places) {
   std::vector<std::string> missing;
   for (const char* program : {"mf", "gftopk", "kpsewhich"})
-    if (!program_installed(program)) missing.emplace_back(program);
+    if (!program_installed(places, program)) missing.emplace_back(program);
   return missing;
 }
 
 make_outcome make_font(const make_request& request, const make_settings& settings) {
   if (std::string reason = refused_name_reason(request.name); !reason.empty())
     return failed("refused: " + reason);
-  const scratch_directory scratch;
+  const scratch_directory scratch(settings.places);
   if (scratch.path().empty()) return failed("no temporary directory could be made");
   if (kpsewhich(scratch, request.name + ".mf", settings.program_seconds))
     return make_with_metafont(request, settings, scratch);

@@ -29,6 +29,7 @@ struct make_settings {
   font_dot_shape dots;           // the printer's: the pixels made have their shape where they are checked
   bool aspect_replaced = false;  // the mode's own aspect ratio gives way to the dots'
   int program_seconds = default_program_seconds;  // --program-seconds: how long mf, gftopk, ps2pk may run
+  program_places places;                          // where they are found, and where fonts are made
 };
 
 struct make_outcome {
@@ -52,7 +53,7 @@ make_settings settings_for_dots(make_settings given, bool mode_named, const font
 std::string mf_command(const make_settings& settings, const std::string& name, std::int32_t mag);
 
 // The programs that making needs and that are not on PATH.
-std::vector<std::string> missing_programs();
+std::vector<std::string> missing_programs(const program_places& places);
 
 make_outcome make_font(const make_request& request, const make_settings& settings);
 

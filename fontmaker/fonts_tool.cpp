@@ -118,6 +118,7 @@ void read_options(const std::vector<std::string>& words, run_settings& settings,
         {},
         format_text("--program-seconds wants a whole number of seconds, not [%s]", program_seconds.c_str())};
   options.making.program_seconds = std::stoi(program_seconds);
+  options.making.places = settings.programs;
   options.making = settings_for_dots(options.making, mode_named, options.dots);
   if (mode_named && !refused_name_reason(options.making.mode).empty())
     throw switch_refusal{{}, format_text("--mode wants a mode name, not [%s]", options.making.mode.c_str())};
@@ -250,7 +251,7 @@ std::optional<std::string> unwritable_font_directory(const std::vector<font_stat
 
 // Fonts are made in temporary directories: one that cannot be made fails every font, and is said once.
 bool temporary_directory_available(run_context& run, const std::string& program) {
-  const scratch_directory trial;
+  const scratch_directory trial(run.settings.programs);
   if (!trial.path().empty()) return true;
   run.console.error_text(format_text("%s: no temporary directory could be made for making fonts: %s\n",
                                      program.c_str(), trial.failure().c_str()));
@@ -261,8 +262,9 @@ bool temporary_directory_available(run_context& run, const std::string& program)
 std::optional<std::string> expand_virtual_fonts(run_context& run, const std::string& dvi_file, int seconds) {
   const std::string expanded = stem_of(dvi_file) + "-real.dvi";
   run.console.error_text(format_text("dvicopy %s %s\n", dvi_file.c_str(), expanded.c_str()));
-  const process_result result = run_program(
-      {"dvicopy", system_file_name(dvi_file), system_file_name(expanded)}, ".", "/dev/null", seconds);
+  const process_result result =
+      run_program(run.settings.programs, {"dvicopy", system_file_name(dvi_file), system_file_name(expanded)},
+                  ".", "/dev/null", seconds);
   if (result.status == 0) {
     run.console.error_text(
         format_text("print %s with ninepin, not %s\n", expanded.c_str(), dvi_file.c_str()));
@@ -274,7 +276,7 @@ std::optional<std::string> expand_virtual_fonts(run_context& run, const std::str
 }
 
 bool programs_for_making(run_context& run, const std::string& program) {
-  const std::vector<std::string> missing = missing_programs();
+  const std::vector<std::string> missing = missing_programs(run.settings.programs);
   if (missing.empty()) return true;
   std::string names;
   for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;

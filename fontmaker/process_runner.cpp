@@ -36,8 +36,9 @@ sigset_t interruptions_and_children() {
   return set;
 }
 
-[[noreturn]] void run_child(const std::vector<std::string>& arguments, const std::string& directory,
-                            const std::string& log_file, pid_t parent, int seconds) {
+[[noreturn]] void run_child(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& directory, const std::string& log_file, pid_t parent,
+                            int seconds) {
   // A group of its own, so that stopping it stops whatever it started too.
   setpgid(0, 0);
   if (!tie_child_to_parent(parent, seconds)) _exit(not_found_status);
@@ -51,7 +52,7 @@ sigset_t interruptions_and_children() {
   if (input < 0 || log < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(log, STDOUT_FILENO) < 0 ||
       dup2(log, STDERR_FILENO) < 0 || chdir(directory.c_str()) != 0)
     _exit(not_found_status);
-  execvp(argv[0], argv.data());
+  execv(program.c_str(), argv.data());
   _exit(not_found_status);
 }
 
@@ -116,10 +117,12 @@ class signal_mask_restorer {
 
 }  // namespace
 
-process_result run_program(const std::vector<std::string>& arguments, const std::string& directory,
-                           const std::string& log_file, int seconds) {
+process_result run_program(const program_places& places, const std::vector<std::string>& arguments,
+                           const std::string& directory, const std::string& log_file, int seconds) {
   process_result result;
-  if (arguments.empty() || !program_installed(arguments[0])) return result;
+  const std::optional<std::string> program =
+      arguments.empty() ? std::nullopt : program_file(places, arguments[0]);
+  if (!program) return result;
   const sigset_t held = interruptions_and_children();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &held, &previous);
@@ -127,7 +130,7 @@ process_result run_program(const std::vector<std::string>& arguments, const std:
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) return result;
-  if (child == 0) run_child(arguments, directory, log_file, parent, seconds);
+  if (child == 0) run_child(*program, arguments, directory, log_file, parent, seconds);
   setpgid(child, child);
   const std::timespec pause{0, pause_nanoseconds};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -26,13 +26,13 @@ struct interrupted : run_end {
   int signal = 0;
 };
 
-// Runs arguments[0] (looked up on PATH) in the directory given, its standard input empty and its standard
-// output and error appended to log_file. SIGINT or SIGTERM while it runs stops it, with everything it
-// started, and ends the tool through `interrupted`, so that the directories being worked in are removed on
-// the way out. Past `seconds` it is stopped (timed_out); it dies with the tool, however the tool ends, and
-// has no more processor time than its time.
-process_result run_program(const std::vector<std::string>& arguments, const std::string& directory,
-                           const std::string& log_file, int seconds);
+// Runs arguments[0] (looked up on the run's search path) in the directory given, its standard input empty and
+// its standard output and error appended to log_file. SIGINT or SIGTERM while it runs stops it, with
+// everything it started, and ends the tool through `interrupted`, so that the directories being worked in are
+// removed on the way out. Past `seconds` it is stopped (timed_out); it dies with the tool, however the tool
+// ends, and has no more processor time than its time.
+process_result run_program(const program_places& places, const std::vector<std::string>& arguments,
+                           const std::string& directory, const std::string& log_file, int seconds);
 
 // While one lives, SIGINT and SIGTERM are held back instead of ending the process wherever it is: they end
 // it in run_program or at check_interruption, never halfway through putting a file in place.

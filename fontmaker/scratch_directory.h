@@ -1,21 +1,22 @@
-// A directory of its own for each font being made, removed with everything in it when the work is over.
+// A directory of its own for each font being made, removed with everything in it when the work is over, made
+// in the run's temporary directory; the programs that make the font run in it, found where the run says.
 #pragma once
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include "platform/subprocess.h"
 
 namespace ninepin::fontmaker {
 
 class scratch_directory {
  public:
-  scratch_directory() {
-    const char* variable = std::getenv("TMPDIR");
-    const std::string parent = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+  explicit scratch_directory(const program_places& places) : places_(places) {
+    const std::string& parent = places.temporary_root;
     std::string pattern = (std::filesystem::path(parent) / "ninepin-fonts-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr)
       path_ = pattern;
@@ -32,8 +33,10 @@ class scratch_directory {
   const std::filesystem::path& path() const { return path_; }
   const std::string& failure() const { return failure_; }
   std::filesystem::path log() const { return path_ / "log"; }
+  const program_places& places() const { return places_; }
 
  private:
+  const program_places& places_;
   std::filesystem::path path_;
   std::string failure_;
 };

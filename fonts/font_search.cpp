@@ -210,7 +210,7 @@ std::optional<std::string> installed_vf_file(font_library& fonts, const std::str
   auto [known, added] = fonts.installed_vf_files.try_emplace(name);
   if (!added || !refused_name_reason(name).empty() || !fonts.run.settings.outside_programs)
     return known->second;
-  known->second = kpsewhich_path(name + ".vf", {kpsewhich_time_limit, 4096});
+  known->second = kpsewhich_path(fonts.run.settings.programs, name + ".vf", {kpsewhich_time_limit, 4096});
   return known->second;
 }
 

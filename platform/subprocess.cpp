@@ -10,7 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -29,12 +28,6 @@ constexpr int not_found_status = 127;
 // so that the translator keeps no writable data).
 std::array<std::string_view, 3> temporary_variables() {
   return {"TMPDIR", "TEMP", "TMP"};
-}
-
-// Where the private directories are made: the user's temporary directory.
-std::filesystem::path temporary_root() {
-  const char* variable = std::getenv("TMPDIR");
-  return variable != nullptr && *variable != '\0' ? variable : "/tmp";
 }
 
 constexpr std::string_view private_directory_prefix = "ninepin-run-";
@@ -67,8 +60,7 @@ void remove_dead_runs_directories(const std::filesystem::path& root) {
 // other users' jobs and files.
 class private_directory {
  public:
-  private_directory() {
-    const std::filesystem::path root = temporary_root();
+  explicit private_directory(const std::filesystem::path& root) {
     remove_dead_runs_directories(root);
     std::string pattern =
         (root / (std::string(private_directory_prefix) + std::to_string(getpid()) + "-XXXXXX")).string();
@@ -87,19 +79,25 @@ class private_directory {
   std::string path_;
 };
 
-bool names_temporary_variable(const char* entry) {
-  for (std::string_view name : temporary_variables())
-    if (std::strncmp(entry, name.data(), name.size()) == 0 && entry[name.size()] == '=') return true;
-  return false;
+bool names_variable(const char* entry, std::string_view name) {
+  return std::strncmp(entry, name.data(), name.size()) == 0 && entry[name.size()] == '=';
 }
 
-// The program's environment: this process's, with every temporary-directory variable naming `directory`.
-std::vector<std::string> child_environment(const std::string& directory) {
+bool names_replaced_variable(const char* entry) {
+  for (std::string_view name : temporary_variables())
+    if (names_variable(entry, name)) return true;
+  return names_variable(entry, "PATH");
+}
+
+// The program's environment: this process's, with every temporary-directory variable naming `directory` and
+// PATH the run's search path.
+std::vector<std::string> child_environment(const std::string& directory, const program_places& places) {
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry)
-    if (!names_temporary_variable(*entry)) variables.emplace_back(*entry);
+    if (!names_replaced_variable(*entry)) variables.emplace_back(*entry);
   for (std::string_view name : temporary_variables())
     variables.push_back(std::string(name) + "=" + directory);
+  variables.push_back("PATH=" + places.search_path);
   return variables;
 }
 
@@ -119,8 +117,8 @@ struct child_files {
 
 // The child of a process that may run other threads does no more than a signal handler could before it
 // execs: its argument list and environment are made before the fork.
-[[noreturn]] void run_child(char* const* argv, char* const* envp, int output, pid_t parent,
-                            const capture_limits& limits, const child_files& files) {
+[[noreturn]] void run_child(const char* program, char* const* argv, char* const* envp, int output,
+                            pid_t parent, const capture_limits& limits, const child_files& files) {
   // A group of its own, so that a limit ends whatever the program starts as well.
   setpgid(0, 0);
   const rlimit memory{static_cast<rlim_t>(limits.memory_bytes), static_cast<rlim_t>(limits.memory_bytes)};
@@ -137,7 +135,7 @@ struct child_files {
   if (input < 0 || error < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
       dup2(error, STDERR_FILENO) < 0)
     _exit(not_found_status);
-  execvpe(argv[0], argv, envp);
+  execve(program, argv, envp);
   _exit(not_found_status);
 }
 
@@ -199,11 +197,13 @@ std::string read_file_start(const std::string& name, std::size_t most) {
 
 }  // namespace
 
-captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits,
-                             std::string_view input) {
+captured_output run_captured(const program_places& places, const std::vector<std::string>& arguments,
+                             const capture_limits& limits, std::string_view input) {
   captured_output result;
-  if (arguments.empty() || !program_installed(arguments[0])) return result;
-  const private_directory scratch;
+  const std::optional<std::string> program =
+      arguments.empty() ? std::nullopt : program_file(places, arguments[0]);
+  if (!program) return result;
+  const private_directory scratch(places.temporary_root.empty() ? "/tmp" : places.temporary_root);
   if (scratch.path().empty()) return result;
   // The input and the errors are files of the program's own directory: a pipe would have to be written while
   // its output is read.
@@ -212,7 +212,7 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   if (!input.empty() && !write_new_file(input_file, input)) return result;
   const child_files files{input_file.c_str(), errors_file.c_str()};
   const std::vector<char*> argv = as_pointers(arguments);
-  const std::vector<std::string> environment = child_environment(scratch.path());
+  const std::vector<std::string> environment = child_environment(scratch.path(), places);
   const std::vector<char*> envp = as_pointers(environment);
   const pid_t parent = getpid();
   int pipe_ends[2];
@@ -225,7 +225,7 @@ captured_output run_captured(const std::vector<std::string>& arguments, const ca
   }
   if (child == 0) {
     close(pipe_ends[0]);
-    run_child(argv.data(), envp.data(), pipe_ends[1], parent, limits, files);
+    run_child(program->c_str(), argv.data(), envp.data(), pipe_ends[1], parent, limits, files);
   }
   close(pipe_ends[1]);
   setpgid(child, child);  // also here, so that the group exists before it could be signalled
@@ -248,8 +248,9 @@ std::optional<int> wait_for_exit(int child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::optional<std::string> kpsewhich_path(const std::string& file_name, const capture_limits& limits) {
-  const captured_output answer = run_captured({"kpsewhich", file_name}, limits);
+std::optional<std::string> kpsewhich_path(const program_places& places, const std::string& file_name,
+                                          const capture_limits& limits) {
+  const captured_output answer = run_captured(places, {"kpsewhich", file_name}, limits);
   if (answer.status != 0) return std::nullopt;
   std::string path(answer.output.begin(), answer.output.end());
   path.erase(path.find_last_not_of("\r\n") + 1);
@@ -257,15 +258,19 @@ std::optional<std::string> kpsewhich_path(const std::string& file_name, const ca
   return path;
 }
 
-bool program_installed(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream places(path != nullptr ? path : "/usr/bin:/bin");
-  std::string place;
-  while (std::getline(places, place, ':')) {
-    const std::string candidate = (place.empty() ? "." : place) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
+std::optional<std::string> program_file(const program_places& places, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  std::istringstream directories(places.search_path);
+  std::string directory;
+  while (std::getline(directories, directory, ':')) {
+    std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) return candidate;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool program_installed(const program_places& places, const std::string& name) {
+  return program_file(places, name).has_value();
 }
 
 }  // namespace ninepin

@@ -11,6 +11,13 @@
 
 namespace ninepin {
 
+// Where the programs a run starts are looked for (PATH), and where their private temporary directories are
+// made (TMPDIR): read from the environment where a program starts, and handed down from there.
+struct program_places {
+  std::string search_path = "/usr/bin:/bin";
+  std::string temporary_root = "/tmp";
+};
+
 struct capture_limits {
   int seconds = 20;                     // the program is ended when it runs longer
   std::size_t output_bytes = 1u << 26;  // ... or when it writes more than this
@@ -29,14 +36,14 @@ struct captured_output {
   std::string errors;  // what it wrote to its standard error, when the limits keep it apart
 };
 
-// Runs arguments[0], looked up on PATH, with `input` as its standard input and its standard error dropped
-// (or kept, as the limits say), and collects its standard output. The program and whatever it starts are
-// ended at a limit; it dies with this process, however that ends, and has no more processor time than its
-// time limit; where its errors are kept, it can write no file larger than they may be. Its temporary
-// directory (TMPDIR, TEMP, TMP) is one of its own, made empty under this process's and removed afterwards,
-// so that it can neither see nor touch what others keep in theirs.
-captured_output run_captured(const std::vector<std::string>& arguments, const capture_limits& limits,
-                             std::string_view input = {});
+// Runs arguments[0], looked up on the search path (which is its PATH too), with `input` as its standard input
+// and its standard error dropped (or kept, as the limits say), and collects its standard output. The program
+// and whatever it starts are ended at a limit; it dies with this process, however that ends, and has no more
+// processor time than its time limit; where its errors are kept, it can write no file larger than they may
+// be. Its temporary directory (TMPDIR, TEMP, TMP) is one of its own, made empty under this process's and
+// removed afterwards, so that it can neither see nor touch what others keep in theirs.
+captured_output run_captured(const program_places& places, const std::vector<std::string>& arguments,
+                             const capture_limits& limits, std::string_view input = {});
 
 // Waits for the child process to end: its exit status, -1 when a signal ended it; nothing when it cannot be
 // waited for.
@@ -44,9 +51,12 @@ std::optional<int> wait_for_exit(int child);
 
 // The one file that kpsewhich names for file_name; nothing when it cannot be run, fails, or answers with no
 // single line.
-std::optional<std::string> kpsewhich_path(const std::string& file_name, const capture_limits& limits);
+std::optional<std::string> kpsewhich_path(const program_places& places, const std::string& file_name,
+                                          const capture_limits& limits);
 
-// Whether a program of this name is on PATH.
-bool program_installed(const std::string& name);
+// The file of the program of this name on the search path; none when it is not there.
+std::optional<std::string> program_file(const program_places& places, const std::string& name);
+// Whether a program of this name is on the search path.
+bool program_installed(const program_places& places, const std::string& name);
 
 }  // namespace ninepin

@@ -453,24 +453,18 @@ TEST(figures, OnlyPlainNamesAreLookedUpByKpsewhich) {
   const fs::path asked = t.dir / "asked.txt";
   write_file(t.dir / "kpsewhich", "#!/bin/sh\nprintf '%s\\n' \"$@\" >>" + asked.string() + "\n");
   fs::permissions(t.dir / "kpsewhich", fs::perms::owner_all);
-  const char* path = std::getenv("PATH");
-  const std::string saved = path != nullptr ? path : "";
-  setenv("PATH", (t.dir.path().string() + ":" + saved).c_str(), 1);
+  t.settings.programs.search_path = t.dir.path().string() + ":" + t.settings.programs.search_path;
   for (const char* name : {"$HOME.eps", "~root/x.eps", "-x.eps", "a b.eps", "../up.eps", "plot.eps"})
     t.paint(std::string("PSfile=\"") + name + "\" llx=0 lly=0 urx=72 ury=72 rwi=100", 100, 500);
-  setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(read_file(asked), "plot.eps\n");
 }
 
 TEST(figures, WithoutGhostscriptOneWarningSaysToInstallIt) {
   figure_bench t;
   write_file(t.dir / "square.eps", black_square);
-  const char* path = std::getenv("PATH");
-  const std::string saved = path != nullptr ? path : "";
-  setenv("PATH", t.dir.path().c_str(), 1);
+  t.settings.programs.search_path = t.dir.path().string();
   t.paint("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=100", 100, 500);
   t.paint("PSfile=\"square.eps\" llx=0 lly=0 urx=72 ury=72 rwi=200", 100, 500);
-  setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(t.console.error,
             "\r\nspecial():  Figures are left blank: Ghostscript (gs) is not installed (on Debian: apt-get "
             "install ghostscript)\r\n");

@@ -291,7 +291,6 @@ TEST(typed_library, ForbiddenOutsideProgramsAreNeverStarted) {
     fs::permissions(programs / name, fs::perms::owner_all);
   }
   const std::string search = programs.path().string() + ":/usr/bin:/bin";
-  environment_guard path(std::map<std::string, const char*>{{"PATH", search.c_str()}});
   temp_dir here;
   write_file(here / "square.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n0 0 72 72 rectfill\n");
   const std::vector<std::uint8_t> dvi =
@@ -310,6 +309,7 @@ TEST(typed_library, ForbiddenOutsideProgramsAreNeverStarted) {
     settings.run.quiet = true;
     settings.run.log_enabled = false;
     settings.run.outside_programs = allowed;
+    settings.run.programs.search_path = search;  // a library caller says where programs are found
     const typed_run got = translate_typed(settings, {{"t.dvi", &dvi}}, false);
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(fs::exists(programs / "started"), allowed);

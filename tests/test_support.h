@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "this_process.h"
+
 namespace ninepin::testing {
 
 namespace fs = std::filesystem;

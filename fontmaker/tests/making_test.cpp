@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/process.h"
 #include "printer/device.h"
+#include "tests/this_process.h"
 
 namespace ninepin::fontmaker::testing {
 namespace {
@@ -160,8 +161,10 @@ TEST(mf_command, GivesThePixelsTheShapeOfThePrintersDots) {
 }
 
 bool metafont_installed() {
-  return missing_programs().empty() &&
-         run_program({"kpsewhich", "cmr10.mf"}, ".", "/dev/null", default_program_seconds).status == 0;
+  return missing_programs(ninepin::testing::places_of_this_process()).empty() &&
+         run_program(ninepin::testing::places_of_this_process(), {"kpsewhich", "cmr10.mf"}, ".", "/dev/null",
+                     default_program_seconds)
+                 .status == 0;
 }
 
 // A PK or GF file after its preamble comment, which names the day it was made.
@@ -233,15 +236,16 @@ TEST(fonts_tool, MakesEveryMissingFontThenFindsThemAll) {
 }
 
 bool programs_installed(std::initializer_list<const char*> programs) {
-  return std::all_of(programs.begin(), programs.end(), [](const char* p) { return program_installed(p); });
+  return std::all_of(programs.begin(), programs.end(),
+                     [](const char* p) { return ninepin::testing::program_installed(p); });
 }
 
 // What pktype or gftype says a font file's pixels per point are, across and down, scaled by 2^16.
 std::optional<std::pair<double, double>> resolution_read_by_oracle(const fs::path& font,
                                                                    const fs::path& log) {
   const bool pk = font.extension() == ".pk";
-  run_program({pk ? "pktype" : "gftype", font.string()}, log.parent_path().string(), log.string(),
-              default_program_seconds);
+  run_program(ninepin::testing::places_of_this_process(), {pk ? "pktype" : "gftype", font.string()},
+              log.parent_path().string(), log.string(), default_program_seconds);
   const std::string text = file_text(log);
   fs::remove(log);
   const std::regex pk_line(R"(Resolution: horizontal = (\d+)  vertical = (\d+))");
@@ -370,7 +374,9 @@ TEST(fonts_tool, ReplacesAFileMadeForOtherDots) {
 // The outlines of the font map are rendered at the two resolutions of the dots.
 TEST(make_font, RendersOutlinesForThePrintersDots) {
   if (!programs_installed({"ps2pk", "kpsewhich", "pktype"}) ||
-      run_program({"kpsewhich", "lmr10.pfb"}, ".", "/dev/null", default_program_seconds).status != 0)
+      run_program(ninepin::testing::places_of_this_process(), {"kpsewhich", "lmr10.pfb"}, ".", "/dev/null",
+                  default_program_seconds)
+              .status != 0)
     GTEST_SKIP() << "ps2pk, kpsewhich, pktype or the Latin Modern outlines are not installed";
   for (const device_description* device : epson_devices) {
     scratch place;
@@ -442,7 +448,9 @@ TEST(fonts_tool, ListsEachVirtualFontWithTheFontsItIsMadeOf) {
 // between, from VF files the tool copied and fonts it made.
 TEST(fonts_tool, MakesWhatAVirtualFontDocumentNeedsAndNinepinPrintsIt) {
   if (!programs_installed({"ps2pk", "kpsewhich"}) ||
-      run_program({"kpsewhich", "ptmr7t.vf"}, ".", "/dev/null", default_program_seconds).status != 0)
+      run_program(ninepin::testing::places_of_this_process(), {"kpsewhich", "ptmr7t.vf"}, ".", "/dev/null",
+                  default_program_seconds)
+              .status != 0)
     GTEST_SKIP() << "ps2pk, kpsewhich or the PSNFSS fonts (texlive-fonts-recommended) are not installed";
   scratch place;
   fs::copy_file(fixtures / "vf-pages" / "psnfss.dvi", place.dir / "paper.dvi");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "fontmaker/scratch_directory.h"
 
 namespace ninepin::fontmaker::testing {
@@ -32,7 +33,8 @@ inline void write_text(const fs::path& path, const std::string& text) {
 
 // A fresh directory, removed at the end of the test.
 struct scratch {
-  scratch_directory directory;
+  program_places places = default_settings().programs;
+  scratch_directory directory{places};
   const fs::path& dir = directory.path();
 };
 
