@@ -2,6 +2,8 @@
 // standard output, within a time limit and a size limit.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,6 +55,37 @@ std::optional<int> wait_for_exit(int child);
 // single line.
 std::optional<std::string> kpsewhich_path(const program_places& places, const std::string& file_name,
                                           const capture_limits& limits);
+
+// A program run for the files it makes, its output logged: whether it started, how it ended.
+struct logged_run {
+  bool started = false;    // false when the program could not be run at all (not installed)
+  int status = -1;         // its exit status; -1 when a signal ended it
+  bool timed_out = false;  // stopped for running longer than its time
+  int interrupted_by = 0;  // SIGINT or SIGTERM, where one reached this process and stopped the program
+};
+
+// Runs arguments[0], looked up on the search path, in the directory given, its standard input empty and its
+// standard output and error appended to log_file. SIGINT or SIGTERM while it runs stops it, with everything
+// it started, and is given back (interrupted_by) for the caller to end with. Past `seconds` it is stopped
+// (timed_out); it dies with this process, however that ends, and has no more processor time than its time.
+logged_run run_logged(const program_places& places, const std::vector<std::string>& arguments,
+                      const std::string& directory, const std::string& log_file, int seconds);
+
+// While one lives, SIGINT and SIGTERM are held back instead of ending the process wherever it is: run_logged
+// and pending_interruption take them, never halfway through putting a file in place.
+class interruption_guard {
+ public:
+  interruption_guard();
+  interruption_guard(const interruption_guard&) = delete;
+  interruption_guard& operator=(const interruption_guard&) = delete;
+  ~interruption_guard();
+
+ private:
+  sigset_t previous_{};
+};
+
+// The SIGINT or SIGTERM that arrived and was held back, taken; 0 when none did.
+int pending_interruption();
 
 // The file of the program of this name on the search path; none when it is not there.
 std::optional<std::string> program_file(const program_places& places, const std::string& name);
