@@ -136,12 +136,12 @@ paper_description document_paper(run_context& run, document& doc, const device_d
 }
 
 // The messages must not be told of a document that is gone.
-class document_watch {
+class document_in_messages {
  public:
-  explicit document_watch(message_state& messages) : messages_(messages) {}
-  document_watch(const document_watch&) = delete;
-  document_watch& operator=(const document_watch&) = delete;
-  ~document_watch() { messages_.document = nullptr; }
+  explicit document_in_messages(message_state& messages) : messages_(messages) {}
+  document_in_messages(const document_in_messages&) = delete;
+  document_in_messages& operator=(const document_in_messages&) = delete;
+  ~document_in_messages() { messages_.document = nullptr; }
 
  private:
   message_state& messages_;
@@ -252,11 +252,11 @@ void translate_documents(run_context& run, font_library& fonts, const device_des
                          const std::vector<dvi_document>& documents, byte_sink* printout) {
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
   figure_renderer pictures(run);
-  printing_sink printer(run, fonts, device, pictures);
+  printing_sink sink(run, fonts, device, pictures);
   std::vector<std::pair<std::string, std::string>> written;  // printout file, title
   for (const dvi_document& document : documents) {
     std::string file =
-        translate_dvi_file(run, fonts, printer, document.name, document_io{document.bytes, printout});
+        translate_dvi_file(run, fonts, sink, document.name, document_io{document.bytes, printout});
     if (!file.empty()) written.emplace_back(std::move(file), document.name);
   }
   // Only a run that printed every document sends any of them.
@@ -270,31 +270,30 @@ print_resolution resolution_of(const device_description& device) {
   return {device.dots_per_inch_across, device.dots_per_inch_down, painted_dot_shape(device)};
 }
 
-std::string translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer,
+std::string translate_dvi_file(run_context& run, font_library& fonts, printing_sink& sink,
                                std::string_view name, const document_io& io) {
   run.preferences = number_font_formats(run.settings.font_formats);
   const format_preferences& p = run.preferences;
   if (p.gf_preference < 0 && p.pk_preference < 0 && p.pxl_preference < 0)
     report_fatal(run, "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts");
   document doc;
-  document_watch watch(run.messages);
-  open_document(run, doc, fonts, name, io, resolution_of(printer.device()));
-  printer.prepare(*doc.printer);
+  document_in_messages watch(run.messages);
+  open_document(run, doc, fonts, name, io, resolution_of(sink.device()));
+  sink.direct_output_to(*doc.printout);
   read_postamble(run, doc, fonts);
-  printer.begin_printout(
-      document_paper(run, doc, printer.device()),
-      selected_page_count(run.settings, doc.postamble.page_count, fewest_pages_for_threads));
-  page_interpreter interpreter{run, fonts, doc, printer, {}, {}};
+  sink.begin_printout(document_paper(run, doc, sink.device()),
+                      selected_page_count(run.settings, doc.postamble.page_count, fewest_pages_for_threads));
+  page_interpreter interpreter{run, fonts, doc, sink, {}, {}};
   page_outcome outcome = page_outcome::done;
   try {
     outcome = print_pages(interpreter);
   } catch (...) {
     // The pages read before the end are written and what was said of them is said, as if each page had been
     // written as soon as it was read.
-    printer.settle();
+    sink.write_pages_on_their_way();
     throw;
   }
-  printer.end_printout();
+  sink.end_printout();
   // Pages that run into the postamble end the run as soon as their file is closed.
   if (outcome == page_outcome::postamble_reached) {
     close_document(run, doc, fonts);
@@ -302,7 +301,7 @@ std::string translate_dvi_file(run_context& run, font_library& fonts, printing_s
   }
   report_missing_fonts(run, fonts, name);
   close_document(run, doc, fonts);
-  return io.printer == nullptr ? doc.output_file_name : std::string();
+  return io.printout == nullptr ? doc.output_file_name : std::string();
 }
 
 int translate(const translation_settings& settings, const std::vector<dvi_document>& documents,
@@ -344,7 +343,7 @@ int translate(const std::vector<std::string>& words, const translation_io& io) {
   if (io.dvi_stream != nullptr)
     streamed.emplace(std::istreambuf_iterator<char>(*io.dvi_stream), std::istreambuf_iterator<char>());
   return translate(*command, named_documents(words, streamed ? &*streamed : io.dvi_bytes),
-                   translation_sinks{io.printer, nullptr, &console});
+                   translation_sinks{io.printout, nullptr, &console});
 }
 
 int run_ninepin(int argc, char** argv) {

@@ -20,7 +20,7 @@ print_resolution resolution_of(const device_description& device);
 
 // Translates one DVI file named on the command line; gives the name of the printout file it wrote, empty
 // where the printout went to the caller's sink.
-std::string translate_dvi_file(run_context& run, font_library& fonts, printing_sink& printer,
+std::string translate_dvi_file(run_context& run, font_library& fonts, printing_sink& sink,
                                std::string_view name, const document_io& io);
 
 }  // namespace ninepin

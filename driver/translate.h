@@ -51,7 +51,7 @@ struct translation_io {
   text_sink* console = nullptr;                          // messages and traces; the process's own when null
   const std::vector<std::uint8_t>* dvi_bytes = nullptr;  // every DVI file named is read from these bytes
   std::istream* dvi_stream = nullptr;                    // or from what this stream holds, read at the start
-  byte_sink* printer = nullptr;                          // every printout goes here instead of a .e72 file
+  byte_sink* printout = nullptr;                         // every printout goes here instead of a .e72 file
   bool outside_programs = true;                          // false: no gs, no kpsewhich (run_settings)
 };
 

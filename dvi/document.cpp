@@ -72,7 +72,7 @@ void open_output_file(run_context& run, document& doc) {
     }
   }
   doc.output_sink.emplace(*doc.output_file, doc.output_file_name);
-  doc.printer = &*doc.output_sink;
+  doc.printout = &*doc.output_sink;
 }
 
 }  // namespace
@@ -102,8 +102,8 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
 
   doc.dvi_file = open_dvi_file(run, doc, io);
   doc.context.dvi_file = doc.dvi_file.get();
-  if (io.printer != nullptr)
-    doc.printer = io.printer;
+  if (io.printout != nullptr)
+    doc.printout = io.printout;
   else
     open_output_file(run, doc);
   if (!run.settings.quiet) {
@@ -129,15 +129,15 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
 
 void close_document(run_context& run, document& doc, font_library& fonts) {
   report_special_counts(run, doc.specials);
-  if (doc.printer != nullptr && !doc.printer->close()) {
-    if (doc.printer->device_full())
+  if (doc.printout != nullptr && !doc.printout->close()) {
+    if (doc.printout->device_full())
       report_fatal(run, "dviterm(): Output error -- disk storage probably full");
     report_fatal(run, format_text("dviterm(): Output error on file [%s] -- %s",
-                                  shown_name(doc.printer->name()).c_str(),
-                                  error_reason(doc.printer->error_code()).c_str()));
+                                  shown_name(doc.printout->name()).c_str(),
+                                  error_reason(doc.printout->error_code()).c_str()));
   }
   doc.context.dvi_file = nullptr;
-  doc.printer = nullptr;
+  doc.printout = nullptr;
   doc.output_sink.reset();
   doc.output_file.reset();
   doc.dvi_file.reset();

@@ -40,8 +40,8 @@ dvi_argument_names split_dvi_argument(std::string_view argument);
 // Where a DVI file comes from and where its printout goes, when not the files that its name gives.
 struct document_io {
   const std::vector<std::uint8_t>* dvi_bytes =
-      nullptr;                   // the DVI file's bytes, read instead of the named file
-  byte_sink* printer = nullptr;  // the printout, instead of the .e72 file
+      nullptr;                    // the DVI file's bytes, read instead of the named file
+  byte_sink* printout = nullptr;  // the printout, instead of the .e72 file
 };
 
 struct document {
@@ -52,7 +52,7 @@ struct document {
   document_context context;                // what the run's messages say of this document
   stream_ptr output_file;                  // null when the printout goes to a caller's sink
   std::optional<stream_sink> output_sink;  // the printer bytes into output_file
-  byte_sink* printer = nullptr;            // where the printout goes
+  byte_sink* printout = nullptr;           // where the printout goes
   print_resolution resolution;             // the printer's, for the geometry
   page_geometry geometry;                  // worked out when the postamble gives the file's scale
   postamble_state postamble;

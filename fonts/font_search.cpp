@@ -7,8 +7,8 @@
 
 #include "core/messages.h"
 #include "core/tex_units.h"
-#include "fonts/font_aspect.h"
 #include "fonts/font_library.h"
+#include "fonts/font_resolution.h"
 #include "platform/process.h"
 #include "platform/stream.h"
 #include "platform/subprocess.h"

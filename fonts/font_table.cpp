@@ -82,7 +82,7 @@ std::int16_t read_recognised_format(font_library& fonts, font_entry& font, strea
       font.decoder = decode_gf_character;
       return read_gf_directory(fonts, font, file);
     case font_file_format::pxl:
-      font.decoder = read_pxl_character;
+      font.decoder = decode_pxl_character;
       return read_pxl_directory(fonts, font, file);
     case font_file_format::vf:
       break;

@@ -55,8 +55,8 @@ std::int16_t read_pxl_directory(font_library& fonts, font_entry& font, stream& s
   return 0;
 }
 
-std::int16_t read_pxl_character(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
-                                const row_callback* callback) {
+std::int16_t decode_pxl_character(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
+                                  const row_callback* callback) {
   const char_entry& ch = font.chars[c];
   if (ch.wp <= 0 || ch.hp <= 0) return 0;
   if (ch.raster_position < 0) {

@@ -17,7 +17,7 @@ inline constexpr int pxl_directory_entries = 128;
 // Reads the font's open PXL file into its character entries; 0 when read, -1 after a warning.
 std::int16_t read_pxl_directory(font_library& fonts, font_entry& font, stream& file);
 // Decodes character c of the font (see the decoder protocol in fonts/raster.h).
-std::int16_t read_pxl_character(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
-                                const row_callback* callback);
+std::int16_t decode_pxl_character(font_library& fonts, font_entry& font, stream& file, std::uint8_t c,
+                                  const row_callback* callback);
 
 }  // namespace ninepin

@@ -1,7 +1,7 @@
 // Character rasters: loaded the first time a character is painted, through the font's decoder.
 //
-// Decoder protocol. A decoder (decode_pk_character, decode_gf_character, read_pxl_character) gets a font, its
-// open file, a character code and a row callback or null. It positions the file at the character's
+// Decoder protocol. A decoder (decode_pk_character, decode_gf_character, decode_pxl_character) gets a font,
+// its open file, a character code and a row callback or null. It positions the file at the character's
 // raster_position; a character that the file does not hold, or a failed positioning, gives a warning and -1.
 // With a callback it assembles, for r = 0 (top) to hp - 1, once each and in order, row r in a row_assembly of
 // its own decoding (words_in_use set from the width) and hands the words in use to the callback as

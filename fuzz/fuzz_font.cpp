@@ -31,7 +31,7 @@ constexpr reader font_reader =
 #elif defined(NINEPIN_FUZZ_GF)
     {read_gf_directory, decode_gf_character};
 #else
-    {read_pxl_directory, read_pxl_character};
+    {read_pxl_directory, decode_pxl_character};
 #endif
 
 }  // namespace

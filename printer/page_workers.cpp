@@ -97,7 +97,8 @@ void page_workers::paint_job(page_job& page) {
 void page_workers::write() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    made_.wait(lock, [&] { return stopping_ || (!failure_ && written_ < handed_over_ && made(written_)); });
+    made_.wait(lock,
+               [&] { return stopping_ || (!failure_ && written_ < handed_over_ && is_made(written_)); });
     if (stopping_) return;
     const std::uint64_t n = written_;
     writing_ = true;

@@ -71,7 +71,7 @@ class page_workers {
   // Paints job n, which this painter has taken up.
   void paint_job(page_job& page);
   void write();
-  bool made(std::uint64_t n) const { return made_as_[n % jobs_.size()] == n + 1; }
+  bool is_made(std::uint64_t n) const { return made_as_[n % jobs_.size()] == n + 1; }
   page_job& job(std::uint64_t n) { return jobs_[n % jobs_.size()]; }
 
   std::vector<page_job> jobs_;

@@ -33,7 +33,7 @@ printing_sink::printing_sink(run_context& run, font_library& fonts, const device
 
 printing_sink::~printing_sink() = default;
 
-void printing_sink::prepare(byte_sink& output) {
+void printing_sink::direct_output_to(byte_sink& output) {
   allocate_page_image(run_, image_, device_.rows, device_.columns);
   output_ = &output;
   colour_ = black;
@@ -66,7 +66,7 @@ void printing_sink::start_workers(int threads) {
 }
 
 void printing_sink::end_printout() {
-  settle();
+  write_pages_on_their_way();
   const std::string_view end = travel_commands(device_, run_.settings.bidirectional).end;
   if (!end.empty()) output_->write(as_bytes(end));
 }
@@ -405,7 +405,7 @@ void printing_sink::write_page(page_job& job) {
   write_page_bytes(run_, job.bytes, *output_, job.counters);
 }
 
-void printing_sink::settle() {
+void printing_sink::write_pages_on_their_way() {
   if (!workers_) return;
   message_gate& gate = run_.console_gate;
   try {

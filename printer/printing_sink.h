@@ -49,7 +49,7 @@ class printing_sink final : public page_sink, private page_writer {
   ~printing_sink() override;
 
   // Before the pages of a DVI file: the image (allocated once) and where its pages go.
-  void prepare(byte_sink& output);
+  void direct_output_to(byte_sink& output);
   // The paper the DVI file prints on: the image sized to cover it (a new one only for a new size), then the
   // printout's first commands. `pages` is how many pages are to be printed.
   void begin_printout(const paper_description& paper, std::int32_t pages = 1);
@@ -64,7 +64,7 @@ class printing_sink final : public page_sink, private page_writer {
   // Writes every page still on its way, then says what the run said after the last of them: also after the
   // interpreter's thread ended the run, whose end is then said. Where a page cannot be written the run ends
   // there, and what was read after it is dropped.
-  void settle();
+  void write_pages_on_their_way();
 
   const page_image& image() const { return image_; }
   const device_description& device() const { return device_; }

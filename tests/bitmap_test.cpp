@@ -252,10 +252,10 @@ TEST_F(bitmap_test, ImageIsAllocatedOncePerRun) {
   memory_sink printout;
   testing::stand_in_pictures pictures;
   printing_sink sink(page.run, page.fonts, epson_9pin_60x72, pictures);
-  sink.prepare(printout);
+  sink.direct_output_to(printout);
   const std::uint32_t* prepared = sink.image().page_bitmap.get();
   ASSERT_NE(prepared, nullptr);
-  sink.prepare(printout);
+  sink.direct_output_to(printout);
   EXPECT_EQ(sink.image().page_bitmap.get(), prepared);
 }
 
@@ -274,7 +274,7 @@ TEST(page_image_notice, RunLengthNoticeUnlessQuiet) {
     memory_sink printout;
     testing::stand_in_pictures pictures;
     printing_sink sink(fresh.run, fresh.fonts, epson_9pin_60x72, pictures);
-    EXPECT_EQ(fresh.error_text_during([&] { sink.prepare(printout); }), c.expected);
+    EXPECT_EQ(fresh.error_text_during([&] { sink.direct_output_to(printout); }), c.expected);
   }
 }
 

@@ -287,7 +287,7 @@ TEST(drawings_sink, OnlyAPageThatDrawsIsDrawnAndItsTextMovesWithThePostScript) {
   stand_in_pictures pictures;
   printing_sink sink(fresh.run, fresh.fonts, epson_9pin_240x216, pictures);
   memory_sink printout;
-  sink.prepare(printout);
+  sink.direct_output_to(printout);
   sink.begin_printout(epson_9pin_240x216.paper, 1);
   const std::vector<page_turn> no_turns;
   const auto special = [&](const std::string& text, std::int16_t hh, std::int16_t vv) {

@@ -738,7 +738,7 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
 void print_into(document& doc, stream_ptr output) {
   doc.output_file = std::move(output);
   doc.output_sink.emplace(*doc.output_file, "full.e72");
-  doc.printer = &*doc.output_sink;
+  doc.printout = &*doc.output_sink;
 }
 
 TEST(close_document, AFailedFlushOfTheOutputEndsTheRun) {

@@ -103,7 +103,7 @@ const font_format formats[] = {
     {"pxl",
      &real_font::pxl,
      read_pxl_directory,
-     read_pxl_character,
+     decode_pxl_character,
      row_padding::as_stored,
      "readpxl()",
      pxl_with_checksum,

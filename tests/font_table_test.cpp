@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
     files, font_format_test,
     ::testing::Values(format_case{"Pk", "121/cmr10.pk", font_file_format::pk, decode_pk_character},
                       format_case{"Gf", "121/cmr10.gf", font_file_format::gf, decode_gf_character},
-                      format_case{"Pxl", "603/cmr10.pxl", font_file_format::pxl, read_pxl_character}),
+                      format_case{"Pxl", "603/cmr10.pxl", font_file_format::pxl, decode_pxl_character}),
     case_name{});
 
 // ---------------------------------------------------------------------------------------------------------------

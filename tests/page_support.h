@@ -50,7 +50,7 @@ struct page_run : fresh_run {
   page_run() {
     run.messages.document = &doc.context;
     doc.geometry.pixels_per_dvi_unit_across = doc.geometry.pixels_per_dvi_unit_down = 0.01;
-    sink.prepare(printout);
+    sink.direct_output_to(printout);
     sink.begin_page({});
   }
   const page_image& image() const { return sink.image(); }

@@ -40,7 +40,7 @@ TEST(read_pxl_directory, ReadsTrailerAndDirectory) {
   EXPECT_EQ(eb.yoffp, -1);
   EXPECT_EQ(setup.ch(66).wp, 0);
   EXPECT_EQ(setup.ch(66).raster_position, 0);  // an empty entry, never read
-  EXPECT_EQ(pictures_of(setup.decode(read_pxl_character, 65), 5),
+  EXPECT_EQ(pictures_of(setup.decode(decode_pxl_character, 65), 5),
             (std::vector<std::string>{"*****", ".*.*."}));
 }
 
@@ -54,7 +54,7 @@ TEST(read_pxl_directory, ScaledSizeIsSigned) {
 }
 
 // A character 40 pixels wide takes two words per row; the padding of the second word stays white.
-TEST(read_pxl_character, FortyPixelsWideIsTwoWordsPerRow) {
+TEST(decode_pxl_character, FortyPixelsWideIsTwoWordsPerRow) {
   std::string row0 = std::string(33, '*') + "......*";
   std::string row1 = "*" + std::string(38, '.') + "*";
   std::vector<std::uint32_t> words;
@@ -63,7 +63,7 @@ TEST(read_pxl_character, FortyPixelsWideIsTwoWordsPerRow) {
   ASSERT_EQ(words.size(), 4u);
   font_setup setup(pxl_file({pxl_char(40, 40, 2, words)}));
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
-  auto rows = setup.decode(read_pxl_character, 40);
+  auto rows = setup.decode(decode_pxl_character, 40);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(pictures_of(rows, 40), (std::vector<std::string>{row0, row1}));
   EXPECT_EQ(rows[0].words, (std::vector<std::uint32_t>{0xffffffffu, 0x81000000u}));
@@ -112,26 +112,26 @@ TEST(read_pxl_directory, FileShorterThanTheTrailer) {
 }
 
 // A word address of 2^29 or more gives a negative byte position: the character counts as missing.
-TEST(read_pxl_character, NegativeRasterPositionIsNotInTheFile) {
+TEST(decode_pxl_character, NegativeRasterPositionIsNotInTheFile) {
   pxl_glyph g = pxl_char(3, 4, 1, {0xf0000000u});
   g.address = 0x20000000;
   font_setup setup(pxl_file({g}));
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
   EXPECT_LT(setup.ch(3).raster_position, 0);
   std::int16_t result = 0;
-  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(read_pxl_character, 3); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(decode_pxl_character, 3); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err, warning_text("charpxl():  Requested character not found in PXL font file"));
   EXPECT_TRUE(setup.handed_rows().empty());
 }
 
-TEST(read_pxl_character, RefusesCharactersWiderThanTheRowBuffer) {
+TEST(decode_pxl_character, RefusesCharactersWiderThanTheRowBuffer) {
   font_setup setup(pxl_file({pxl_char(9, 2017, 1, std::vector<std::uint32_t>(64, 0xffffffffu))}),
                    backing::file, 0, 655360, "wide.pxl");
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
   const long before = tell_stream(setup.file());
   std::int16_t result = 0;
-  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(read_pxl_character, 9); });
+  std::string err = setup.error_text_during([&] { result = setup.decode_recorded(decode_pxl_character, 9); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err,
             warning_text(
@@ -140,26 +140,26 @@ TEST(read_pxl_character, RefusesCharactersWiderThanTheRowBuffer) {
   EXPECT_EQ(tell_stream(setup.file()), before);  // not a word of the raster is read, so none is assembled
 }
 
-TEST(read_pxl_character, WidestCharacterFillsTheRowBuffer) {
+TEST(decode_pxl_character, WidestCharacterFillsTheRowBuffer) {
   std::vector<std::uint32_t> words(63, 0xffffffffu);
   font_setup setup(pxl_file({pxl_char(9, 2016, 1, words)}));
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
-  auto rows = setup.decode(read_pxl_character, 9);
+  auto rows = setup.decode(decode_pxl_character, 9);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].words, words);
 }
 
 // An entry of width or height 0 is not read at all, whatever its raster address says.
-TEST(read_pxl_character, CharacterWithoutPixelsReadsNothing) {
+TEST(decode_pxl_character, CharacterWithoutPixelsReadsNothing) {
   pxl_glyph g = pxl_char(5, 0, 3, {});
   g.address = 0x20000000;
   font_setup setup(pxl_file({g, pxl_char(6, 3, 0, {})}));
   ASSERT_EQ(setup.read(read_pxl_directory), 0);
   long before = tell_stream(setup.file());
   std::string err = setup.error_text_during([&] {
-    EXPECT_EQ(setup.decode_recorded(read_pxl_character, 5), 0);
-    EXPECT_EQ(setup.decode_recorded(read_pxl_character, 6), 0);
-    EXPECT_EQ(setup.decode_recorded(read_pxl_character, 200), 0);
+    EXPECT_EQ(setup.decode_recorded(decode_pxl_character, 5), 0);
+    EXPECT_EQ(setup.decode_recorded(decode_pxl_character, 6), 0);
+    EXPECT_EQ(setup.decode_recorded(decode_pxl_character, 200), 0);
   });
   EXPECT_EQ(err, "");
   EXPECT_EQ(tell_stream(setup.file()), before);

@@ -1,4 +1,4 @@
-#include "fonts/font_aspect.h"
+#include "fonts/font_resolution.h"
 
 #include <cmath>
 
