@@ -24,23 +24,12 @@ double definition_magnification(const font_library& fonts, const font_entry& fon
 }
 
 void copy_metrics(const char_entry& from, char_entry& to) {
-  to.wp = from.wp;
-  to.hp = from.hp;
-  to.xoffp = from.xoffp;
-  to.yoffp = from.yoffp;
-  to.raster_position = from.raster_position;
-  to.tfm_width = from.tfm_width;
-  to.dx = from.dx;
-  to.dy = from.dy;
-  to.pixel_width = from.pixel_width;
-  to.use_count = from.use_count;
+  static_cast<char_metrics&>(to) = from;
 }
 
+// Records that hold no raster yet and say the same.
 bool same_metrics(const char_entry& a, const char_entry& b) {
-  return a.wp == b.wp && a.hp == b.hp && a.xoffp == b.xoffp && a.yoffp == b.yoffp &&
-         a.raster_position == b.raster_position && a.tfm_width == b.tfm_width && a.dx == b.dx &&
-         a.dy == b.dy && a.pixel_width == b.pixel_width && a.use_count == b.use_count && !a.raster &&
-         !b.raster;
+  return static_cast<const char_metrics&>(a) == b && !a.raster && !b.raster;
 }
 
 bool same_directory(const char_table::records& a, const char_table::records& b) {

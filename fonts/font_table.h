@@ -33,7 +33,8 @@ inline constexpr double scaled_unit = 65536.0;      // 2^16: escapements and pix
 inline constexpr double magnification_per_pixel_per_point = 361.35;
 inline constexpr int char_codes = 256;  // characters of a font: codes 0..255
 
-struct char_entry {
+// What a font's directory and a character's raster say of it, apart from the raster itself.
+struct char_metrics {
   std::int16_t wp = 0;                // raster width in pixels; no raster when wp <= 0 or hp <= 0
   std::int16_t hp = 0;                // raster height in pixels
   std::int16_t xoffp = 0;             // columns from the raster's left edge to the reference point
@@ -44,6 +45,11 @@ struct char_entry {
   std::int32_t dy = 0;                // vertical escapement, pixels x 65536 (GF and PK)
   std::int16_t pixel_width = 0;       // the escapement in whole pixels
   std::int16_t use_count = 0;         // paintings since the raster was loaded
+
+  bool operator==(const char_metrics&) const = default;
+};
+
+struct char_entry : char_metrics {
   std::unique_ptr<std::uint32_t[]>
       raster;                     // hp rows of (wp + 31) / 32 words, top row first; null until loaded
   std::int32_t raster_words = 0;  // words allocated for raster: what every row stored and read must fit in

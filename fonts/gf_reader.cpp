@@ -10,6 +10,7 @@
 #include "fonts/checksum.h"
 #include "fonts/font_formats.h"
 #include "fonts/font_library.h"
+#include "fonts/raster.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -275,14 +276,8 @@ std::int16_t read_gf_directory(font_library& fonts, font_entry& font, stream& s)
 std::int16_t decode_gf_character(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
                                  const row_callback* callback) {
   char_entry& ch = font.chars.writable(c);
-  if (ch.raster_position < 0) {
-    report_warning(fonts.run, "chargf():  Requested character not found in GF font file");
-    return -1;
-  }
-  if (!seek_stream(s, ch.raster_position, seek_origin::start)) {
-    report_warning(fonts.run, "chargf():  FSEEK() failure for GF font file character raster");
-    return -1;
-  }
+  // A GF character is read even where its directory gives no raster: its commands say how large it is.
+  if (open_character(fonts, font, s, c, {"chargf", "GF", 0, false}) == character_opening::failed) return -1;
   gf_decoder_state gf_decoder;
   skip_gf_specials(fonts, font, s);
   int b = read_opcode(s);

@@ -10,6 +10,7 @@
 #include "fonts/checksum.h"
 #include "fonts/font_formats.h"
 #include "fonts/font_library.h"
+#include "fonts/raster.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -302,23 +303,15 @@ std::int32_t read_pk_packed_number(pk_decoder_state& pk_decoder, stream& file) {
 
 std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
                                  const row_callback* callback) {
+  switch (open_character(fonts, font, s, c, {"charpk", "PK", pk_max_width})) {
+    case character_opening::blank:
+      return 0;
+    case character_opening::failed:
+      return -1;
+    case character_opening::at_raster:
+      break;
+  }
   const char_entry& ch = font.chars[c];
-  if (ch.wp <= 0 || ch.hp <= 0) return 0;
-  if (ch.raster_position < 0) {
-    report_warning(fonts.run, "charpk():  Requested character not found in PK font file");
-    return -1;
-  }
-  if (ch.wp > pk_max_width) {
-    report_warning(fonts.run,
-                   format_text("charpk():  Character %d of PK font file [%s] is %d pixels wide, more "
-                               "than %d",
-                               c, shown_name(font.file_name).c_str(), ch.wp, pk_max_width));
-    return -1;
-  }
-  if (!seek_stream(s, ch.raster_position, seek_origin::start)) {
-    report_warning(fonts.run, "charpk():  FSEEK() failure for PK font file character raster");
-    return -1;
-  }
   int flag = read_opcode(s);
   pk_decoder_state pk_decoder;
   pk_decoder.row.words_in_use = static_cast<std::int16_t>(raster_row_words(ch.wp));

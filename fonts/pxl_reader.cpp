@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "fonts/checksum.h"
 #include "fonts/font_library.h"
+#include "fonts/raster.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -57,23 +58,15 @@ std::int16_t read_pxl_directory(font_library& fonts, font_entry& font, stream& s
 
 std::int16_t decode_pxl_character(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
                                   const row_callback* callback) {
+  switch (open_character(fonts, font, s, c, {"charpxl", "PXL", pxl_max_width})) {
+    case character_opening::blank:
+      return 0;
+    case character_opening::failed:
+      return -1;
+    case character_opening::at_raster:
+      break;
+  }
   const char_entry& ch = font.chars[c];
-  if (ch.wp <= 0 || ch.hp <= 0) return 0;
-  if (ch.raster_position < 0) {
-    report_warning(fonts.run, "charpxl():  Requested character not found in PXL font file");
-    return -1;
-  }
-  if (ch.wp > pxl_max_width) {
-    report_warning(fonts.run,
-                   format_text("charpxl():  Character %d of PXL font file [%s] is %d pixels wide, more "
-                               "than %d",
-                               c, shown_name(font.file_name).c_str(), ch.wp, pxl_max_width));
-    return -1;
-  }
-  if (!seek_stream(s, ch.raster_position, seek_origin::start)) {
-    report_warning(fonts.run, "charpxl():  FSEEK() failure for PXL font file character raster");
-    return -1;
-  }
   if (callback == nullptr) return 0;
   row_assembly row;
   row.words_in_use = static_cast<std::int16_t>(raster_row_words(ch.wp));

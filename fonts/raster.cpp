@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "fonts/font_library.h"
+#include "platform/stream.h"
 
 namespace ninepin {
 
@@ -53,6 +54,30 @@ void store_raster_row(font_entry& font, std::uint8_t c, std::int16_t r, std::spa
       static_cast<std::int64_t>(r + 1) * n > ch.raster_words)
     return;
   std::copy_n(row.begin(), n, ch.raster.get() + static_cast<std::ptrdiff_t>(r) * n);
+}
+
+character_opening open_character(font_library& fonts, const font_entry& font, stream& s, std::uint8_t c,
+                                 const raster_decoder& decoder) {
+  const char_entry& ch = font.chars[c];
+  if (decoder.blank_without_reading && (ch.wp <= 0 || ch.hp <= 0)) return character_opening::blank;
+  if (ch.raster_position < 0) {
+    report_warning(fonts.run, format_text("%s():  Requested character not found in %s font file",
+                                          decoder.routine, decoder.format));
+    return character_opening::failed;
+  }
+  if (decoder.widest > 0 && ch.wp > decoder.widest) {
+    report_warning(fonts.run,
+                   format_text("%s():  Character %d of %s font file [%s] is %d pixels wide, more than %d",
+                               decoder.routine, c, decoder.format, shown_name(font.file_name).c_str(), ch.wp,
+                               decoder.widest));
+    return character_opening::failed;
+  }
+  if (!seek_stream(s, ch.raster_position, seek_origin::start)) {
+    report_warning(fonts.run, format_text("%s():  FSEEK() failure for %s font file character raster",
+                                          decoder.routine, decoder.format));
+    return character_opening::failed;
+  }
+  return character_opening::at_raster;
 }
 
 }  // namespace ninepin

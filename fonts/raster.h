@@ -45,6 +45,25 @@ struct raster_row_store {
   void operator()(std::uint8_t c, std::int16_t r, std::span<const std::uint32_t> row) const;
 };
 
+struct stream;
+
+// How a decoder names itself and its file in its warnings ("charpk", "PK"), the widest raster it takes (0:
+// any width) and whether a character of no raster is left blank before the file is read.
+struct raster_decoder {
+  const char* routine;
+  const char* format;
+  int widest = 0;
+  bool blank_without_reading = true;
+};
+
+enum class character_opening { blank, failed, at_raster };
+
+// The opening every decoder makes of character c: one with no raster is blank; one the file's directory did
+// not place, wider than the decoder takes, or whose place cannot be reached is warned about and fails; else
+// the stream is at its raster.
+character_opening open_character(font_library& fonts, const font_entry& font, stream& s, std::uint8_t c,
+                                 const raster_decoder& decoder);
+
 // Allocates the raster of character c of the font and decodes it from the font's file.
 void load_character_raster(font_library& fonts, font_entry& font, std::uint8_t c);
 // Stores the words of a row as row r of the raster of character c.
