@@ -22,7 +22,7 @@ inline constexpr paper_description letter_paper{"letter", 8.5, 11.0};
 
 // The papers -s names. Continuous fan-fold comes 8.5 inches wide in 11 and 12 inch forms, and 14.875 inches
 // wide, with its tractor strips, for a wide carriage.
-inline constexpr std::array<paper_description, 6> named_papers{{{"letter", 8.5, 11.0},
+inline constexpr std::array<paper_description, 6> named_papers{{letter_paper,
                                                                 {"a4", 210 / 25.4, 297 / 25.4},
                                                                 {"legal", 8.5, 14.0},
                                                                 {"fanfold", 8.5, 12.0},
