@@ -252,7 +252,7 @@ void translate_documents(run_context& run, font_library& fonts, const device_des
                          const std::vector<dvi_document>& documents, byte_sink* printout) {
   if (!run.settings.quiet) run.console.error_text(banner_text(device));
   figure_renderer pictures(run);
-  printing_sink sink(run, fonts, device, pictures);
+  printing_sink sink(run, device, pictures);
   std::vector<std::pair<std::string, std::string>> written;  // printout file, title
   for (const dvi_document& document : documents) {
     std::string file =

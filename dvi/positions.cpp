@@ -10,9 +10,30 @@
 #include "dvi/page_interpreter.h"
 #include "dvi/virtual_characters.h"
 #include "fonts/font_table.h"
+#include "page/page_image.h"
 #include "page/page_sink.h"
 
 namespace ninepin {
+
+// A character of a font as the sink sees it: its records, and its raster read from the font's file. (Not in
+// an unnamed namespace: its table of virtual functions is then the program's one read-only copy, not data of
+// this file.)
+class font_character final : public character_raster {
+ public:
+  font_character(font_library& fonts, font_entry& font, std::uint8_t code)
+      : fonts_(fonts), font_(font), code_(code) {}
+  const char_metrics& metrics() const override { return font_.chars[code_]; }
+  std::optional<placed> fetch(std::int16_t x, std::int16_t y) const override {
+    const char_entry* ch = raster_to_paint(fonts_, font_, code_, x, y);
+    if (ch == nullptr) return std::nullopt;
+    return placed{view_of(*ch), ch->xoffp, ch->yoffp};
+  }
+
+ private:
+  font_library& fonts_;
+  font_entry& font_;
+  std::uint8_t code_;
+};
 
 namespace {
 
@@ -113,7 +134,7 @@ void set_character(page_interpreter& interpreter, std::uint8_t code, bool advanc
     return;
   }
   const char_entry& ch = font->chars[code];
-  if (!interpreter.sink.character(*font, code, position.hh, position.vv) &&
+  if (!interpreter.sink.character(font_character(interpreter.fonts, *font, code), position.hh, position.vv) &&
       (run.settings.debug_flags & debug_off_page) && !run.settings.quiet)
     report_off_page(run, code);
   if (advance) advance_horizontally(position, interpreter.doc.geometry, ch.tfm_width, ch.pixel_width);

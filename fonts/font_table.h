@@ -44,7 +44,6 @@ struct char_metrics {
   std::int32_t dx = 0;                // horizontal escapement, pixels x 65536 (GF and PK)
   std::int32_t dy = 0;                // vertical escapement, pixels x 65536 (GF and PK)
   std::int16_t pixel_width = 0;       // the escapement in whole pixels
-  std::int16_t use_count = 0;         // paintings since the raster was loaded
 
   bool operator==(const char_metrics&) const = default;
 };
@@ -57,7 +56,7 @@ struct char_entry : char_metrics {
 
 // The 256 character records of a font. None are held until one is written: a definition whose file is
 // missing costs no records. Identical directories read for several definitions of one font are held once,
-// and a definition gets its own copy at its first write (rasters and use counts are its own). Reading a
+// and a definition gets its own copy at its first write (its rasters are its own). Reading a
 // record, through [], never copies; writing one goes through writable(), which does when the records are
 // shared.
 class char_table {

@@ -31,7 +31,6 @@ void read_directory_entry(stream& s, const font_entry& font, double pixels_per_d
       truncate_to_int32(static_cast<double>(tfm) *
                         static_cast<double>(static_cast<std::int32_t>(font.scaled_size)) / fix_word_unit);
   ch.pixel_width = wrap16(round_half_up_truncated(static_cast<double>(ch.tfm_width) * pixels_per_dvi_unit));
-  ch.use_count = 0;
   ch.raster.reset();
 }
 

@@ -27,7 +27,6 @@ void load_character_raster(font_library& fonts, font_entry& font, std::uint8_t c
                              "so far",
                              static_cast<long>(words), static_cast<long>(fonts.rasters.raster_words_used)));
   ch.raster_words = words;
-  ch.use_count = 0;
   fonts.rasters.raster_words_used += words;
   if (fonts.files.font_file_owner != &font) open_font_file(fonts, font, font.font_name);
   if (fonts.files.font_file == nullptr || font.decoder == nullptr) return;

@@ -172,10 +172,9 @@ const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::ui
   // directory shared.
   if (!font.chars[code].raster) load_character_raster(fonts, font, code);
   if (!font.chars[code].raster) return nullptr;
-  char_entry& ch = font.chars.writable(code);
+  const char_entry& ch = font.chars[code];
   // Only a raster whose shape fits the block allocated for it is painted.
   if (static_cast<std::int64_t>(raster_row_words(ch.wp)) * ch.hp > ch.raster_words) return nullptr;
-  ++ch.use_count;
   if (fonts.run.settings.debug_flags & debug_placement) {
     int xcorner = xcp - ch.xoffp;
     int ycorner = ycp - ch.hp + ch.yoffp + 1;

@@ -5,16 +5,34 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/message_hold.h"
 #include "page/colour.h"
+#include "page/page_image.h"
 #include "page/specials.h"
 
 namespace ninepin {
 
-struct font_entry;
+// A character as the interpreter hands it to the sink: what its font's directory says of it, and its raster,
+// read from the font's file the first time it is asked for. The sink sees neither the font nor its file.
+class character_raster {
+ public:
+  // The raster ready to paint with its reference point at bitmap column x, bitmap row y (counted as painted,
+  // and traced where the run asks), with its offsets; none where the character has none.
+  struct placed {
+    raster_view raster;
+    std::int16_t xoffp = 0;
+    std::int16_t yoffp = 0;
+  };
+  virtual const char_metrics& metrics() const = 0;
+  virtual std::optional<placed> fetch(std::int16_t x, std::int16_t y) const = 0;
+
+ protected:
+  ~character_raster() = default;
+};
 
 // Where a \special came: the DVI position and the pixel position, offsets included, as for a character.
 struct special_position {
@@ -50,9 +68,9 @@ class page_sink {
   virtual ~page_sink() = default;
   // A new page with its TeX counters \count0..\count9.
   virtual void begin_page(const page_counters& counters) = 0;
-  // Character code of the font with its reference point hh pixels from the left edge and vv pixels from the
-  // top; false when it does not fit on the page, which then stays as it was.
-  virtual bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) = 0;
+  // The character with its reference point hh pixels from the left edge and vv pixels from the top; false
+  // when it does not fit on the page, which then stays as it was.
+  virtual bool character(const character_raster& character, std::int16_t hh, std::int16_t vv) = 0;
   // A rule of width x height pixels whose bottom left corner is at (hh, vv).
   virtual void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) = 0;
   // Every \special of the page, in its order among the characters and rules.

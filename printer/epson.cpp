@@ -12,7 +12,6 @@
 #include "core/arithmetic.h"
 #include "core/messages.h"
 #include "core/run_context.h"
-#include "fonts/font_library.h"
 #include "page/shading.h"
 #include "platform/stream.h"
 #include "printer/column_transpose.h"

@@ -7,7 +7,6 @@
 #include "core/arithmetic.h"
 #include "core/messages.h"
 #include "core/run_context.h"
-#include "fonts/font_library.h"
 #include "page/shading.h"
 #include "platform/stream.h"
 
@@ -22,14 +21,8 @@ int page_threads_for(const run_settings& settings, std::int32_t pages) {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most_by_default);
 }
 
-printing_sink::printing_sink(run_context& run, font_library& fonts, const device_description& device,
-                             picture_source& pictures)
-    : run_(run),
-      fonts_(fonts),
-      base_device_(device),
-      device_(device),
-      figures_(pictures),
-      tone_(halftone_for(device)) {}
+printing_sink::printing_sink(run_context& run, const device_description& device, picture_source& pictures)
+    : run_(run), base_device_(device), device_(device), figures_(pictures), tone_(halftone_for(device)) {}
 
 printing_sink::~printing_sink() = default;
 
@@ -105,19 +98,19 @@ bool printing_sink::add_turned(turned_mark mark) {
   return true;
 }
 
-bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) {
-  const char_entry& ch = font.chars[code];
+bool printing_sink::character(const character_raster& character, std::int16_t hh, std::int16_t vv) {
+  const char_metrics& ch = character.metrics();
+  const std::int16_t ycp = wrap16(image_.rows - vv);
   if (holding_marks_) {
     const int right_edge = hh - ch.xoffp + ch.wp;
     const bool fits =
         static_cast<std::uint16_t>(right_edge) <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows;
     // Fetched as it would be without PostScript: a character off the page is not, unless turned.
-    const char_entry* painted = fits || !turns_.empty() || landscape_
-                                    ? raster_to_paint(fonts_, font, code, hh, wrap16(image_.rows - vv))
-                                    : nullptr;
-    if (painted != nullptr) {
+    const std::optional<character_raster::placed> painted =
+        fits || !turns_.empty() || landscape_ ? character.fetch(hh, ycp) : std::nullopt;
+    if (painted) {
       held_mark mark;
-      mark.raster = view_of(*painted);
+      mark.raster = painted->raster;
       mark.left = hh - painted->xoffp;
       mark.top = vv - painted->yoffp;
       mark.fits = fits;
@@ -126,9 +119,9 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
     return fits;
   }
   if (!turns_.empty() || landscape_) {
-    const char_entry* painted = raster_to_paint(fonts_, font, code, hh, wrap16(image_.rows - vv));
-    if (painted == nullptr) return true;
-    return add_turned(turn_raster(view_of(*painted), hh - painted->xoffp, vv - painted->yoffp, current_turn(),
+    const std::optional<character_raster::placed> painted = character.fetch(hh, ycp);
+    if (!painted) return true;
+    return add_turned(turn_raster(painted->raster, hh - painted->xoffp, vv - painted->yoffp, current_turn(),
                                   turned_level(colour_), {image_.columns, image_.rows}));
   }
   // The right edge of the raster, not of the advance, must be on the page: a character whose pixels fit is
@@ -137,9 +130,8 @@ bool printing_sink::character(font_entry& font, std::uint8_t code, std::int16_t 
   if (ch.wp > 0 && ch.hp > 0) note_extent(right_edge - 1, vv - ch.yoffp + ch.hp - 2);
   auto right = static_cast<std::uint16_t>(right_edge);
   if (!(right <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows)) return false;
-  const std::int16_t ycp = wrap16(image_.rows - vv);
-  if (const char_entry* painted = raster_to_paint(fonts_, font, code, hh, ycp))
-    add(character_step(view_of(*painted), hh - painted->xoffp, ycp + painted->yoffp, colour_));
+  if (const std::optional<character_raster::placed> painted = character.fetch(hh, ycp))
+    add(character_step(painted->raster, hh - painted->xoffp, ycp + painted->yoffp, colour_));
   return true;
 }
 

@@ -44,8 +44,7 @@ int page_threads_for(const run_settings& settings, std::int32_t pages);
 class printing_sink final : public page_sink, private page_writer {
  public:
   // Figures and drawings come from `pictures`.
-  printing_sink(run_context& run, font_library& fonts, const device_description& device,
-                picture_source& pictures);
+  printing_sink(run_context& run, const device_description& device, picture_source& pictures);
   ~printing_sink() override;
 
   // Before the pages of a DVI file: the image (allocated once) and where its pages go.
@@ -55,7 +54,7 @@ class printing_sink final : public page_sink, private page_writer {
   void begin_printout(const paper_description& paper, std::int32_t pages = 1);
 
   void begin_page(const page_counters& counters) override;
-  bool character(font_entry& font, std::uint8_t code, std::int16_t hh, std::int16_t vv) override;
+  bool character(const character_raster& character, std::int16_t hh, std::int16_t vv) override;
   void rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) override;
   void special(const special_event& event) override;
   void end_page() override;
@@ -115,7 +114,6 @@ class printing_sink final : public page_sink, private page_writer {
   void warn_of_failures(const program_report& report);
 
   run_context& run_;
-  font_library& fonts_;
   const device_description& base_device_;  // on letter paper
   device_description device_;              // on the DVI file's paper
   page_image image_;                       // the page, where pages are painted as they are read

@@ -129,9 +129,8 @@ TEST_F(bitmap_test, CharacterLandsWithItsReferencePointOnXcpYcp) {
   draw_character(font, 'a', glyph, 1, 2);
   paint('a', 101, 792 - 50);  // page row 50
   EXPECT_EQ(page_picture(100, 105, 48, 52), glyph);
-  EXPECT_EQ(font.chars['a'].use_count, 1);
   paint('a', 200, 792 - 50);
-  EXPECT_EQ(font.chars['a'].use_count, 2);
+  EXPECT_EQ(page_picture(199, 204, 48, 52), glyph);
 }
 
 TEST_F(bitmap_test, CharacterIsCutAtTheLeftEdge) {
@@ -163,7 +162,6 @@ TEST_F(bitmap_test, CharacterWithoutPixelsPaintsNothing) {
   font.chars.writable('e').hp = 7;
   paint('e', 100, 100);
   EXPECT_EQ(ink_count(), 0);
-  EXPECT_EQ(font.chars['e'].use_count, 0);
   EXPECT_FALSE(font.chars['e'].raster);
 }
 
@@ -251,7 +249,7 @@ TEST_F(bitmap_test, ImageIsAllocatedOncePerRun) {
 
   memory_sink printout;
   testing::stand_in_pictures pictures;
-  printing_sink sink(page.run, page.fonts, epson_9pin_60x72, pictures);
+  printing_sink sink(page.run, epson_9pin_60x72, pictures);
   sink.direct_output_to(printout);
   const std::uint32_t* prepared = sink.image().page_bitmap.get();
   ASSERT_NE(prepared, nullptr);
@@ -273,7 +271,7 @@ TEST(page_image_notice, RunLengthNoticeUnlessQuiet) {
     fresh.settings.quiet = c.quiet;
     memory_sink printout;
     testing::stand_in_pictures pictures;
-    printing_sink sink(fresh.run, fresh.fonts, epson_9pin_60x72, pictures);
+    printing_sink sink(fresh.run, epson_9pin_60x72, pictures);
     EXPECT_EQ(fresh.error_text_during([&] { sink.direct_output_to(printout); }), c.expected);
   }
 }

@@ -285,7 +285,7 @@ TEST(drawings_end_to_end, BadPostScriptIsSaidOnceAndTheRestPrinted) {
 TEST(drawings_sink, OnlyAPageThatDrawsIsDrawnAndItsTextMovesWithThePostScript) {
   fresh_run fresh;
   stand_in_pictures pictures;
-  printing_sink sink(fresh.run, fresh.fonts, epson_9pin_240x216, pictures);
+  printing_sink sink(fresh.run, epson_9pin_240x216, pictures);
   memory_sink printout;
   sink.direct_output_to(printout);
   sink.begin_printout(epson_9pin_240x216.paper, 1);

@@ -133,7 +133,7 @@ TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
   // the same number defined again: a lookup finds the newer entry
   document doc;
   testing::stand_in_pictures pictures;
-  printing_sink sink(run, fonts, epson_9pin_60x72, pictures);
+  printing_sink sink(run, epson_9pin_60x72, pictures);
   page_interpreter interpreter{run, fonts, doc, sink, {}, {}};
   interpreter.page.current_font = first;
   select_font(interpreter, 3);

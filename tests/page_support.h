@@ -59,7 +59,7 @@ struct page_run : fresh_run {
   document doc;
   memory_sink printout;
   figure_renderer pictures{run};
-  printing_sink sink{run, fonts, epson_9pin_60x72, pictures};
+  printing_sink sink{run, epson_9pin_60x72, pictures};
   page_interpreter interpreter{run, fonts, doc, sink, {}, {}};
 };
 

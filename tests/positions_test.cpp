@@ -135,8 +135,9 @@ TEST_P(page_limits_test, CharacterIsPlacedOnlyInsideThePage) {
   font.chars.writable('x').pixel_width = static_cast<std::int16_t>(c.pixel_width);
   position.hh = static_cast<std::int16_t>(c.hh);
   position.vv = static_cast<std::int16_t>(c.vv);
+  page.settings.debug_flags |= debug_off_page;  // the sink's refusal is said
   set_character('x', false);
-  EXPECT_EQ(font.chars['x'].use_count, c.painted ? 1 : 0);
+  EXPECT_EQ(page.console.error.find("off page") == std::string::npos, c.painted) << page.console.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +163,8 @@ TEST_F(positions_test, SetAdvancesEvenOffThePageAndPutNeverMoves) {
   draw_character(font, 'x', {"X"}, 0, 0);
   font.chars.writable('x').tfm_width = 1000;
   font.chars.writable('x').pixel_width = 10;
-  position.vv = 900;  // off the page
+  page.settings.debug_flags |= debug_off_page;  // the sink's refusal is said
+  position.vv = 900;                            // off the page
   set_character('x', true);
   EXPECT_EQ(position.h, 1000);
   EXPECT_EQ(position.hh, 10);
@@ -170,7 +172,8 @@ TEST_F(positions_test, SetAdvancesEvenOffThePageAndPutNeverMoves) {
   set_character('x', false);
   EXPECT_EQ(position.h, 1000);
   EXPECT_EQ(position.hh, 10);
-  EXPECT_EQ(font.chars['x'].use_count, 1);
+  // Refused once, off the page, and painted once.
+  EXPECT_EQ(page.console.error, "setchar(): Char x [10#120 8#170 16#78] off page.\r\n");
 }
 
 TEST_F(positions_test, OffPageNoticeWithDebugBit) {

@@ -156,7 +156,6 @@ TEST_F(raster_test, FivePixelsWideThreeHighTakesOneWordPerRow) {
   EXPECT_EQ(words_of(ch), (std::vector<std::uint32_t>{0xf8000000u, 0x50000000u, 0x88000000u}));
   EXPECT_EQ(rasters.raster_words_used, 3);
   EXPECT_EQ(ch.raster_words, 3);
-  EXPECT_EQ(ch.use_count, 0);
   EXPECT_EQ(script.calls, 1);
   EXPECT_EQ(script.file_seen, font->font_stream);
 }
@@ -233,7 +232,6 @@ TEST_F(raster_test, PaintingTwiceLoadsOnce) {
   paint_character(image, fonts, *font, 'e', 100, 400);
   EXPECT_EQ(script.calls, 1);
   EXPECT_EQ(ch.raster.get(), raster);
-  EXPECT_EQ(ch.use_count, 2);
   EXPECT_EQ(rasters.raster_words_used, 3);
 }
 

@@ -38,7 +38,7 @@ TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
   run_context run(console, settings);
   font_library fonts(run);
   stand_in_pictures pictures;
-  printing_sink printer(run, fonts, epson_9pin_60x72, pictures);
+  printing_sink printer(run, epson_9pin_60x72, pictures);
   for (const std::string& word :
        {std::string("-q"), std::string("-l"), "-eTEXFONTS=" + doc.fonts.string() + "/"})
     apply_switch(settings, run, epson_9pin_60x72, word);
