@@ -12,19 +12,21 @@
 namespace ninepin {
 
 struct run_context {
-  run_context(text_sink& console_sink, const run_settings& given)
-      : settings(given), console_gate(console_sink), console(console_gate) {}
+  // The log goes to `log` where it is given, else to the file the settings name.
+  run_context(text_sink& console_sink, const run_settings& given, byte_sink* log = nullptr)
+      : settings(given), console_gate(console_sink), console(console_gate) {
+    messages.log_sink = log;
+  }
   // Settings that go before the run would leave it reading nothing.
-  run_context(text_sink& console_sink, run_settings&& passing) = delete;
+  run_context(text_sink& console_sink, run_settings&& passing, byte_sink* log = nullptr) = delete;
   run_context(const run_context&) = delete;
   run_context& operator=(const run_context&) = delete;
 
   const run_settings& settings;
   message_state messages;
   magnification_family magnifications;
-  format_preferences preferences;  // numbered from settings.font_formats for every DVI file
-  message_gate console_gate;       // holds back what is said while earlier pages are printed
-  text_sink& console;              // standard error and standard output, through the gate
+  message_gate console_gate;  // holds back what is said while earlier pages are printed
+  text_sink& console;         // standard error and standard output, through the gate
 };
 
 }  // namespace ninepin

@@ -272,8 +272,7 @@ print_resolution resolution_of(const device_description& device) {
 
 std::string translate_dvi_file(run_context& run, font_library& fonts, printing_sink& sink,
                                std::string_view name, const document_io& io) {
-  run.preferences = number_font_formats(run.settings.font_formats);
-  const format_preferences& p = run.preferences;
+  const format_preferences p = number_font_formats(run.settings.font_formats);
   if (p.gf_preference < 0 && p.pk_preference < 0 && p.pxl_preference < 0)
     report_fatal(run, "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts");
   document doc;
@@ -307,11 +306,9 @@ std::string translate_dvi_file(run_context& run, font_library& fonts, printing_s
 int translate(const translation_settings& settings, const std::vector<dvi_document>& documents,
               const translation_sinks& sinks) {
   console_sink process_console;
-  run_context run(sinks.messages != nullptr ? *sinks.messages : process_console, settings.run);
-  run.messages.log_sink = sinks.log;
-  font_library fonts(run);
+  run_context run(sinks.messages != nullptr ? *sinks.messages : process_console, settings.run, sinks.log);
   const device_description& device = settings.device != nullptr ? *settings.device : epson_9pin_60x72;
-  fonts.dot_shape = painted_dot_shape(device);
+  font_library fonts(run, painted_dot_shape(device));
   int status = 0;
   try {
     translate_documents(run, fonts, device, documents, sinks.printout);

@@ -106,10 +106,8 @@ std::string vertical_resolution_text(std::int32_t mag, const font_dot_shape& dot
 }  // namespace
 
 std::vector<font_status> list_fonts(run_context& run, const dvi_fonts& document, const font_dot_shape& dots) {
-  run.preferences = number_font_formats(run.settings.font_formats);
-  font_library fonts(run);
+  font_library fonts(run, dots);
   fonts.scale.dvi_mag = document.dvi_mag;
-  fonts.dot_shape = dots;
   std::vector<font_status> statuses;
   std::vector<std::string> chain;  // the VF files being listed, outermost first
   for (const font_definition& def : document.fonts) statuses.push_back(status_of(fonts, def, chain));

@@ -28,7 +28,8 @@ struct document_scale {
 };
 
 struct font_library {
-  explicit font_library(run_context& r) : run(r) {}
+  // For a run whose pages are painted in dots of the given shape.
+  explicit font_library(run_context& r, font_dot_shape dots = {}) : run(r), dot_shape(dots) {}
   font_library(const font_library&) = delete;
   font_library& operator=(const font_library&) = delete;
   ~font_library();
@@ -43,7 +44,7 @@ struct font_library {
   search_memo searches;             // the searches that found nothing, for the file being translated
   raster_state rasters;             // the raster words used
   document_scale scale;
-  font_dot_shape dot_shape;  // of the device, for the whole run
+  const font_dot_shape dot_shape;  // of the device, for the whole run
   // The VF files read, by file name: each is read once and held while fonts of the DVI file use it.
   std::unordered_map<std::string, std::shared_ptr<virtual_font>> virtual_fonts;
   // The fonts that VF files are made of, by name and sizes: the same font at the same size is loaded once.

@@ -297,7 +297,7 @@ substitution_result find_substitute(font_library& fonts, std::string_view name, 
 void walk_font_family(font_library& fonts, const font_entry& font, std::string_view name,
                       const family_visitor& visit, search_record* record) {
   const magnification_family& family = fonts.run.magnifications;
-  const format_preferences& preferences = fonts.run.preferences;
+  const format_preferences preferences = number_font_formats(fonts.run.settings.font_formats);
   const int wanted_index = nearest_magstep(family, font.font_mag).index;
   const std::int32_t wanted = family_magnification(family, wanted_index);
   const std::string directory = directory_text(fonts, font);

@@ -34,7 +34,6 @@ class slot_table_test : public ::testing::Test {
   void SetUp() override {
     settings.font_directory = (dir.path() / "").string();
     settings.font_formats = "PK";
-    run.preferences = number_font_formats(settings.font_formats);
     fonts.substitution.substitution_enabled = false;
   }
   void TearDown() override {

@@ -114,7 +114,6 @@ class family_walk_test : public ::testing::Test {
   void SetUp() override {
     settings.font_directory = (dir.path() / "").string();
     settings.font_formats = "PXL";
-    run.preferences = number_font_formats(settings.font_formats);
     fonts.substitution.substitution_enabled = false;
     font.font_name = "cmr10";
   }

@@ -93,7 +93,6 @@ class raster_test : public ::testing::Test {
     script.pattern = [](std::uint8_t, int row, int word) { return 0x80000000u >> (row % 32) | (word + 1u); };
     settings.font_directory = (dir.path() / "").string();
     settings.font_formats = "PK";
-    run.preferences = number_font_formats(settings.font_formats);
     fonts.substitution.substitution_enabled = false;
     font = &add_font("f1");
     select(*font);
@@ -430,7 +429,7 @@ class real_raster_test : public ::testing::Test {
   }
   // Defines cmr10 at \magstep4 (1250, the 250 and 1250 folders) read in the one given format.
   font_entry& define(const std::string& format) {
-    run.preferences = number_font_formats(format);
+    fresh.settings.font_formats = format;
     temp_dir dir;
     // c = 0, s = 1358954 (2.0736 x 10pt), d = 655360, no area, the name cmr10
     write_file(dir / "def", std::string("\0\0\0\0\0\x14\xbc\x6a\0\x0a\0\0\0\x05", 14) + "cmr10");
