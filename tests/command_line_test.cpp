@@ -20,6 +20,7 @@ namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
+using ninepin::testing::PrintTo;
 
 // --- apply_switch() on its own: the settings that each switch leaves ---
 
@@ -51,10 +52,6 @@ struct setting_case {
 };
 
 // Failures name the case rather than dumping its bytes.
-void PrintTo(const setting_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class switch_setting_test : public ::testing::TestWithParam<setting_case> {};
 
 TEST_P(switch_setting_test, LeavesTheSetting) {
@@ -184,10 +181,6 @@ struct range_case {
   page_range range;
 };
 
-void PrintTo(const range_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class page_range_test : public ::testing::TestWithParam<range_case> {};
 
 TEST_P(page_range_test, AddsOneRange) {
@@ -293,10 +286,6 @@ const magnification_case magnification_cases[] = {
     {"HugeWithPoint", "-m1e300.", 2147483647, 6450, {5375, 5888, 6450}},
     {"HugeNegative", "-m-99999999999999999999", -2147483647 - 1, 6450, {5375, 5888, 6450}},
 };
-
-void PrintTo(const magnification_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class magnification_switch_test : public ::testing::TestWithParam<magnification_case> {};
 
@@ -416,10 +405,6 @@ struct accepted_case {
   bool quiet;
 };
 
-void PrintTo(const accepted_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class accepted_switch_test : public ::testing::TestWithParam<accepted_case> {};
 
 // Only switches and no file: the banner, nothing else, status 0, no file written.
@@ -467,10 +452,6 @@ struct refused_case {
   std::string message;
   std::string help = "man ninepin";  // as the usage text shows it
 };
-
-void PrintTo(const refused_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class refused_switch_test : public ::testing::TestWithParam<refused_case> {};
 
@@ -665,10 +646,6 @@ struct dimension_case {
   std::string shown;  // the dimension string in the brackets
 };
 
-void PrintTo(const dimension_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class dimension_switch_test : public ::testing::TestWithParam<dimension_case> {};
 
 TEST_P(dimension_switch_test, EndsTheRunWithTheDimensionMessage) {
@@ -798,10 +775,6 @@ struct fontlist_case {
   std::vector<std::string> switches;
   bool accepted;
 };
-
-void PrintTo(const fontlist_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class fontlist_test : public ::testing::TestWithParam<fontlist_case> {};
 

@@ -28,6 +28,7 @@ namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
+using ninepin::testing::PrintTo;
 
 // The magnification number of the member that nearest_magstep chose.
 std::int32_t snapped(const magstep_choice& chosen) {
@@ -301,10 +302,6 @@ const number_case number_cases[] = {
 };
 
 // Failures name the case rather than dumping its bytes.
-void PrintTo(const number_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class byte_reader_test : public ::testing::TestWithParam<number_case> {};
 
 TEST_P(byte_reader_test, UnsignedAndSignedFromFileAndMemory) {

@@ -20,6 +20,7 @@ namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
+using ninepin::testing::PrintTo;
 
 const std::string cr = "\r";
 const std::string crlf_end = "\r\n";
@@ -67,10 +68,6 @@ struct band_case {
   bool run_length_encoding;
   std::string expected;
 };
-
-void PrintTo(const band_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class band_structure_test : public ::testing::TestWithParam<band_case> {};
 
@@ -618,10 +615,6 @@ struct geometry_case {
   extent rule;
 };
 
-void PrintTo(const geometry_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class axis_scale_test : public ::testing::TestWithParam<geometry_case> {};
 
 TEST_P(axis_scale_test, RulesLandInTheDotsOfEachAxis) {
@@ -685,10 +678,6 @@ struct magnification_case {
   int magnification;
   std::string warnings = "";
 };
-
-void PrintTo(const magnification_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class device_magnification_test : public ::testing::TestWithParam<magnification_case> {};
 
@@ -771,10 +760,6 @@ struct shape_case {
   double ratio;         // of the file's resolutions, down over across; 0 leaves the file as made
   std::string refusal;  // the warning's middle, or empty when the file is taken
 };
-
-void PrintTo(const shape_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class font_shape_test : public ::testing::TestWithParam<shape_case> {};
 

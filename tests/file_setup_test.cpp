@@ -26,6 +26,7 @@ namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
+using ninepin::testing::PrintTo;
 
 std::string special_message(const std::string& text) {
   return "special():  TeX \\special{" + text + "} not implemented in this driver";
@@ -69,10 +70,6 @@ struct name_case {
 };
 
 // Failures name the case rather than dumping its bytes.
-void PrintTo(const name_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class file_names_test : public ::testing::TestWithParam<name_case> {};
 
 TEST_P(file_names_test, OpensWritesAndLogsBesideTheDviFile) {
@@ -151,10 +148,6 @@ struct missing_case {
   std::string program = "ninepin";
 };
 
-void PrintTo(const missing_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class missing_file_test : public ::testing::TestWithParam<missing_case> {};
 
 TEST_P(missing_file_test, EndsTheRunWithoutWritingAnything) {
@@ -187,10 +180,6 @@ struct refused_case {
   std::vector<std::uint8_t> bytes;
   std::string message;
 };
-
-void PrintTo(const refused_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class refused_file_test : public ::testing::TestWithParam<refused_case> {};
 
@@ -438,10 +427,6 @@ struct trace_case {
   std::string expected_log_trace;     // the trace line of the log's creation
 };
 
-void PrintTo(const trace_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class trace_test : public ::testing::TestWithParam<trace_case> {};
 
 TEST_P(trace_test, ShowsTheOpensOfItsBits) {
@@ -482,10 +467,6 @@ struct pages_case {
   std::vector<std::string> switches;
   std::vector<int> pages;  // in the order printed
 };
-
-void PrintTo(const pages_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class page_selection_test : public ::testing::TestWithParam<pages_case> {};
 

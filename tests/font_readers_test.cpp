@@ -17,6 +17,7 @@ namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
+using ninepin::testing::PrintTo;
 
 // One font format as the tests meet it.
 struct font_format {
@@ -37,10 +38,6 @@ struct font_format {
   // PXL gives pixel widths from TFM widths, at the page's resolution.
   bool needs_the_resolution;
 };
-
-void PrintTo(const font_format& f, std::ostream* os) {
-  *os << f.name;
-}
 
 std::vector<std::uint8_t> pk_with_checksum(std::uint32_t checksum) {
   return pk_writer(checksum).finish();

@@ -10,6 +10,7 @@ namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
+using ninepin::testing::PrintTo;
 
 TEST(read_gf_directory, ReadsPostambleAndLocators) {
   gf_writer w;
@@ -63,10 +64,6 @@ struct gf_file_case {
   std::function<std::vector<std::uint8_t>()> make;
   std::string message;  // empty: the file is read
 };
-
-void PrintTo(const gf_file_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class gf_file_test : public ::testing::TestWithParam<gf_file_case> {};
 
@@ -148,10 +145,6 @@ struct command_case {
   std::vector<std::string> rows;  // as handed over, in order
   std::vector<int> row_numbers;   // empty: 0, 1, 2, ... one per row
 };
-
-void PrintTo(const command_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class gf_command_test : public ::testing::TestWithParam<command_case> {};
 
@@ -272,10 +265,6 @@ struct box_case {
   const char* name;
   gf_box box;
 };
-
-void PrintTo(const box_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class gf_box_limit_test : public ::testing::TestWithParam<box_case> {};
 
@@ -451,10 +440,6 @@ struct stray_byte_case {
   std::string message;                 // "%p" stands for the position of the byte after the stray byte
   bool fatal;
 };
-
-void PrintTo(const stray_byte_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class gf_stray_byte_test : public ::testing::TestWithParam<stray_byte_case> {};
 

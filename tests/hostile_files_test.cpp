@@ -16,6 +16,7 @@ namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
+using ninepin::testing::PrintTo;
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
@@ -31,10 +32,6 @@ struct not_a_file_case {
   void (*make)(const fs::path& at);
   std::string kind;
 };
-
-void PrintTo(const not_a_file_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class not_a_file_test : public ::testing::TestWithParam<not_a_file_case> {};
 
@@ -85,10 +82,6 @@ struct substitution_case {
   const char* name;
   void (*make)(const fs::path& at);
 };
-
-void PrintTo(const substitution_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class unreadable_substitution_test : public ::testing::TestWithParam<substitution_case> {};
 
@@ -141,10 +134,6 @@ struct failing_case {
   const char* name;
   std::vector<std::uint8_t> dvi;
 };
-
-void PrintTo(const failing_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class failed_rerun_test : public ::testing::TestWithParam<failing_case> {};
 

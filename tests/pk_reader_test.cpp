@@ -10,6 +10,7 @@ namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
+using ninepin::testing::PrintTo;
 
 TEST(read_pk_directory, ReadsThePreambleIntoTheFont) {
   font_setup setup(pk_writer(0, "a comment of some length").finish());
@@ -123,10 +124,6 @@ struct pk_bad_file_case {
   bool fatal;
 };
 
-void PrintTo(const pk_bad_file_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class pk_bad_file_test : public ::testing::TestWithParam<pk_bad_file_case> {};
 
 TEST_P(pk_bad_file_test, GivesItsMessage) {
@@ -215,10 +212,6 @@ struct special_case {
   std::vector<std::uint8_t> bytes;
 };
 
-void PrintTo(const special_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class pk_special_test : public ::testing::TestWithParam<special_case> {};
 
 TEST_P(pk_special_test, IsSkipped) {
@@ -262,10 +255,6 @@ struct raster_case {
   std::int16_t result;
   std::string warning;
 };
-
-void PrintTo(const raster_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 pk_glyph glyph(int dyn_f, bool black_first, std::uint32_t w, std::uint32_t h,
                std::vector<std::uint8_t> raster) {
@@ -479,10 +468,6 @@ struct end_of_file_case {
   std::int16_t result;
   std::string warning;
 };
-
-void PrintTo(const end_of_file_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class pk_end_of_file_test : public ::testing::TestWithParam<end_of_file_case> {};
 

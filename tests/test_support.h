@@ -16,7 +16,9 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "this_process.h"
@@ -216,6 +218,16 @@ inline std::string fatal_text(const std::string& message, const std::string& cou
                               const std::string& program = "ninepin") {
   return "\r\n" + program + ": FATAL--" + message + "\r\nCurrent TeX page counters: [" + counters +
          "]\r\n\r\n";
+}
+
+// How a failing case of a table is shown: by its name. A test file brings it in with
+// `using ninepin::testing::PrintTo;` beside its cases, where googletest looks for it.
+template <class table_case>
+requires requires(const table_case& c) {
+  std::string_view(c.name);
+}
+void PrintTo(const table_case& c, std::ostream* os) {
+  *os << c.name;
 }
 
 // Names parameterised cases after the `name` field of their parameter.

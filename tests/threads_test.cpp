@@ -25,6 +25,7 @@ namespace ninepin {
 namespace {
 
 using namespace ninepin::testing;
+using ninepin::testing::PrintTo;
 
 const fs::path bench_documents = examples_dir / ".." / "bench" / "documents";
 const fs::path fixture_fonts = fixtures_dir / "fonts";
@@ -125,10 +126,6 @@ struct document_case {
   std::string fonts;  // a directory ending in "/", or lacking_fonts
   std::vector<std::string> switches;
 };
-
-void PrintTo(const document_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class threads_document_test : public ::testing::TestWithParam<document_case> {};
 
@@ -279,10 +276,6 @@ struct damaged_case {
   std::vector<std::string> switches;
 };
 
-void PrintTo(const damaged_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class threads_damaged_test : public ::testing::TestWithParam<damaged_case> {};
 
 TEST_P(threads_damaged_test, ManyThreadsStopWhereOneThreadStops) {
@@ -398,10 +391,6 @@ struct writer_failure_case {
   std::uint16_t debug_flags;
 };
 
-void PrintTo(const writer_failure_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class threads_writer_test : public ::testing::TestWithParam<writer_failure_case> {};
 
 TEST_P(threads_writer_test, APrintoutThatFillsUpEndsTheRunAsOnOneThread) {
@@ -465,10 +454,6 @@ struct threads_asked_case {
   std::optional<std::string> value;
   int threads;
 };
-
-void PrintTo(const threads_asked_case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class page_threads_asked_test : public ::testing::TestWithParam<threads_asked_case> {};
 
