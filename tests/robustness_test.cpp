@@ -4,6 +4,9 @@
 
 #include <random>
 
+#include "driver/translate.h"
+#include "platform/console.h"
+#include "platform/stream.h"
 #include "test_support.h"
 
 namespace ninepin {
@@ -16,17 +19,24 @@ struct damage_run {
   run_result result;
 };
 
-// Runs ninepin on the DVI bytes with the fixture fonts; the font directory is a copy, so that a damaged font
-// can take the place of a good one.
+// Runs the translator in this process on the DVI bytes, as the program runs it, with the fixture fonts; the
+// font directory is a copy, so that a damaged font can take the place of a good one. A crash ends the test
+// binary, and so fails as surely as a crashed program would.
 class damaged_input : public ::testing::Test {
  protected:
   void SetUp() override { fs::copy(fixtures_dir / "fonts", dir / "fonts", fs::copy_options::recursive); }
   run_result run(const std::string& dvi, const std::vector<std::string>& extra = {}) {
-    write_file(dir / "d.dvi", dvi);
-    std::vector<std::string> args = {"-q", "-l", "-eTEXFONTS=" + (dir / "fonts").string() + "/"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    args.push_back("d");
-    return run_ninepin(dir.path(), args);
+    std::vector<std::string> words = {"ninepin", "-q", "-l", "-eTEXFONTS=" + (dir / "fonts").string() + "/"};
+    words.insert(words.end(), extra.begin(), extra.end());
+    words.push_back("d");
+    const std::vector<std::uint8_t> bytes(dvi.begin(), dvi.end());
+    captured_text console;
+    memory_sink printout;
+    run_result result;
+    result.status = translate(words, {&console, &bytes, nullptr, &printout});
+    result.err = console.error;
+    result.out = console.output;
+    return result;
   }
   // A clean end: printed (0) or refused with a fatal message (1), never a signal.
   static void expect_clean(const run_result& r, const std::string& what) {
@@ -38,8 +48,12 @@ class damaged_input : public ::testing::Test {
   temp_dir dir;
 };
 
-TEST_F(damaged_input, DviFilesCutAtEveryLength) {
-  for (const char* name : {"rules", "text", "pages"}) {
+// Each fixture a case of its own, so that the sweeps run side by side.
+class damaged_dvi : public damaged_input, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(damaged_dvi, CutAtEveryLength) {
+  {
+    const char* name = GetParam();
     const std::string whole = read_file(fixtures_dir / "dvi" / (std::string(name) + ".dvi"));
     ASSERT_GT(whole.size(), 1000u);
     std::size_t filler = whole.size() - whole.find_last_not_of('\xdf') - 1;
@@ -55,9 +69,10 @@ TEST_F(damaged_input, DviFilesCutAtEveryLength) {
   }
 }
 
-TEST_F(damaged_input, DviFilesWithFlippedBytes) {
+TEST_P(damaged_dvi, WithFlippedBytes) {
   std::mt19937 random(20261222);
-  for (const char* name : {"rules", "text", "pages"}) {
+  {
+    const char* name = GetParam();
     const std::string whole = read_file(fixtures_dir / "dvi" / (std::string(name) + ".dvi"));
     for (int trial = 0; trial < 300; ++trial) {
       std::string damaged = whole;
@@ -67,6 +82,11 @@ TEST_F(damaged_input, DviFilesWithFlippedBytes) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(fixtures, damaged_dvi, ::testing::Values("rules", "text", "pages"),
+                         [](const ::testing::TestParamInfo<const char*>& fixture) {
+                           return std::string(fixture.param);
+                         });
 
 TEST_F(damaged_input, FontFilesCutAndFlipped) {
   const std::string dvi = read_file(fixtures_dir / "dvi" / "rules.dvi");  // cmr10 alone
