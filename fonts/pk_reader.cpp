@@ -303,14 +303,9 @@ std::int32_t read_pk_packed_number(pk_decoder_state& pk_decoder, stream& file) {
 
 std::int16_t decode_pk_character(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
                                  const row_callback* callback) {
-  switch (open_character(fonts, font, s, c, {"charpk", "PK", pk_max_width})) {
-    case character_opening::blank:
-      return 0;
-    case character_opening::failed:
-      return -1;
-    case character_opening::at_raster:
-      break;
-  }
+  if (const std::optional<std::int16_t> ended =
+          ended_before_raster(open_character(fonts, font, s, c, {"charpk", "PK", pk_max_width})))
+    return *ended;
   const char_entry& ch = font.chars[c];
   int flag = read_opcode(s);
   pk_decoder_state pk_decoder;

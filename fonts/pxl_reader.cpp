@@ -57,14 +57,9 @@ std::int16_t read_pxl_directory(font_library& fonts, font_entry& font, stream& s
 
 std::int16_t decode_pxl_character(font_library& fonts, font_entry& font, stream& s, std::uint8_t c,
                                   const row_callback* callback) {
-  switch (open_character(fonts, font, s, c, {"charpxl", "PXL", pxl_max_width})) {
-    case character_opening::blank:
-      return 0;
-    case character_opening::failed:
-      return -1;
-    case character_opening::at_raster:
-      break;
-  }
+  if (const std::optional<std::int16_t> ended =
+          ended_before_raster(open_character(fonts, font, s, c, {"charpxl", "PXL", pxl_max_width})))
+    return *ended;
   const char_entry& ch = font.chars[c];
   if (callback == nullptr) return 0;
   row_assembly row;

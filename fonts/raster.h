@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace ninepin {
@@ -57,6 +58,13 @@ struct raster_decoder {
 };
 
 enum class character_opening { blank, failed, at_raster };
+
+// What a decoder gives back for an opening that ends before the raster: 0 for a blank character, -1 for one
+// that failed; none when the stream is at the raster.
+inline std::optional<std::int16_t> ended_before_raster(character_opening opening) {
+  if (opening == character_opening::at_raster) return std::nullopt;
+  return static_cast<std::int16_t>(opening == character_opening::blank ? 0 : -1);
+}
 
 // The opening every decoder makes of character c: one with no raster is blank; one the file's directory did
 // not place, wider than the decoder takes, or whose place cannot be reached is warned about and fails; else

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/translate.h"
 #include "dvi_builder.h"
+#include "platform/console.h"
+#include "platform/stream.h"
 #include "test_support.h"
 
 namespace ninepin::testing {
@@ -31,6 +34,24 @@ inline dvi_run run_on_dvi(const std::vector<std::uint8_t>& dvi, std::vector<std:
   run.log_exists = fs::exists(dir / "t.err");
   if (run.output_exists) run.output = read_file(dir / "t.e72");
   if (run.log_exists) run.log = read_file(dir / "t.err");
+  return run;
+}
+
+// The program's command line carried out in this process on DVI bytes (every DVI file it names is read from
+// them), as the program would carry it out; the printout is kept in memory.
+struct in_process_run {
+  run_result result;
+  std::string printout;
+};
+inline in_process_run translate_words(const std::vector<std::string>& words,
+                                      const std::vector<std::uint8_t>& dvi) {
+  captured_text console;
+  memory_sink printer;
+  in_process_run run;
+  run.result.status = translate(words, {&console, &dvi, nullptr, &printer});
+  run.result.err = console.error;
+  run.result.out = console.output;
+  run.printout.assign(printer.bytes().begin(), printer.bytes().end());
   return run;
 }
 

@@ -29,14 +29,8 @@ library_run translate_bytes(const std::vector<std::string>& switches, const std:
   std::vector<std::string> words = {"ninepin"};
   words.insert(words.end(), switches.begin(), switches.end());
   words.push_back("t.dvi");  // the name that run_on_dvi gives the program
-  captured_text console;
-  memory_sink printer;
-  library_run result;
-  result.status = translate(words, {&console, &dvi, nullptr, &printer});
-  result.err = console.error;
-  result.out = console.output;
-  result.printout.assign(printer.bytes().begin(), printer.bytes().end());
-  return result;
+  const in_process_run run = translate_words(words, dvi);
+  return {run.result.status, run.result.err, run.result.out, run.printout};
 }
 
 // The program on the same file, in a directory of its own; -l keeps both from writing a log.

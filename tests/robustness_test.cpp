@@ -4,10 +4,7 @@
 
 #include <random>
 
-#include "driver/translate.h"
-#include "platform/console.h"
-#include "platform/stream.h"
-#include "test_support.h"
+#include "dvi_run_support.h"
 
 namespace ninepin {
 namespace {
@@ -29,14 +26,7 @@ class damaged_input : public ::testing::Test {
     std::vector<std::string> words = {"ninepin", "-q", "-l", "-eTEXFONTS=" + (dir / "fonts").string() + "/"};
     words.insert(words.end(), extra.begin(), extra.end());
     words.push_back("d");
-    const std::vector<std::uint8_t> bytes(dvi.begin(), dvi.end());
-    captured_text console;
-    memory_sink printout;
-    run_result result;
-    result.status = translate(words, {&console, &bytes, nullptr, &printout});
-    result.err = console.error;
-    result.out = console.output;
-    return result;
+    return translate_words(words, {dvi.begin(), dvi.end()}).result;
   }
   // A clean end: printed (0) or refused with a fatal message (1), never a signal.
   static void expect_clean(const run_result& r, const std::string& what) {
