@@ -455,9 +455,7 @@ const std::optional<std::string>& figure_renderer::prologue_text(const std::stri
   if (!reaches_out(name) || !run_.settings.confine_figures)
     if (const std::optional<std::string> path = find_file(name, dvi_directory)) {
       std::ifstream file(system_file_name(*path), std::ios::binary);
-      std::string bytes(largest_prologue_bytes + 1, '\0');
-      file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      bytes.resize(static_cast<std::size_t>(file.gcount()));
+      std::string bytes = read_part(file, 0, largest_prologue_bytes + 1);
       if (bytes.size() <= largest_prologue_bytes) text = std::move(bytes);
     }
   return prologues_.emplace(name, std::move(text)).first->second;
@@ -467,21 +465,20 @@ std::optional<drawn_page> figure_renderer::draw_page(const std::string& program,
                                                      double across, double down) {
   const std::string resolution = format_text("-r%.4fx%.4f", across, down);
   const std::string key = program + "\n" + resolution + format_text(" %dx%d", columns, rows);
-  auto known = pictures_.find(key);
-  if (known == pictures_.end()) {
+  const auto known = pictures_.find(key);
+  kept_rendering* kept = known != pictures_.end() ? &known->second : nullptr;
+  if (kept == nullptr) {
     if (!ghostscript_may_run("PostScript drawings are left out")) return std::nullopt;
     ghostscript_result result =
         start_ghostscript(resolution, {"-"}, program, columns, rows, largest_report_bytes);
     if (!result.failure.empty())
       report_warning(run_, "special():  PostScript of this page left out: " + result.failure);
-    kept_rendering& kept = keep(key, std::move(result.picture));
-    kept.said = std::move(result.said);
-    known = pictures_.find(key);
+    kept = &keep(key, std::move(result.picture));
+    kept->said = std::move(result.said);
   }
-  kept_rendering& kept = known->second;
-  kept.last_use = ++uses_;
-  if (!kept.picture) return std::nullopt;
-  return drawn_page{kept.picture, kept.said};
+  kept->last_use = ++uses_;
+  if (!kept->picture) return std::nullopt;
+  return drawn_page{kept->picture, kept->said};
 }
 
 std::optional<rendered_figure> figure_renderer::place(const special_event& event, std::int16_t page_rows,

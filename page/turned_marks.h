@@ -5,6 +5,7 @@
 // angles each pixel takes the mark's pixel under its centre.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,8 @@ class pixel_turn {
   void then_landscape(double paper_columns, double pixels_per_inch_across, double pixels_per_inch_down);
   void apply(double x, double y, double& to_x, double& to_y) const;
   void undo(double x, double y, double& from_x, double& from_y) const;
+  // Its numbers as of_matrix takes them: a, b, c, d, e, f.
+  std::array<double, 6> matrix() const { return {xx_, yx_, xy_, yy_, tx_, ty_}; }
   // Whether it moves points by whole pixels, turning nothing: then by how many, across and down.
   bool moves_only(int& across, int& down) const;
   // Whether it flattens the page onto a line or less: it leaves nothing to draw.

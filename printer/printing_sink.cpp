@@ -69,7 +69,6 @@ void printing_sink::begin_page(const page_counters&) {
   turns_.clear();
   postscript_.begin(colour_);
   held_.clear();
-  holding_marks_ = false;
   tpic_.begin_page(image_.columns, image_.rows);
   if (recording_pages_) {
     recording_.steps.clear();
@@ -92,19 +91,21 @@ bool printing_sink::add_turned(turned_mark mark) {
   note_extent(mark.rightmost, mark.lowest);
   const grey_picture& picture = mark.picture;
   if (picture.width == 0 || picture.height == 0) return false;
-  auto kept = std::make_shared<const grey_picture>(std::move(mark.picture));
-  add(picture_step(*kept, mark.left, image_.rows - mark.top));
-  if (recording_pages_) recording_.pictures.push_back(std::move(kept));
+  add_picture(std::make_shared<const grey_picture>(std::move(mark.picture)), mark.left,
+              image_.rows - mark.top);
   return true;
+}
+
+void printing_sink::add_picture(std::shared_ptr<const grey_picture> picture, int x, int y) {
+  add(picture_step(*picture, x, y));
+  if (recording_pages_) recording_.pictures.push_back(std::move(picture));
 }
 
 bool printing_sink::character(const character_raster& character, std::int16_t hh, std::int16_t vv) {
   const char_metrics& ch = character.metrics();
   const std::int16_t ycp = wrap16(image_.rows - vv);
-  if (holding_marks_) {
-    const int right_edge = hh - ch.xoffp + ch.wp;
-    const bool fits =
-        static_cast<std::uint16_t>(right_edge) <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows;
+  if (postscript_.draws()) {
+    const bool fits = fits_on_page(hh - ch.xoffp + ch.wp, hh, vv);
     // Fetched as it would be without PostScript: a character off the page is not, unless turned.
     const std::optional<character_raster::placed> painted =
         fits || !turns_.empty() || landscape_ ? character.fetch(hh, ycp) : std::nullopt;
@@ -128,15 +129,14 @@ bool printing_sink::character(const character_raster& character, std::int16_t hh
   // painted even when the escapement after it reaches past the edge.
   const int right_edge = hh - ch.xoffp + ch.wp;
   if (ch.wp > 0 && ch.hp > 0) note_extent(right_edge - 1, vv - ch.yoffp + ch.hp - 2);
-  auto right = static_cast<std::uint16_t>(right_edge);
-  if (!(right <= image_.columns && hh >= 0 && vv >= 0 && vv <= image_.rows)) return false;
+  if (!fits_on_page(right_edge, hh, vv)) return false;
   if (const std::optional<character_raster::placed> painted = character.fetch(hh, ycp))
     add(character_step(painted->raster, hh - painted->xoffp, ycp + painted->yoffp, colour_));
   return true;
 }
 
 void printing_sink::rule(std::int16_t hh, std::int16_t vv, std::int16_t width, std::int16_t height) {
-  if (holding_marks_) {
+  if (postscript_.draws()) {
     if (width <= 0 || height <= 0) return;
     held_mark mark;
     mark.left = hh;
@@ -202,16 +202,13 @@ void printing_sink::special(const special_event& event) {
       figures_.place(event, image_.rows, image_.columns, columns_on_paper(device_, device_.paper));
   if (!figure) return;
   note_extent(figure->left + figure->picture->width - 1, figure->top + figure->picture->height - 2);
-  add(picture_step(*figure->picture, figure->left, image_.rows - figure->top));
-  if (recording_pages_) recording_.pictures.push_back(figure->picture);
+  add_picture(figure->picture, figure->left, image_.rows - figure->top);
 }
 
 void printing_sink::end_page() {
-  if (holding_marks_) draw_postscript();
-  if (const std::shared_ptr<const grey_picture> drawing = tpic_.drawing()) {
-    add(picture_step(*drawing, 0, image_.rows - 1));
-    if (recording_pages_) recording_.pictures.push_back(drawing);
-  }
+  if (postscript_.draws()) draw_postscript();
+  if (std::shared_ptr<const grey_picture> drawing = tpic_.drawing())
+    add_picture(std::move(drawing), 0, image_.rows - 1);
   warn_of_ink_beyond_paper();
   if (recording_pages_) {
     recording_.background = background_;
@@ -259,9 +256,7 @@ void printing_sink::paint_held(const held_mark& mark, const std::optional<page_m
 }
 
 bool printing_sink::first_time(const std::string& what) {
-  const bool first = !postscript_warned_[what];
-  postscript_warned_[what] = true;
-  return first;
+  return postscript_warned_.insert(what).second;
 }
 
 void printing_sink::take_drawing(const special_event& event, grey_level colour_before) {
@@ -278,10 +273,12 @@ void printing_sink::take_drawing(const special_event& event, grey_level colour_b
       keep_once(definitions_, special.code);
       return;
     case special_kind::postscript:
-      holding_marks_ = true;
-      dvi_directory_ = event.dvi_directory;
-      postscript_across_ = event.pixels_per_inch_across;
-      postscript_down_ = event.pixels_per_inch_down;
+      // The page's first drawing says where the page is and at what pixels per inch: all of its pieces do.
+      if (!postscript_.draws()) {
+        dvi_directory_ = event.dvi_directory;
+        postscript_across_ = event.pixels_per_inch_across;
+        postscript_down_ = event.pixels_per_inch_down;
+      }
       [[fallthrough]];
     case special_kind::rotation_begin:
     case special_kind::rotation_end:
@@ -343,19 +340,15 @@ void printing_sink::draw_postscript() {
     if (landscape_) {
       pixel_turn onto(std::vector<page_turn>{});
       onto.then_landscape(columns_on_paper(device_, device_.paper), landscape_across_, landscape_down_);
-      double e = 0, f = 0, ax = 0, bx = 0, cy = 0, dy = 0;
-      onto.apply(0, 0, e, f);
-      onto.apply(1, 0, ax, bx);
-      onto.apply(0, 1, cy, dy);
-      setup.onto_paper = page_matrix{ax - e, bx - f, cy - e, dy - f, e, f};
+      const auto [a, b, c, d, e, f] = onto.matrix();
+      setup.onto_paper = page_matrix{a, b, c, d, e, f};
     }
     std::vector<bool> wanted(postscript_.pieces() + 1, false);
     for (const held_mark& mark : held_) wanted[mark.stretch] = true;
     const std::string program = page_program(postscript_, setup, wanted);
     if (const std::optional<drawn_page> drawn =
             figures_.draw_page(program, image_.columns, image_.rows, postscript_across_, postscript_down_)) {
-      add(picture_step(*drawn->picture, 0, image_.rows - 1));
-      if (recording_pages_) recording_.pictures.push_back(drawn->picture);
+      add_picture(drawn->picture, 0, image_.rows - 1);
       report = read_program_report(drawn->said, postscript_.pieces() + 1);
       warn_of_failures(*report);
     }

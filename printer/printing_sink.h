@@ -5,9 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +76,15 @@ class printing_sink final : public page_sink, private page_writer {
     else
       paint(image_, step, tone_);
   }
+  // A picture painted with the page, its top left pixel at column x, bitmap row y; kept while the page waits
+  // for a painter.
+  void add_picture(std::shared_ptr<const grey_picture> picture, int x, int y);
+  // Whether a character whose raster ends left of `right_edge`, its reference point at (hh, vv), is on the
+  // page.
+  bool fits_on_page(int right_edge, std::int16_t hh, std::int16_t vv) const {
+    return static_cast<std::uint16_t>(right_edge) <= image_.columns && hh >= 0 && vv >= 0 &&
+           vv <= image_.rows;
+  }
   void hand_page_over();
   // Where a mark's lowest row and rightmost column land on the page (from its top left corner, in dots),
   // painted or not.
@@ -139,14 +148,13 @@ class printing_sink final : public page_sink, private page_writer {
   // The page's PostScript; the marks set after its first drawing, held until it is drawn.
   postscript_page postscript_;
   std::vector<held_mark> held_;
-  bool holding_marks_ = false;
   std::string dvi_directory_;  // where the page's DVI file is: prologues are looked for beside it
   double postscript_across_ = 0, postscript_down_ = 0;  // the page's pixels per inch
   // The document's header files and definitions, each once, in the order met.
   std::vector<std::string> header_files_;
   std::vector<std::string> definitions_;
-  std::map<std::string, bool> postscript_warned_;  // what is said once a run
-  tpic_drawing tpic_;                              // the page's tpic graphics
+  std::set<std::string> postscript_warned_;  // what is said once a run
+  tpic_drawing tpic_;                        // the page's tpic graphics
 };
 
 }  // namespace ninepin
