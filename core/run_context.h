@@ -1,6 +1,7 @@
 // The run: what every layer of the translator reads and reports to while the DVI files of one command are
 // translated. Made once per run; a second run in the same process makes its own. The run reads settings that
-// it does not own: whoever made them may change them while the switches are read, the run never does.
+// it does not own, made whole before it (the switches are read first); neither it nor their maker changes
+// them while it lasts.
 #pragma once
 
 #include "core/magnification.h"

@@ -8,8 +8,6 @@
 
 #include "core/messages.h"
 #include "core/run_context.h"
-#include "driver/options.h"
-#include "driver/paper.h"
 #include "driver/translate.h"
 #include "dvi/document.h"
 #include "dvi/first_page_specials.h"
@@ -24,6 +22,8 @@
 #include "printer/device.h"
 #include "printer/epson.h"
 #include "printer/printing_sink.h"
+#include "switches/options.h"
+#include "switches/paper.h"
 
 namespace ninepin {
 
@@ -150,40 +150,42 @@ class document_in_messages {
 // A switch that cannot be read ends the run, after the usage text with the device given.
 [[noreturn]] void refuse_switch(run_context& run, const device_description& shown,
                                 const switch_refusal& refusal) {
-  if (refusal.after_usage) print_usage(run, shown);
+  if (refusal.after_usage) run.console.error_text(usage_text(run.settings, shown));
   report_fatal(run, std::string(refusal.reporter) + refusal.reason);
 }
 
-// A bad -g is the first complaint wherever it stands, and its usage text shows the original device.
-const device_description& chosen_device(run_settings& settings, run_context& run,
-                                        const std::vector<std::string>& words) {
-  try {
-    return select_device(settings, words);
-  } catch (const switch_refusal& refusal) {
-    refuse_switch(run, epson_9pin_60x72, refusal);
-  }
-}
+// The switches of the command line, read from the given settings; the first that cannot be read ends the
+// reading.
+struct command_line_reading {
+  switch_reading switches;
+  std::optional<switch_refusal> refusal;
+};
 
-void apply_switches(run_settings& settings, run_context& run, const device_description& device,
-                    const std::vector<std::string>& words) {
+command_line_reading read_switches(const run_settings& start, const device_description& device,
+                                   const std::vector<std::string>& words) {
+  command_line_reading reading{switch_reading(start, device), std::nullopt};
   try {
     for (std::size_t i = 1; i < words.size(); ++i)
-      if (is_switch(words[i])) apply_switch(settings, run, device, words[i]);
+      if (is_switch(words[i])) apply_switch(reading.switches, words[i]);
   } catch (const switch_refusal& refusal) {
-    refuse_switch(run, device, refusal);
+    reading.refusal = refusal;
   }
+  return reading;
 }
 
-// Reads the command line into the settings, the device and the documents, the run reporting on it as it
-// reads (its settings are these very ones). Ends the run (run_end) where the command line is the whole of it:
-// --help, --version, no arguments or a switch that cannot be read.
-translation_settings read_command_line(run_settings& settings, run_context& run,
-                                       const std::vector<std::string>& words) {
+// Says what the reading warned of, in order, then ends the run at the switch that could not be read.
+void report_reading(run_context& run, const command_line_reading& reading) {
+  for (const std::string& warning : reading.switches.warnings) report_warning(run, warning);
+  if (reading.refusal) refuse_switch(run, reading.switches.device, *reading.refusal);
+}
+
+// Ends the run where the command line is the whole of it: --help, --version or no arguments. A bad -g is the
+// first complaint wherever it stands, and its usage text shows the original device.
+const device_description& device_of_command_line(run_context& run, const std::vector<std::string>& words) {
   const device_description& default_device = epson_9pin_60x72;
-  settings.program_name = words.empty() ? "ninepin" : words[0];
   // Asked for by name, the usage text and the version are the output itself.
   if (asks_for(words, "--help")) {
-    run.console.output_text(help_text(run, default_device));
+    run.console.output_text(help_text(run.settings, default_device));
     end_run(0);
   }
   if (asks_for(words, "--version")) {
@@ -191,16 +193,37 @@ translation_settings read_command_line(run_settings& settings, run_context& run,
     end_run(0);
   }
   if (words.size() < 2) {
-    print_usage(run, default_device);
+    run.console.error_text(usage_text(run.settings, default_device));
     end_run(1);
   }
-  const device_description& device = chosen_device(settings, run, words);
-  apply_switches(settings, run, device, words);
+  try {
+    return select_device(words);
+  } catch (const switch_refusal& refusal) {
+    refuse_switch(run, default_device, refusal);
+  }
+}
+
+// The settings a run needs that follow from the switches as a whole.
+run_settings completed(run_settings settings, const std::vector<std::string>& words) {
   for (std::size_t i = 1; i < words.size(); ++i)
     if (shapes_font_files(words[i])) settings.font_making_switches += " " + words[i];
   // Pages chosen with -o need every font of the file: -p does not hold with them.
   if (!settings.page_ranges.empty()) settings.preload_fonts = true;
-  return {settings, &device};
+  return settings;
+}
+
+// Runs `step` with a run that reports on the command line, made on the settings given; the status of the run
+// that the step ended, if it ended one.
+template <typename Step>
+std::optional<int> reported_on(text_sink& console, const run_settings& settings, Step step) {
+  run_context reporter(console, settings);
+  try {
+    step(reporter);
+    return std::nullopt;
+  } catch (const run_end& end) {
+    close_log(reporter);
+    return final_status(reporter, end.status);
+  }
 }
 
 std::vector<dvi_document> named_documents(const std::vector<std::string>& words,
@@ -324,22 +347,22 @@ int translate(const translation_settings& settings, const std::vector<dvi_docume
 int translate(const std::vector<std::string>& words, const translation_io& io) {
   console_sink process_console;
   text_sink& console = io.console != nullptr ? *io.console : process_console;
-  run_settings settings = default_settings();
-  std::optional<translation_settings> command;
-  {
-    run_context reader(console, settings);
-    try {
-      command = read_command_line(settings, reader, words);
-    } catch (const run_end& end) {
-      close_log(reader);
-      return final_status(reader, end.status);
-    }
-  }
-  command->run.outside_programs = io.outside_programs;
+  run_settings start = default_settings();
+  start.program_name = words.empty() ? "ninepin" : words[0];
+  const device_description* device = nullptr;
+  if (const std::optional<int> status = reported_on(
+          console, start, [&](run_context& run) { device = &device_of_command_line(run, words); }))
+    return *status;
+  const command_line_reading reading = read_switches(start, *device, words);
+  if (const std::optional<int> status = reported_on(console, reading.switches.settings,
+                                                    [&](run_context& run) { report_reading(run, reading); }))
+    return *status;
+  translation_settings command{completed(reading.switches.settings, words), device};
+  command.run.outside_programs = io.outside_programs;
   std::optional<std::vector<std::uint8_t>> streamed;
   if (io.dvi_stream != nullptr)
     streamed.emplace(std::istreambuf_iterator<char>(*io.dvi_stream), std::istreambuf_iterator<char>());
-  return translate(*command, named_documents(words, streamed ? &*streamed : io.dvi_bytes),
+  return translate(command, named_documents(words, streamed ? &*streamed : io.dvi_bytes),
                    translation_sinks{io.printout, nullptr, &console});
 }
 

@@ -10,7 +10,6 @@
 
 #include "core/messages.h"
 #include "core/run_context.h"
-#include "driver/options.h"
 #include "dvi/document.h"
 #include "fontmaker/dvi_fonts.h"
 #include "fontmaker/font_listing.h"
@@ -21,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/stream.h"
 #include "printer/device.h"
+#include "switches/options.h"
 
 namespace ninepin::fontmaker {
 
@@ -71,10 +71,8 @@ std::string usage_text(const std::string& program) {
 }
 
 // ninepin's switches, read as ninepin reads them; one that it refuses is refused here, in the tool's words.
-void read_options(const std::vector<std::string>& words, run_settings& settings, run_context& run,
-                  tool_options& options) {
-  const device_description& device = select_device(settings, words);
-  options.dots = painted_dot_shape(device);
+void read_options(const std::vector<std::string>& words, switch_reading& switches, tool_options& options) {
+  options.dots = painted_dot_shape(switches.device);
   bool mode_named = false;
   std::string program_seconds = std::to_string(default_program_seconds);
   for (std::size_t i = 1; i < words.size(); ++i) {
@@ -105,7 +103,7 @@ void read_options(const std::vector<std::string>& words, run_settings& settings,
     else if (word.starts_with("--"))
       throw switch_refusal{{}, format_text("%s is not a legal switch", word.c_str())};
     else if (word.starts_with("-"))
-      apply_switch(settings, run, device, word);
+      apply_switch(switches, word);
     else
       options.dvi_files.push_back(word);
   }
@@ -118,25 +116,29 @@ void read_options(const std::vector<std::string>& words, run_settings& settings,
         {},
         format_text("--program-seconds wants a whole number of seconds, not [%s]", program_seconds.c_str())};
   options.making.program_seconds = std::stoi(program_seconds);
-  options.making.places = settings.programs;
+  options.making.places = switches.settings.programs;
   options.making = settings_for_dots(options.making, mode_named, options.dots);
   if (mode_named && !refused_name_reason(options.making.mode).empty())
     throw switch_refusal{{}, format_text("--mode wants a mode name, not [%s]", options.making.mode.c_str())};
 }
 
-// Gives false after the refusal and the usage text for a switch that cannot be read.
-bool read_options_or_refuse(const std::vector<std::string>& words, run_settings& settings, run_context& run,
-                            tool_options& options) {
-  const std::string& program = run.settings.program_name;
+// The command line: the tool's options and the settings that ninepin's switches make of those it starts from;
+// reading ends at the first switch that cannot be read.
+struct tool_command {
+  tool_options options;
+  std::optional<switch_reading> switches;  // none when -g is refused
+  std::optional<switch_refusal> refusal;
+};
+
+tool_command read_command(const std::vector<std::string>& words, const run_settings& start) {
+  tool_command command;
   try {
-    read_options(words, settings, run, options);
-    return true;
+    command.switches.emplace(start, select_device(words));
+    read_options(words, *command.switches, command.options);
   } catch (const switch_refusal& refusal) {
-    const std::string& reason = refusal.reason;
-    run.console.error_text(program + ": " + reason + (reason.ends_with('\n') ? "" : "\n") +
-                           usage_text(program));
-    return false;
+    command.refusal = refusal;
   }
+  return command;
 }
 
 std::string stem_of(const std::string& dvi_file) {
@@ -293,14 +295,32 @@ void print_summary(run_context& run, const tally& counts) {
   for (const std::string& failure : counts.failures) run.console.error_text("  failed: " + failure + "\n");
 }
 
-// The tool owns the settings: the switches set them, and each document names the substitution file until one
-// has.
-int run_tool(const std::vector<std::string>& words, run_settings& settings, run_context& run) {
-  const std::string program = words.empty() ? "ninepin-fonts" : words[0];
-  settings.program_name = program;
-  settings.log_enabled = false;
-  tool_options options;
-  if (!read_options_or_refuse(words, settings, run, options)) return 1;
+// The settings of the run: those the switches made, with the substitution file named after the first
+// document where -f names none.
+run_settings run_settings_of(const tool_command& command, const run_settings& start) {
+  run_settings settings = command.switches ? command.switches->settings : start;
+  const std::vector<std::string>& files = command.options.dvi_files;
+  if (settings.substitution_file_name.empty() && !files.empty())
+    settings.substitution_file_name =
+        stem_of(split_dvi_argument(files.front()).dvi_file_name()) + settings.substitution_extension;
+  return settings;
+}
+
+// Says what ninepin's switches warned of; gives false after the refusal and the usage text for a switch that
+// cannot be read.
+bool report_command(run_context& run, const tool_command& command) {
+  if (command.switches)
+    for (const std::string& warning : command.switches->warnings) report_warning(run, warning);
+  if (!command.refusal) return true;
+  const std::string& program = run.settings.program_name;
+  const std::string& reason = command.refusal->reason;
+  run.console.error_text(program + ": " + reason + (reason.ends_with('\n') ? "" : "\n") +
+                         usage_text(program));
+  return false;
+}
+
+int run_tool(run_context& run, const tool_options& options) {
+  const std::string& program = run.settings.program_name;
   if (options.help) return run.console.output_text(usage_text(program)), 0;
   if (options.version) return run.console.output_text(format_text("ninepin-fonts %s\n", version_text)), 0;
   if (options.dvi_files.empty()) return run.console.error_text(usage_text(program)), 1;
@@ -313,8 +333,6 @@ int run_tool(const std::vector<std::string>& words, run_settings& settings, run_
   for (const std::string& argument : options.dvi_files) {
     if (options.make) check_interruption();
     std::string file = split_dvi_argument(argument).dvi_file_name();
-    if (settings.substitution_file_name.empty())
-      settings.substitution_file_name = stem_of(file) + settings.substitution_extension;
     if (options.expand_virtual) {
       std::optional<std::string> expanded = expand_virtual_fonts(run, file, options.making.program_seconds);
       if (!expanded) return 1;
@@ -345,10 +363,15 @@ int run_tool(const std::vector<std::string>& words, run_settings& settings, run_
 }  // namespace
 
 int run_fonts_tool(const std::vector<std::string>& words, text_sink& console) {
-  run_settings settings = default_settings();
+  run_settings start = default_settings();
+  start.program_name = words.empty() ? "ninepin-fonts" : words[0];
+  start.log_enabled = false;
+  const tool_command command = read_command(words, start);
+  const run_settings settings = run_settings_of(command, start);
   run_context run(console, settings);
   try {
-    return run_tool(words, settings, run);
+    if (!report_command(run, command)) return 1;
+    return run_tool(run, command.options);
   } catch (const interrupted& end) {
     console.error_text(format_text("interrupted by %s: the font being made is given up\n",
                                    end.signal == SIGINT ? "SIGINT" : "SIGTERM"));

@@ -11,10 +11,10 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "core/settings.h"
-#include "driver/options.h"
 #include "dvi_run_support.h"
 #include "printer/device.h"
 #include "state_support.h"
+#include "switches/options.h"
 
 namespace ninepin {
 namespace {
@@ -24,25 +24,19 @@ using ninepin::testing::PrintTo;
 
 // --- apply_switch() on its own: the settings that each switch leaves ---
 
-// What a run's switches left: the status of the run if one ended it, else -1; standard error; the settings.
+// What a run's switches left: their warnings, said as the run says them, and the settings.
 struct switches_read {
-  int status = -1;
   std::string err;
   run_settings settings;
 };
 
-// Hands each switch to apply_switch() of a fresh run as the run sequence does.
+// Hands each switch to apply_switch() of a fresh reading as the run sequence does, and says its warnings.
 switches_read read_switches(const std::vector<std::string>& switches) {
   fresh_run state;
-  switches_read result;
-  try {
-    for (const std::string& s : switches) apply_switch(state.settings, state.run, epson_9pin_60x72, s);
-  } catch (const run_end& e) {
-    result.status = e.status;
-  }
-  result.err = state.console.error;
-  result.settings = state.settings;
-  return result;
+  switch_reading reading(state.settings, epson_9pin_60x72);
+  for (const std::string& s : switches) apply_switch(reading, s);
+  for (const std::string& warning : reading.warnings) report_warning(state.run, warning);
+  return {state.console.error, reading.settings};
 }
 
 struct setting_case {
@@ -56,7 +50,6 @@ class switch_setting_test : public ::testing::TestWithParam<setting_case> {};
 
 TEST_P(switch_setting_test, LeavesTheSetting) {
   switches_read r = read_switches(GetParam().switches);
-  EXPECT_EQ(r.status, -1) << r.err;
   GetParam().check(r.settings);
 }
 
@@ -185,7 +178,6 @@ class page_range_test : public ::testing::TestWithParam<range_case> {};
 
 TEST_P(page_range_test, AddsOneRange) {
   switches_read read = read_switches({GetParam().argument});
-  ASSERT_EQ(read.status, -1) << read.err;
   EXPECT_EQ(read.err, "");
   ASSERT_EQ(read.settings.page_ranges.size(), 1u);
   const page_range& r = read.settings.page_ranges[0];
@@ -221,7 +213,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(page_ranges, EveryOAddsARangeInSwitchOrder) {
   switches_read r = read_switches({"-o5", "-o2", "-o1:3", "-o5"});
-  ASSERT_EQ(r.status, -1);
   ASSERT_EQ(r.settings.page_ranges.size(), 4u);
   EXPECT_EQ(r.settings.page_ranges[0].first, 5);
   EXPECT_EQ(r.settings.page_ranges[1].first, 2);
@@ -292,7 +283,6 @@ class magnification_switch_test : public ::testing::TestWithParam<magnification_
 TEST_P(magnification_switch_test, SnapsToTheFamily) {
   const magnification_case& c = GetParam();
   switches_read r = read_switches({c.argument});
-  ASSERT_EQ(r.status, -1) << r.err;
   EXPECT_EQ(r.settings.run_magnification, c.legal);
   EXPECT_EQ(r.err, magnification_warnings(c));
 }
@@ -329,7 +319,7 @@ TEST(usage, NoArgumentsShowsTheUsageAndWritesNothing) {
 
 std::string help() {
   fresh_run state;
-  return help_text(state.run, epson_9pin_60x72);
+  return help_text(state.settings, epson_9pin_60x72);
 }
 
 // --help and --version answer on standard output wherever they stand, and nothing is translated.
@@ -362,10 +352,10 @@ TEST(usage, HelpHasALineForEverySwitchTaken) {
   ASSERT_EQ(text.rfind(banner + "Usage: ninepin [SWITCH]... DVIFILE...\r\n", 0), 0u);
   EXPECT_NE(text.find("\r\nman ninepin\r\n"), std::string::npos);
   for (char letter = 'a'; letter <= 'z'; ++letter) {
-    fresh_run state;
+    switch_reading reading(built_in_settings(), epson_9pin_60x72);
     bool taken = true;
     try {
-      apply_switch(state.settings, state.run, epson_9pin_60x72, std::string("-") + letter);
+      apply_switch(reading, std::string("-") + letter);
     } catch (const switch_refusal& refusal) {
       taken = refusal.reason.find("is not a legal switch") == std::string::npos;
     }

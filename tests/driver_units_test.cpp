@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/messages.h"
-#include "driver/dimensions.h"
-#include "driver/options.h"
 #include "printer/device.h"
 #include "state_support.h"
+#include "switches/dimensions.h"
+#include "switches/options.h"
 #include "test_support.h"
 
 namespace ninepin {
@@ -78,9 +78,9 @@ TEST(dimensions, AnythingButOneOfTheUnitsIsRefused) {
   for (const char* text : refused) {
     EXPECT_EQ(parse_dimension(text), std::nullopt) << text;
     for (const char* letter : {"-x", "-Y"}) {
-      fresh_run state;
+      switch_reading reading(built_in_settings(), epson_9pin_60x72);
       try {
-        apply_switch(state.settings, state.run, epson_9pin_60x72, letter + std::string(text));
+        apply_switch(reading, letter + std::string(text));
         ADD_FAILURE() << letter << text << " was taken";
       } catch (const switch_refusal& refusal) {
         EXPECT_EQ(std::string(refusal.reporter) + refusal.reason, dimension_message(text)) << text;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/paper.h"
 #include "driver/translate.h"
 #include "dvi_run_support.h"
 #include "platform/console.h"
 #include "platform/stream.h"
 #include "printer/device.h"
 #include "printer/epson.h"
+#include "switches/paper.h"
 #include "view/escp_decoder.h"
 #include "view/page_raster.h"
 

@@ -4,13 +4,13 @@
 
 #include "core/run_context.h"
 #include "dot_grid.h"
-#include "driver/options.h"
 #include "driver/run.h"
 #include "dvi/document.h"
 #include "fonts/font_library.h"
 #include "picture_stand_in.h"
 #include "printer/epson.h"
 #include "printer/printing_sink.h"
+#include "switches/options.h"
 #include "test_support.h"
 #include "view/escp_decoder.h"
 
@@ -34,15 +34,16 @@ TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
   temp_dir dir;
   fs::copy_file(doc.dvi, dir / "doc.dvi");
   captured_text console;
-  run_settings settings = default_settings();
+  switch_reading reading(default_settings(), epson_9pin_60x72);
+  for (const std::string& word :
+       {std::string("-q"), std::string("-l"), "-eTEXFONTS=" + doc.fonts.string() + "/"})
+    apply_switch(reading, word);
+  run_settings settings = reading.settings;
+  settings.page_ranges = {page_range{1, 32767, 1}};
   run_context run(console, settings);
   font_library fonts(run);
   stand_in_pictures pictures;
   printing_sink printer(run, epson_9pin_60x72, pictures);
-  for (const std::string& word :
-       {std::string("-q"), std::string("-l"), "-eTEXFONTS=" + doc.fonts.string() + "/"})
-    apply_switch(settings, run, epson_9pin_60x72, word);
-  settings.page_ranges = {page_range{1, 32767, 1}};
   translate_dvi_file(run, fonts, printer, (dir / "doc").string(), document_io{});
   EXPECT_EQ(console.error, "");
   const page_image& image = printer.image();

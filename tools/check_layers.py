@@ -10,7 +10,9 @@ import re
 import sys
 
 # Each layer and the layers it builds on. dvi/ (reading the document) and printer/ (painting and sending its
-# pages) stand side by side on page/: neither includes the other, and only driver/ joins them.
+# pages) stand side by side on page/: neither includes the other, and only driver/ joins them. The switch
+# reader stands on printer/, whose devices -g names, so that the font tool reads ninepin's switches without
+# the run sequence.
 BUILDS_ON = {
     "platform": [],
     "core": ["platform"],
@@ -19,7 +21,8 @@ BUILDS_ON = {
     "figures": ["page"],
     "printer": ["figures"],
     "dvi": ["page"],
-    "driver": ["dvi", "printer"],
+    "switches": ["printer"],
+    "driver": ["dvi", "switches"],
 }
 LAYERS = list(BUILDS_ON)
 

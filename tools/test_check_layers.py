@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 CHECKER = os.path.join(os.path.dirname(__file__), "check_layers.py")
-LAYERS = ["platform", "core", "fonts", "page", "figures", "printer", "dvi", "driver"]
+LAYERS = ["platform", "core", "fonts", "page", "figures", "printer", "dvi", "switches", "driver"]
 
 
 def run_on(files):
@@ -46,6 +46,13 @@ class check_layers_test(unittest.TestCase):
                               "dvi/d.h": '#include "page/x.h"\n', "printer/p.h": '#include "figures/f.h"\n',
                               "figures/f.h": '#include "page/x.h"\n', "page/x.h": ""})
         self.assertEqual(status, 0, out)
+
+    def test_the_switch_reader_reaches_the_devices_but_not_the_document(self):
+        status, out = run_on({"switches/o.cpp": '#include "printer/device.h"\n', "printer/device.h": ""})
+        self.assertEqual(status, 0, out)
+        status, out = run_on({"switches/o.cpp": '#include "dvi/d.h"\n', "dvi/d.h": ""})
+        self.assertEqual(status, 1)
+        self.assertIn("switches/o.cpp: includes dvi/d.h from dvi/, which switches/ does not build on", out)
 
     def test_an_include_from_outside_the_layers_is_named(self):
         status, out = run_on({"page/p.cpp": '#include "view/v.h"\n'})

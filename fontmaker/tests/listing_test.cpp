@@ -6,7 +6,6 @@
 #include <set>
 
 #include "core/run_context.h"
-#include "driver/options.h"
 #include "driver/translate.h"
 #include "fontmaker/dvi_fonts.h"
 #include "fontmaker/font_listing.h"
@@ -14,6 +13,7 @@
 #include "fontmaker/tests/support.h"
 #include "platform/console.h"
 #include "printer/device.h"
+#include "switches/options.h"
 
 namespace ninepin::fontmaker::testing {
 namespace {
@@ -95,13 +95,14 @@ TEST_P(listing_test, NamesTheFilesThatNinepinOpens) {
   const std::vector<std::string> tried = font_files_traced(ninepin_console.error, "OK|FAILED");
 
   captured_text console;
-  run_settings settings = default_settings();
-  run_context run(console, settings);
+  const device_description& device = select_device(words);
+  switch_reading reading(default_settings(), device);
+  apply_switch(reading, texfonts);
+  for (const std::string& s : c.switches) apply_switch(reading, s);
+  run_settings settings = reading.settings;
   settings.log_enabled = false;
-  const device_description& device = select_device(settings, words);
-  apply_switch(settings, run, device, texfonts);
-  for (const std::string& s : c.switches) apply_switch(settings, run, device, s);
   settings.substitution_file_name = (place.dir / "text.sub").string();
+  run_context run(console, settings);
   const auto document = read_dvi_fonts(file_bytes(dvi), !settings.preload_fonts);
   ASSERT_TRUE(document);
   const std::vector<font_status> listing = list_fonts(run, *document, painted_dot_shape(device));

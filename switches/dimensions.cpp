@@ -1,4 +1,4 @@
-#include "driver/dimensions.h"
+#include "switches/dimensions.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "driver/options.h"
+#include "switches/options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "core/magnification.h"
 #include "core/messages.h"
-#include "core/run_context.h"
-#include "driver/dimensions.h"
-#include "driver/paper.h"
 #include "printer/device.h"
+#include "switches/dimensions.h"
+#include "switches/paper.h"
 
 namespace ninepin {
 
@@ -102,10 +102,10 @@ const device_description* named_device(std::string_view value) {
   refuse(format_text("Bad switch [%s]--expected one of:%s", whole.c_str(), expected.c_str()));
 }
 
-void set_magnification(run_settings& settings, run_context& run, const device_description& device,
-                       std::string_view value) {
-  const magnification_family& family = run.magnifications;
-  const double base = device.magnification;
+void set_magnification(switch_reading& reading, std::string_view value) {
+  const magnification_family family;
+  const double base = reading.device.magnification;
+  std::int32_t& magnification = reading.settings.run_magnification;
   std::string text(value);
   double x;
   if (text.find('.') != std::string::npos)
@@ -114,21 +114,22 @@ void set_magnification(run_settings& settings, run_context& run, const device_de
     x = 2.0 * static_cast<double>(read_wide_integer(text));
   if (x != 0.0 && x >= -30.0 && x <= 30.0) {
     double q = std::pow(std::sqrt(1.2), std::fabs(x));
-    settings.run_magnification = clamp_to_int32(x > 0 ? base * q + 0.5 : base / q + 0.5);
+    magnification = clamp_to_int32(x > 0 ? base * q + 0.5 : base / q + 0.5);
   } else {
-    settings.run_magnification = clamp_to_int32(x / 2.0 + 0.5);
+    magnification = clamp_to_int32(x / 2.0 + 0.5);
   }
-  const magstep_choice chosen = nearest_magstep(family, settings.run_magnification);
+  const magstep_choice chosen = nearest_magstep(family, magnification);
   auto legal = static_cast<std::int32_t>(rounded_thousandths(chosen.factor));
-  if (legal == settings.run_magnification) return;
-  report_warning(
-      run, format_text("option():  Requested magnification %d not available.", settings.run_magnification));
-  settings.run_magnification = legal;
+  if (legal == magnification) return;
+  reading.warnings.push_back(
+      format_text("option():  Requested magnification %d not available.", magnification));
+  magnification = legal;
   // The chosen member and its two neighbours, kept within the family at its ends.
   int i = std::clamp<int>(chosen.index, 1, magnification_members - 2);
-  report_warning(run, format_text("  Magnification reset to nearest legal value %d in family ..%d..%d..%d..",
-                                  legal, legal_magnification(family, i), legal_magnification(family, i + 1),
-                                  legal_magnification(family, i + 2)));
+  reading.warnings.push_back(
+      format_text("  Magnification reset to nearest legal value %d in family ..%d..%d..%d..", legal,
+                  legal_magnification(family, i), legal_magnification(family, i + 1),
+                  legal_magnification(family, i + 2)));
 }
 
 // The offset of -x or -y. A dimension that cannot be read is refused without the usage text.
@@ -248,8 +249,12 @@ std::string banner_text(const device_description& device) {
   return version_line() + "[" + std::string(device.name_text) + "]\r\n";
 }
 
-std::string usage_text(const run_context& run, const device_description& device) {
-  const run_settings& settings = run.settings;
+switch_reading::switch_reading(run_settings start, const device_description& chosen)
+    : settings(std::move(start)), device(chosen) {
+  settings.run_magnification = chosen.magnification;
+}
+
+std::string usage_text(const run_settings& settings, const device_description& device) {
   std::string text = banner_text(device);
   text +=
       "Usage: " + settings.program_name +
@@ -261,7 +266,7 @@ std::string usage_text(const run_context& run, const device_description& device)
   return text;
 }
 
-std::string help_text(const run_context& run, const device_description& device) {
+std::string help_text(const run_settings& settings, const device_description& device) {
   std::string devices, papers;
   for (const device_description* d : epson_devices)
     devices += std::string(devices.empty() ? "" : ", ") + std::string(d->switch_value);
@@ -294,7 +299,7 @@ std::string help_text(const run_context& run, const device_description& device) 
       "--version      Show the version",
   };
   std::string text = banner_text(device);
-  text += "Usage: " + run.settings.program_name + " [SWITCH]... DVIFILE...\r\n";
+  text += "Usage: " + settings.program_name + " [SWITCH]... DVIFILE...\r\n";
   std::size_t switch_line = 0;
   for (const char* line : lines) {
     if (line != nullptr) {
@@ -307,15 +312,11 @@ std::string help_text(const run_context& run, const device_description& device) 
     }
   }
   text += "For documentation on this program, try the operating command(s):\r\n";
-  text += run.settings.help_command + "\r\n";
+  text += settings.help_command + "\r\n";
   return text;
 }
 
-void print_usage(run_context& run, const device_description& device) {
-  run.console.error_text(usage_text(run, device));
-}
-
-const device_description& select_device(run_settings& settings, const std::vector<std::string>& words) {
+const device_description& select_device(const std::vector<std::string>& words) {
   const device_description* chosen = &epson_9pin_60x72;
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string_view word = words[i];
@@ -323,12 +324,11 @@ const device_description& select_device(run_settings& settings, const std::vecto
     chosen = named_device(word.substr(2));
     if (chosen == nullptr) refuse_device(word);
   }
-  settings.run_magnification = chosen->magnification;
   return *chosen;
 }
 
-void apply_switch(run_settings& settings, run_context& run, const device_description& device,
-                  std::string_view argument) {
+void apply_switch(switch_reading& reading, std::string_view argument) {
+  run_settings& settings = reading.settings;
   if (argument.empty() || argument[0] != '-') return;
   if (argument == bidirectional_switch) {
     settings.bidirectional = true;
@@ -369,7 +369,7 @@ void apply_switch(run_settings& settings, run_context& run, const device_descrip
       settings.log_enabled = false;
       return;
     case 'M':
-      set_magnification(settings, run, device, value);
+      set_magnification(reading, value);
       return;
     case 'O':
       add_page_range(settings, argument);

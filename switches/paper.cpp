@@ -1,10 +1,10 @@
-#include "driver/paper.h"
+#include "switches/paper.h"
 
 #include <cmath>
 
 #include "core/messages.h"
-#include "driver/dimensions.h"
 #include "printer/device.h"
+#include "switches/dimensions.h"
 
 namespace ninepin {
 
