@@ -8,6 +8,7 @@
 
 #include "core/messages.h"
 #include "core/run_context.h"
+#include "driver/printout.h"
 #include "driver/translate.h"
 #include "dvi/document.h"
 #include "dvi/first_page_specials.h"
@@ -133,6 +134,13 @@ paper_description document_paper(run_context& run, document& doc, const device_d
                  format_text("special():  TeX \\special{%s} not carried out: %s; printing on letter paper",
                              shown_name(chosen_text).c_str(), reading.fault.c_str()));
   return letter_paper;
+}
+
+// What the specials came to is said before the printout is closed, and the DVI file let go after it.
+void finish_document(run_context& run, document& doc, printout& out, font_library& fonts) {
+  end_document(run, doc);
+  out.close(run);
+  close_document(run, doc, fonts);
 }
 
 // The messages must not be told of a document that is gone.
@@ -278,8 +286,7 @@ void translate_documents(run_context& run, font_library& fonts, const device_des
   printing_sink sink(run, device, pictures);
   std::vector<std::pair<std::string, std::string>> written;  // printout file, title
   for (const dvi_document& document : documents) {
-    std::string file =
-        translate_dvi_file(run, fonts, sink, document.name, document_io{document.bytes, printout});
+    std::string file = translate_dvi_file(run, fonts, sink, document, printout);
     if (!file.empty()) written.emplace_back(std::move(file), document.name);
   }
   // Only a run that printed every document sends any of them.
@@ -294,14 +301,16 @@ print_resolution resolution_of(const device_description& device) {
 }
 
 std::string translate_dvi_file(run_context& run, font_library& fonts, printing_sink& sink,
-                               std::string_view name, const document_io& io) {
+                               const dvi_document& dvi, byte_sink* callers_printout) {
   const format_preferences p = number_font_formats(run.settings.font_formats);
   if (p.gf_preference < 0 && p.pk_preference < 0 && p.pxl_preference < 0)
     report_fatal(run, "dvifile():  FONTLIST does not define at least one of GF, PK, or PXL fonts");
   document doc;
   document_in_messages watch(run.messages);
-  open_document(run, doc, fonts, name, io, resolution_of(sink.device()));
-  sink.direct_output_to(*doc.printout);
+  open_document(run, doc, fonts, dvi.name, dvi.bytes, resolution_of(sink.device()));
+  printout out(run, doc.dvi_names, *doc.dvi_file, callers_printout);
+  begin_document(run, doc, out.file_name());
+  sink.direct_output_to(out.sink());
   read_postamble(run, doc, fonts);
   sink.begin_printout(document_paper(run, doc, sink.device()),
                       selected_page_count(run.settings, doc.postamble.page_count, fewest_pages_for_threads));
@@ -318,12 +327,12 @@ std::string translate_dvi_file(run_context& run, font_library& fonts, printing_s
   sink.end_printout();
   // Pages that run into the postamble end the run as soon as their file is closed.
   if (outcome == page_outcome::postamble_reached) {
-    close_document(run, doc, fonts);
+    finish_document(run, doc, out, fonts);
     end_run(run.messages.exit_status);
   }
-  report_missing_fonts(run, fonts, name);
-  close_document(run, doc, fonts);
-  return io.printout == nullptr ? doc.output_file_name : std::string();
+  report_missing_fonts(run, fonts, dvi.name);
+  finish_document(run, doc, out, fonts);
+  return callers_printout == nullptr ? out.file_name() : std::string();
 }
 
 int translate(const translation_settings& settings, const std::vector<dvi_document>& documents,

@@ -1,12 +1,13 @@
 // The run sequence: the command line, the translation of one DVI file, and the end of the run.
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace ninepin {
 
+class byte_sink;
 struct device_description;
-struct document_io;
+struct dvi_document;
 struct font_library;
 struct run_context;
 struct print_resolution;
@@ -21,6 +22,6 @@ print_resolution resolution_of(const device_description& device);
 // Translates one DVI file named on the command line; gives the name of the printout file it wrote, empty
 // where the printout went to the caller's sink.
 std::string translate_dvi_file(run_context& run, font_library& fonts, printing_sink& sink,
-                               std::string_view name, const document_io& io);
+                               const dvi_document& dvi, byte_sink* callers_printout = nullptr);
 
 }  // namespace ninepin

@@ -13,11 +13,6 @@ namespace ninepin {
 
 namespace {
 
-std::string cannot_open(const run_context& run, const std::string& name) {
-  return format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(),
-                     shown_name(name).c_str());
-}
-
 // Waiting on a named pipe or reading a directory as a DVI file would hang or mislead: only a regular file is
 // opened, and anything else is named for what it is.
 stream_ptr open_named_dvi_file(run_context& run, const document& doc) {
@@ -33,49 +28,19 @@ stream_ptr open_named_dvi_file(run_context& run, const document& doc) {
 }
 
 // A DVI file given as bytes is opened as the named file would be, so that the run says the same.
-stream_ptr open_dvi_file(run_context& run, const document& doc, const document_io& io) {
-  if (io.dvi_bytes == nullptr) return open_named_dvi_file(run, doc);
-  stream_ptr s = memory_stream(*io.dvi_bytes);
+stream_ptr open_dvi_file(run_context& run, const document& doc, const std::vector<std::uint8_t>* dvi_bytes) {
+  if (dvi_bytes == nullptr) return open_named_dvi_file(run, doc);
+  stream_ptr s = memory_stream(*dvi_bytes);
   trace_open(run, s.get(), doc.dvi_file_name, "rb");
   return s;
 }
 
-// Opening the output empties it: a name that leads to the DVI file itself (the argument paper.e72) is refused
-// before the DVI file is lost.
-stream_ptr open_output(run_context& run, const document& doc, const std::string& name, int& error_code) {
-  if (is_open_file(name, *doc.dvi_file))
-    report_fatal(run, format_text("dviinit(): %s: output file [%s] would overwrite the DVI file",
-                                  run.settings.program_name.c_str(), shown_name(name).c_str()));
-  stream_ptr s = open_printout(name, error_code);
-  trace_open(run, s.get(), name, "wb");
-  return s;
-}
-
-std::string open_reason(const std::string& name, int error_code) {
-  return format_text("\r\n---[%s]: %s", shown_name(name).c_str(), error_reason(error_code).c_str());
-}
-
-void open_output_file(run_context& run, document& doc) {
-  int first_error = 0;
-  doc.output_file = open_output(run, doc, doc.output_file_name, first_error);
-  if (doc.output_file == nullptr) {
-    const std::string first_name = doc.output_file_name;
-    doc.output_file_name = doc.dvi_names.base_name + ".e72";
-    int second_error = 0;
-    doc.output_file = open_output(run, doc, doc.output_file_name, second_error);
-    if (doc.output_file == nullptr) {
-      // Both places are named with the reason each gave; a name tried twice, once.
-      std::string message = cannot_open(run, doc.output_file_name) + open_reason(first_name, first_error);
-      if (first_name != doc.output_file_name || first_error != second_error)
-        message += open_reason(doc.output_file_name, second_error);
-      report_fatal(run, message);
-    }
-  }
-  doc.output_sink.emplace(*doc.output_file, doc.output_file_name);
-  doc.printout = &*doc.output_sink;
-}
-
 }  // namespace
+
+std::string cannot_open(const run_context& run, const std::string& name) {
+  return format_text("dviinit(): %s: can't open [%s]", run.settings.program_name.c_str(),
+                     shown_name(name).c_str());
+}
 
 dvi_argument_names split_dvi_argument(std::string_view argument) {
   std::size_t separator = argument.rfind('/');
@@ -88,7 +53,7 @@ dvi_argument_names split_dvi_argument(std::string_view argument) {
 }
 
 void open_document(run_context& run, document& doc, font_library& fonts, std::string_view argument,
-                   const document_io& io, const print_resolution& resolution) {
+                   const std::vector<std::uint8_t>* dvi_bytes, const print_resolution& resolution) {
   run.messages.document = &doc.context;
   end_document_fonts(fonts);
   fonts.rasters.raster_words_used = 0;
@@ -96,27 +61,23 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
   doc.dvi_names = split_dvi_argument(argument);
   const std::string stem = doc.dvi_names.stem();
   doc.dvi_file_name = doc.dvi_names.dvi_file_name();
-  doc.output_file_name = stem + ".e72";
   if (fonts.substitution.named_after_document.empty())
     fonts.substitution.named_after_document = stem + run.settings.substitution_extension;
 
-  doc.dvi_file = open_dvi_file(run, doc, io);
+  doc.dvi_file = open_dvi_file(run, doc, dvi_bytes);
   doc.context.dvi_file = doc.dvi_file.get();
-  if (io.printout != nullptr)
-    doc.printout = io.printout;
-  else
-    open_output_file(run, doc);
+  doc.resolution = resolution;
+}
+
+void begin_document(run_context& run, const document& doc, const std::string& printout_name) {
   if (!run.settings.quiet) {
     run.console.error_text(
         format_text("[Input from DVI file %s]\r\n", shown_name(doc.dvi_file_name).c_str()));
-    run.console.error_text(format_text("[Output on file %s]\r\n", shown_name(doc.output_file_name).c_str()));
+    run.console.error_text(format_text("[Output on file %s]\r\n", shown_name(printout_name).c_str()));
   }
-  bool beside_output =
-      doc.output_file_name.compare(0, doc.dvi_names.directory.size(), doc.dvi_names.directory) == 0;
+  bool beside_output = printout_name.compare(0, doc.dvi_names.directory.size(), doc.dvi_names.directory) == 0;
   run.messages.log_file_name =
       (beside_output ? doc.dvi_names.directory : std::string()) + doc.dvi_names.base_name + ".err";
-
-  doc.resolution = resolution;
 
   stream& file = *doc.dvi_file;
   if (read_unsigned(file, 1) != dvi_pre)
@@ -127,19 +88,12 @@ void open_document(run_context& run, document& doc, font_library& fonts, std::st
                                   dvi_format));
 }
 
-void close_document(run_context& run, document& doc, font_library& fonts) {
+void end_document(run_context& run, const document& doc) {
   report_special_counts(run, doc.specials);
-  if (doc.printout != nullptr && !doc.printout->close()) {
-    if (doc.printout->device_full())
-      report_fatal(run, "dviterm(): Output error -- disk storage probably full");
-    report_fatal(run, format_text("dviterm(): Output error on file [%s] -- %s",
-                                  shown_name(doc.printout->name()).c_str(),
-                                  error_reason(doc.printout->error_code()).c_str()));
-  }
+}
+
+void close_document(run_context& run, document& doc, font_library& fonts) {
   doc.context.dvi_file = nullptr;
-  doc.printout = nullptr;
-  doc.output_sink.reset();
-  doc.output_file.reset();
   doc.dvi_file.reset();
   end_document_fonts(fonts);
   if (!run.settings.quiet) run.console.error_text(" [OK]\r\n");

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,33 +36,27 @@ struct dvi_argument_names {
 
 dvi_argument_names split_dvi_argument(std::string_view argument);
 
-// Where a DVI file comes from and where its printout goes, when not the files that its name gives.
-struct document_io {
-  const std::vector<std::uint8_t>* dvi_bytes =
-      nullptr;                    // the DVI file's bytes, read instead of the named file
-  byte_sink* printout = nullptr;  // the printout, instead of the .e72 file
-};
-
 struct document {
   dvi_argument_names dvi_names;
   std::string dvi_file_name;
-  std::string output_file_name;  // the .e72 file
   stream_ptr dvi_file;
-  document_context context;                // what the run's messages say of this document
-  stream_ptr output_file;                  // null when the printout goes to a caller's sink
-  std::optional<stream_sink> output_sink;  // the printer bytes into output_file
-  byte_sink* printout = nullptr;           // where the printout goes
-  print_resolution resolution;             // the printer's, for the geometry
-  page_geometry geometry;                  // worked out when the postamble gives the file's scale
+  document_context context;     // what the run's messages say of this document
+  print_resolution resolution;  // the printer's, for the geometry
+  page_geometry geometry;       // worked out when the postamble gives the file's scale
   postamble_state postamble;
   special_record specials;  // what the file's specials have said
 };
 
-// Opens the DVI file named by the argument (or reads the given bytes under its name) and its output, and
-// checks its preamble.
+// The fatal message of a file that cannot be opened.
+std::string cannot_open(const run_context& run, const std::string& name);
+// Opens the DVI file named by the argument, or reads the given bytes under its name.
 void open_document(run_context& run, document& doc, font_library& fonts, std::string_view argument,
-                   const document_io& io, const print_resolution& resolution);
-// Ends the DVI file: its output flushed and closed, its fonts released.
+                   const std::vector<std::uint8_t>* dvi_bytes, const print_resolution& resolution);
+// Says where the pages come from and where they go, names the log after them and checks the preamble.
+void begin_document(run_context& run, const document& doc, const std::string& printout_name);
+// Says what the file's specials came to, before its printout is closed.
+void end_document(run_context& run, const document& doc);
+// Lets the DVI file go, with its fonts.
 void close_document(run_context& run, document& doc, font_library& fonts);
 
 }  // namespace ninepin

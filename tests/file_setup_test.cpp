@@ -1,18 +1,18 @@
 // One DVI file's set-up and tear-down and the run around it, end to end: the names derived from an argument,
 // the files opened and where the output and the log go, the refusals of files that are not DVI files, the log
 // and its copy after a fatal error, the traces of file opens, and the pages that the page ranges select.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/messages.h"
 #include "core/run_context.h"
+#include "driver/printout.h"
 #include "driver/run.h"
 #include "dvi/document.h"
 #include "dvi/postamble.h"
@@ -671,8 +671,9 @@ TEST(document_set_up, TurnsTheOffsetsIntoPrinterDotsTruncated) {
     fresh.settings.x_offset_inches = c.x_inches;
     fresh.settings.y_offset_inches = c.y_inches;
     document doc;
-    open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), document_io{},
+    open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), nullptr,
                   resolution_of(epson_9pin_60x72));
+    begin_document(fresh.run, doc, (dir / "t.e72").string());
     read_postamble(fresh.run, doc, fresh.fonts);
     EXPECT_EQ(doc.geometry.x_offset_pixels, c.x_dots) << c.x_inches;
     EXPECT_EQ(doc.geometry.y_offset_pixels, c.y_dots) << c.y_inches;
@@ -692,7 +693,8 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   const std::string stem = (dir.path() / "d" / "t").string();
   {
     document doc;
-    open_document(run, doc, fresh.fonts, stem, document_io{}, resolution_of(epson_9pin_60x72));
+    open_document(run, doc, fresh.fonts, stem, nullptr, resolution_of(epson_9pin_60x72));
+    begin_document(run, doc, stem + ".e72");
     ASSERT_EQ(run.messages.document, &doc.context);
     EXPECT_EQ(run.messages.document->tex_counters, (std::array<std::int32_t, 10>{}));
     EXPECT_EQ(run.messages.document->dvi_file, doc.dvi_file.get());
@@ -705,62 +707,66 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
   // a later file of the run, a document of its own, keeps the first one's substitution file
   write_file(dir / "u.dvi", blank_pages(1));
   document later;
-  open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), document_io{},
-                resolution_of(epson_9pin_60x72));
+  open_document(run, later, fresh.fonts, (dir / "u.dvi").string(), nullptr, resolution_of(epson_9pin_60x72));
   EXPECT_EQ(fresh.fonts.substitution.named_after_document, stem + ".sub");
   // the settings stay the switches' own
   EXPECT_EQ(run.settings.substitution_file_name, "");
   EXPECT_EQ(later.dvi_names.extension, ".dvi");
 }
 
-// --- the end of a file: close_document ---
+// --- the end of a file: its printout closed, then the DVI file ---
 
-// The printout goes into an open stream as open_document sets it up.
-void print_into(document& doc, stream_ptr output) {
-  doc.output_file = std::move(output);
-  doc.output_sink.emplace(*doc.output_file, "full.e72");
-  doc.printout = &*doc.output_sink;
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-TEST(close_document, AFailedFlushOfTheOutputEndsTheRun) {
-  stream_ptr full = open_stream("/dev/full", "wb");
-  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+// A printout that cannot be pushed out ends the run, and its file is closed on the way out with the DVI file.
+TEST(printout, AFailedFlushEndsTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  temp_dir dir;
+  fs::create_symlink("/dev/full", dir / "full.e72");
+  write_file(dir / "full.dvi", blank_pages(1));
   fresh_run fresh;
-  const int handle = stream_handle(*full);
-  ASSERT_GE(handle, 0);
   int status = -1;
+  const std::size_t descriptors = open_descriptors();
   {
-    // The document lives as long as the translation of its file: a fatal error unwinds it with the rest.
+    // The printout lives as long as the translation of its file: a fatal error unwinds it with the rest.
     document doc;
-    print_into(doc, std::move(full));
-    write_text(*doc.output_file, "a page that never reaches the disk");
+    open_document(fresh.run, doc, fresh.fonts, (dir / "full").string(), nullptr,
+                  resolution_of(epson_9pin_60x72));
+    printout out(fresh.run, doc.dvi_names, *doc.dvi_file, nullptr);
+    EXPECT_EQ(open_descriptors(), descriptors + 2);
+    const std::string page(1 << 16, 'x');
+    out.sink().write(as_bytes(page));
     try {
-      close_document(fresh.run, doc, fresh.fonts);
+      out.close(fresh.run);
     } catch (const run_end& e) {
       status = e.status;
     }
     close_log(fresh.run);  // what the run does at its end; no log was made here
   }
-  // closed on the way out: the output's handle is gone with the document
-  errno = 0;
-  const bool handle_open = fcntl(handle, F_GETFD) != -1 || errno != EBADF;
   EXPECT_EQ(status, 1);
   EXPECT_EQ(fresh.console.error, fatal_text("dviterm(): Output error -- disk storage probably full"));
-  EXPECT_FALSE(handle_open);
+  EXPECT_EQ(open_descriptors(), descriptors);
 }
 
 TEST(close_document, ClosesTheFilesAndSaysOk) {
   temp_dir dir;
+  write_file(dir / "t.dvi", blank_pages(1));
   fresh_run fresh;
   document doc;
-  doc.dvi_file = open_stream((dir / "in").string(), "wb");
-  print_into(doc, open_stream((dir / "out").string(), "wb"));
-  ASSERT_NE(doc.output_file, nullptr);
-  write_text(*doc.output_file, "bytes");
+  open_document(fresh.run, doc, fresh.fonts, (dir / "t").string(), nullptr, resolution_of(epson_9pin_60x72));
+  {
+    printout out(fresh.run, doc.dvi_names, *doc.dvi_file, nullptr);
+    EXPECT_EQ(out.file_name(), (dir / "t").string() + ".e72");
+    out.sink().write(as_bytes("bytes"));
+    EXPECT_FALSE(fs::exists(dir / "t.e72"));  // written under a temporary name until it is whole
+    out.close(fresh.run);
+  }
+  EXPECT_EQ(read_file(dir / "t.e72"), "bytes");
   EXPECT_EQ(fresh.error_text_during([&] { close_document(fresh.run, doc, fresh.fonts); }), " [OK]\r\n");
   EXPECT_EQ(doc.dvi_file, nullptr);
-  EXPECT_EQ(doc.output_file, nullptr);
-  EXPECT_EQ(read_file(dir / "out"), "bytes");
 
   fresh.settings.quiet = true;
   EXPECT_EQ(fresh.error_text_during([&] { close_document(fresh.run, doc, fresh.fonts); }), "");

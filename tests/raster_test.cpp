@@ -392,28 +392,27 @@ TEST_F(raster_test, WordsUsedSoFarStartAgainWithEveryDviFile) {
   dvi_builder one;
   write_file(dir / "a.dvi", one.bop().eop().finish());
   write_file(dir / "b.dvi", read_file(dir / "a.dvi"));
-  EXPECT_EXIT(as_a_run([&] {
-                document a;
-                open_document(run, a, fonts, (dir / "a.dvi").string(), document_io{},
-                              resolution_of(epson_9pin_60x72));
-                font = &add_font("fa");
-                select(*font);
-                shape('a', 64, 50);  // 100 words
-                load_character_raster(fonts, *font, 'a');
-                close_document(run, a, fonts);
-                document b;
-                open_document(run, b, fonts, (dir / "b.dvi").string(), document_io{},
-                              resolution_of(epson_9pin_60x72));
-                font = &add_font("fb");
-                select(*font);
-                shape('a', 5, 7);
-                shape('z', largest, largest);
-                load_character_raster(fonts, *font, 'a');
-                limit_address_space_to_current_plus(32u << 20);
-                load_character_raster(fonts, *font, 'z');
-              }),
-              ::testing::ExitedWithCode(1),
-              "loadchar\\(\\):  Could not allocate 33553408 words of raster space--used 7 words so far\r\n");
+  EXPECT_EXIT(
+      as_a_run([&] {
+        document a;
+        open_document(run, a, fonts, (dir / "a.dvi").string(), nullptr, resolution_of(epson_9pin_60x72));
+        font = &add_font("fa");
+        select(*font);
+        shape('a', 64, 50);  // 100 words
+        load_character_raster(fonts, *font, 'a');
+        close_document(run, a, fonts);
+        document b;
+        open_document(run, b, fonts, (dir / "b.dvi").string(), nullptr, resolution_of(epson_9pin_60x72));
+        font = &add_font("fb");
+        select(*font);
+        shape('a', 5, 7);
+        shape('z', largest, largest);
+        load_character_raster(fonts, *font, 'a');
+        limit_address_space_to_current_plus(32u << 20);
+        load_character_raster(fonts, *font, 'z');
+      }),
+      ::testing::ExitedWithCode(1),
+      "loadchar\\(\\):  Could not allocate 33553408 words of raster space--used 7 words so far\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "core/run_context.h"
 #include "dot_grid.h"
 #include "driver/run.h"
+#include "driver/translate.h"
 #include "dvi/document.h"
 #include "fonts/font_library.h"
 #include "picture_stand_in.h"
@@ -44,7 +45,7 @@ TEST_P(round_trip_test, DecodedPrintoutEqualsThePaintedPage) {
   font_library fonts(run);
   stand_in_pictures pictures;
   printing_sink printer(run, epson_9pin_60x72, pictures);
-  translate_dvi_file(run, fonts, printer, (dir / "doc").string(), document_io{});
+  translate_dvi_file(run, fonts, printer, dvi_document{(dir / "doc").string()});
   EXPECT_EQ(console.error, "");
   const page_image& image = printer.image();
   const int bitmap_rows = image.rows, bitmap_columns = image.columns;
