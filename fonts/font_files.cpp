@@ -33,9 +33,10 @@ int least_used_slot(font_files_state& files) {
 
 void close_slot_file(font_library& fonts, int k) {
   font_file_slot& s = slot(fonts.files, k);
-  for (font_entry* font = fonts.font_list; font != nullptr; font = font->next) {
-    if (font->font_stream == s.file.get()) {
-      font->font_stream = nullptr;
+  // The newest entry on the stream holds it.
+  for (auto font = fonts.entries.rbegin(); font != fonts.entries.rend(); ++font) {
+    if ((*font)->font_stream == s.file.get()) {
+      (*font)->font_stream = nullptr;
       break;
     }
   }
@@ -133,7 +134,7 @@ void close_font_files(font_library& fonts) {
     release_font_buffer(fonts, slot(files, k).file.get());
     slot(files, k) = font_file_slot{};
   }
-  for (font_entry* font = fonts.font_list; font != nullptr; font = font->next) font->font_stream = nullptr;
+  for (const std::unique_ptr<font_entry>& font : fonts.entries) font->font_stream = nullptr;
   files.open_font_count = 0;
   files.font_file = nullptr;
   files.font_file_owner = nullptr;

@@ -35,7 +35,7 @@ struct font_library {
   ~font_library();
 
   run_context& run;
-  font_entry* font_list = nullptr;  // the newest entry; each entry's `next` the one defined before it
+  std::vector<std::unique_ptr<font_entry>> entries;  // every entry of the DVI file, oldest first
   std::unordered_map<std::uint32_t, font_entry*> fonts_by_number;  // the newest entry of each number
   // The last directory read from each font file, for definitions that read the same one again.
   std::unordered_map<std::string, std::shared_ptr<char_table::records>> directories;

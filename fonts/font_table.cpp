@@ -1,5 +1,6 @@
 #include "fonts/font_table.h"
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -101,12 +102,7 @@ char_table::records& char_table::own() {
 }
 
 void release_fonts(font_library& fonts) {
-  for (font_entry* font = fonts.font_list; font != nullptr;) {
-    font_entry* next = font->next;
-    delete font;
-    font = next;
-  }
-  fonts.font_list = nullptr;
+  fonts.entries.clear();
   fonts.fonts_by_number.clear();
   fonts.directories.clear();
   fonts.searches.failed.clear();
@@ -121,11 +117,12 @@ font_entry* find_font(const font_library& fonts, std::uint32_t k) {
 }
 
 font_entry* new_font_entry(font_library& fonts) {
-  auto* font = new (std::nothrow) font_entry();
-  if (font == nullptr) report_fatal(fonts.run, "readfont():  No allocable memory space left for font_entry");
-  font->next = fonts.font_list;
-  fonts.font_list = font;
-  return font;
+  try {
+    fonts.entries.push_back(std::make_unique<font_entry>());
+  } catch (const std::bad_alloc&) {
+    report_fatal(fonts.run, "readfont():  No allocable memory space left for font_entry");
+  }
+  return fonts.entries.back().get();
 }
 
 font_entry* read_font_definition(font_library& fonts, stream& file, std::uint32_t k) {

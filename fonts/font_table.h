@@ -93,7 +93,6 @@ struct vf_packet_form {
 };
 
 struct font_entry {
-  font_entry* next = nullptr;         // the next older entry of font_list
   decoder_routine decoder = nullptr;  // null while no file is known
   stream* font_stream = nullptr;      // the font file's stream while it is open
   std::uint32_t font_number = 0;      // DVI font number
@@ -119,13 +118,13 @@ struct font_entry {
   std::vector<vf_packet_form> packet_forms;  // by character code, in a virtual font
 };
 
-// Frees every raster and every entry of the library's font list.
+// Frees every raster and every entry of the library.
 void release_fonts(font_library& fonts);
 
 // Creates the entry of font number k from the definition at the DVI file's position, loads the font and
 // gives the new entry, which the definition selects.
 font_entry* read_font_definition(font_library& fonts, stream& dvi_file, std::uint32_t k);
-// A new, empty entry at the head of the font list.
+// A new, empty entry, the newest of the library's.
 font_entry* new_font_entry(font_library& fonts);
 // The magnification number at which the font's file is wanted: the run's, the document's (fonts.scale) and
 // the definition's own magnification together.

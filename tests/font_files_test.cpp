@@ -44,19 +44,17 @@ class slot_table_test : public ::testing::Test {
   // A font entry named `name`, wanted at 603, with its file 121/<name>.pk holding `bytes` (no file when
   // empty).
   font_entry& add_font(const std::string& name, const std::string& bytes = "font file") {
-    auto* font = new font_entry;
+    font_entry* font = new_font_entry(fonts);
     font->font_name = name;
     font->font_mag = 603;
-    font->next = fonts.font_list;
-    fonts.font_list = font;
     if (!bytes.empty()) write_file(dir / "121" / (name + ".pk"), bytes);
     return *font;
   }
   font_entry& find(const std::string& name) {
-    for (font_entry* font = fonts.font_list; font != nullptr; font = font->next)
+    for (const std::unique_ptr<font_entry>& font : fonts.entries)
       if (font->font_name == name) return *font;
     ADD_FAILURE() << "no font " << name;
-    return *fonts.font_list;
+    return *fonts.entries.front();
   }
   // Selects the font and asks for its file, as load_font_file and load_character_raster do; gives what the
   // run wrote to standard error.
@@ -81,7 +79,7 @@ class slot_table_test : public ::testing::Test {
       seen.push_back(s.file.get());
       std::string owner = "?";
       int owners = 0;
-      for (font_entry* font = fonts.font_list; font != nullptr; font = font->next)
+      for (const std::unique_ptr<font_entry>& font : fonts.entries)
         if (font->font_stream == s.file.get()) owner = font->font_name, ++owners;
       EXPECT_EQ(owners, 1) << "slot " << k;
       text += (text.empty() ? "" : " ") + owner + ":" + std::to_string(s.uses);
@@ -89,7 +87,7 @@ class slot_table_test : public ::testing::Test {
     for (int k = fonts.files.open_font_count + 1; k <= max_open_font_files; ++k) {
       EXPECT_EQ(fonts.files.open_font_files[static_cast<std::size_t>(k)].file, nullptr) << "slot " << k;
     }
-    for (font_entry* font = fonts.font_list; font != nullptr; font = font->next) {
+    for (const std::unique_ptr<font_entry>& font : fonts.entries) {
       if (font->font_stream != nullptr) {
         EXPECT_EQ(std::count(seen.begin(), seen.end(), font->font_stream), 1) << font->font_name;
       }

@@ -91,10 +91,9 @@ class font_table_test : public ::testing::Test {
 TEST_F(font_table_test, DefinitionFieldsAreStoredAndTheStreamStandsAfterTheName) {
   dvi_holds(definition(0x12345678, 786432, ten_point, "", "cmr10"));
   EXPECT_EQ(define(4000000000u), missing("cmr10", 723));
-  font_entry* font = fonts.font_list;
-  ASSERT_NE(font, nullptr);
+  ASSERT_EQ(fonts.entries.size(), 1u);
+  font_entry* font = fonts.entries.front().get();
   EXPECT_EQ(defined, font);
-  EXPECT_EQ(font->next, nullptr);
   EXPECT_EQ(font->font_number, 4000000000u);
   EXPECT_EQ(font->checksum, 0x12345678u);
   EXPECT_EQ(font->scaled_size, 786432u);
@@ -115,7 +114,7 @@ TEST_F(font_table_test, FontSpaceIsASixthOfTheScaledSizeTruncated) {
   EXPECT_EQ(defined->font_space, 109227);  // 655365 / 6 = 109227.5
 }
 
-TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
+TEST_F(font_table_test, EntriesAreKeptInOrderAndTheNewestIsCurrent) {
   fixture_font("121/cmr10.pk", "121/cmr10.pk");
   fixture_font("121/cmbx10.pk", "121/cmbx10.pk");
   dvi_holds(definition(0, ten_point, ten_point, "", "cmr10") +
@@ -126,8 +125,9 @@ TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
   EXPECT_EQ(define(3), "");
   font_entry* second = defined;
   EXPECT_NE(first, second);
-  EXPECT_EQ(fonts.font_list, second);
-  EXPECT_EQ(second->next, first);
+  ASSERT_EQ(fonts.entries.size(), 2u);
+  EXPECT_EQ(fonts.entries[0].get(), first);
+  EXPECT_EQ(fonts.entries[1].get(), second);
   EXPECT_EQ(second->font_name, "cmbx10");
   // the same number defined again: a lookup finds the newer entry
   document doc;
@@ -138,7 +138,7 @@ TEST_F(font_table_test, EntriesAreLinkedNewestFirstAndTheNewestIsCurrent) {
   select_font(interpreter, 3);
   EXPECT_EQ(interpreter.page.current_font, second);
   release_fonts(fonts);
-  EXPECT_EQ(fonts.font_list, nullptr);
+  EXPECT_TRUE(fonts.entries.empty());
   // Released, the number names no font any more: selecting it ends the run.
   EXPECT_EQ(fresh.error_text_during([&] { EXPECT_THROW(select_font(interpreter, 3), fatal_error); }),
             fatal_text("setfntnm():  font 3 undefined"));
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A font whose file is found nowhere keeps an entry with no decoder and every character at its reset values,
 // whatever the entry held before.
 TEST_F(font_table_test, LoadingResetsTheCharactersEvenWithoutAFile) {
-  auto* font = new font_entry;
+  font_entry* font = new_font_entry(fonts);
   font->font_name = "cmr10";
   font->scaled_size = font->design_size = ten_point;
   font->hppp = font->min_m = font->max_n = 7;
@@ -209,7 +209,6 @@ TEST_F(font_table_test, LoadingResetsTheCharactersEvenWithoutAFile) {
   font->chars.writable(65).raster_position = 1234;
   font->chars.writable(200).tfm_width = 99;
   font->chars.writable(200).pixel_width = 3;
-  fonts.font_list = font;
   EXPECT_EQ(fresh.error_text_during([&] { load_font_file(fonts, *font); }), missing("cmr10", 603));
   EXPECT_EQ(font->decoder, nullptr);
   EXPECT_EQ(font->hppp, 0);

@@ -100,12 +100,10 @@ class raster_test : public ::testing::Test {
 
   // A font with the scripted decoder and a file 121/<name>.pk that holds its name.
   font_entry& add_font(const std::string& name) {
-    auto* f = new font_entry;
+    font_entry* f = new_font_entry(fonts);
     f->font_name = name;
     f->font_mag = 603;
     f->decoder = decode_from_script;
-    f->next = fonts.font_list;
-    fonts.font_list = f;
     write_file(dir / "121" / (name + ".pk"), name);
     return *f;
   }
