@@ -10,7 +10,6 @@
 #include "core/messages.h"
 #include "core/run_context.h"
 #include "core/tex_units.h"
-#include "platform/process.h"
 #include "platform/stream.h"
 
 namespace ninepin {
@@ -119,8 +118,6 @@ bool reaches_out(const std::string& name) {
 
 std::optional<std::string> kpsewhich_finds(const program_places& places, const std::string& name,
                                            const capture_limits& limits) {
-  // Only a plain name is looked up: kpsewhich would expand $VAR and ~user, and take -name for a switch.
-  if (!refused_name_reason(name).empty() || !program_installed(places, "kpsewhich")) return std::nullopt;
   std::optional<std::string> path = kpsewhich_path(places, name, limits);
   if (!path || !is_readable_file(*path)) return std::nullopt;
   return path;

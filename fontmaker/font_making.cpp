@@ -142,19 +142,10 @@ std::string read_text(const fs::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The first line of what a program wrote, for a message.
-std::string first_line(const std::string& text) {
-  return text.substr(0, text.find('\n'));
-}
-
+// An interruption while kpsewhich answers ends the tool as soon as it has.
 std::optional<std::string> kpsewhich(const scratch_directory& scratch, const std::string& file, int seconds) {
-  const fs::path out = scratch.path() / "kpsewhich.out";
-  const process_result result =
-      run_program(scratch.places(), {"kpsewhich", file}, scratch.path(), out.string(), seconds);
-  std::error_code ignored;
-  std::string found = first_line(read_text(out));
-  fs::remove(out, ignored);
-  if (!result.started || result.status != 0 || found.empty()) return std::nullopt;
+  std::optional<std::string> found = kpsewhich_path(scratch.places(), file, {seconds, 1u << 16});
+  check_interruption();
   return found;
 }
 

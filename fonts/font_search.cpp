@@ -9,7 +9,6 @@
 #include "core/tex_units.h"
 #include "fonts/font_library.h"
 #include "fonts/font_resolution.h"
-#include "platform/process.h"
 #include "platform/stream.h"
 #include "platform/subprocess.h"
 
@@ -208,8 +207,7 @@ bool visit_virtual_font(font_library& fonts, const font_entry& font, const famil
 
 std::optional<std::string> installed_vf_file(font_library& fonts, const std::string& name) {
   auto [known, added] = fonts.installed_vf_files.try_emplace(name);
-  if (!added || !refused_name_reason(name).empty() || !fonts.run.settings.outside_programs)
-    return known->second;
+  if (!added || !fonts.run.settings.outside_programs) return known->second;
   known->second = kpsewhich_path(fonts.run.settings.programs, name + ".vf", {kpsewhich_time_limit, 4096});
   return known->second;
 }

@@ -344,6 +344,8 @@ std::optional<int> wait_for_exit(int child) {
 
 std::optional<std::string> kpsewhich_path(const program_places& places, const std::string& file_name,
                                           const capture_limits& limits) {
+  // Only a plain name is looked up: kpsewhich would expand $VAR and ~user, and take -name for a switch.
+  if (!refused_name_reason(file_name).empty()) return std::nullopt;
   const captured_output answer = run_captured(places, {"kpsewhich", file_name}, limits);
   if (answer.status != 0) return std::nullopt;
   std::string path(answer.output.begin(), answer.output.end());

@@ -51,8 +51,8 @@ captured_output run_captured(const program_places& places, const std::vector<std
 // waited for.
 std::optional<int> wait_for_exit(int child);
 
-// The one file that kpsewhich names for file_name; nothing when it cannot be run, fails, or answers with no
-// single line.
+// The one file that kpsewhich names for file_name; nothing for a name that may not be handed to another
+// program (refused_name_reason), and when kpsewhich cannot be run, fails, or answers with no single line.
 std::optional<std::string> kpsewhich_path(const program_places& places, const std::string& file_name,
                                           const capture_limits& limits);
 

@@ -446,6 +446,25 @@ TEST(run_captured, LimitsEndTheProgramAndWhatItStarted) {
   EXPECT_FALSE(run_captured({"no-such-program-here"}, {}).started);
 }
 
+// Fonts, figures and the font tool ask kpsewhich through one routine: it answers with the one file named, and
+// nothing for a name that kpsewhich would read as more than a name, a failure or an answer of other lines.
+TEST(kpsewhich_path, GivesTheOneFileNamedAndNeverHandsOnANameThatIsNotPlain) {
+  temp_dir dir;
+  const fs::path asked = dir / "asked.txt";
+  write_file(dir / "kpsewhich", "#!/bin/sh\nprintf '%s\\n' \"$1\" >>" + asked.string() +
+                                    "\ncase $1 in\n  one.vf) echo /fonts/one.vf ;;\n"
+                                    "  two.vf) printf '/a/two.vf\\n/b/two.vf\\n' ;;\n  *) exit 1 ;;\nesac\n");
+  fs::permissions(dir / "kpsewhich", fs::perms::owner_all);
+  program_places places = places_of_this_process();
+  places.search_path = dir.path().string() + ":" + places.search_path;
+  EXPECT_EQ(kpsewhich_path(places, "one.vf", {5, 4096}), "/fonts/one.vf");
+  EXPECT_EQ(kpsewhich_path(places, "two.vf", {5, 4096}), std::nullopt);
+  EXPECT_EQ(kpsewhich_path(places, "none.vf", {5, 4096}), std::nullopt);
+  for (const char* name : {"$HOME.vf", "~root/x.vf", "-x.vf", "a b.vf", "../up.vf", ""})
+    EXPECT_EQ(kpsewhich_path(places, name, {5, 4096}), std::nullopt) << name;
+  EXPECT_EQ(read_file(asked), "one.vf\ntwo.vf\nnone.vf\n");
+}
+
 // kpsewhich expands $VAR and ~user and takes a leading "-" for a switch: such names are never handed to it,
 // while a plain name is looked up.
 TEST(figures, OnlyPlainNamesAreLookedUpByKpsewhich) {
