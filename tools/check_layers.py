@@ -9,21 +9,22 @@ import os
 import re
 import sys
 
-# Each layer and the layers it builds on. dvi/ (reading the document) and printer/ (painting and sending its
-# pages) stand side by side on page/: neither includes the other, and only driver/ joins them. The switch
-# reader stands on printer/, whose devices -g names, so that the font tool reads ninepin's switches without
-# the run sequence.
-BUILDS_ON = {
-    "platform": [],
-    "core": ["platform"],
-    "fonts": ["core"],
-    "page": ["fonts"],
-    "figures": ["page"],
-    "printer": ["figures"],
-    "dvi": ["page"],
-    "switches": ["printer"],
-    "driver": ["dvi", "switches"],
-}
+LAYERS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "layers.txt")
+
+
+def read_layers(path):
+    """Each layer and the layers it builds on, as layers.txt declares them: "layer: lower lower"."""
+    builds_on = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                layer, lower = line.split(":", 1)
+                builds_on[layer.strip()] = lower.split()
+    return builds_on
+
+
+BUILDS_ON = read_layers(LAYERS_FILE)
 LAYERS = list(BUILDS_ON)
 
 

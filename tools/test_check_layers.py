@@ -7,7 +7,8 @@ import tempfile
 import unittest
 
 CHECKER = os.path.join(os.path.dirname(__file__), "check_layers.py")
-LAYERS = ["platform", "core", "fonts", "page", "figures", "printer", "dvi", "switches", "driver"]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_layers import LAYERS  # noqa: E402
 
 
 def run_on(files):
