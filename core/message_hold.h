@@ -28,10 +28,11 @@ struct held_message {
 using held_messages = std::vector<held_message>;
 
 // The run's console: passes text straight through, or while holding keeps it, with the warnings and fatal
-// errors the reporters give it, until they are taken.
-class message_gate final : public text_sink {
+// errors the reporters give it, until they are released. The printing sink alone starts and stops it, as its
+// pages go on their way and are all written.
+class message_hold final : public text_sink {
  public:
-  explicit message_gate(text_sink& destination) : destination_(destination) {}
+  explicit message_hold(text_sink& destination) : destination_(destination) {}
 
   void error_text(std::string_view text) override;
   void output_text(std::string_view text) override;
@@ -39,13 +40,16 @@ class message_gate final : public text_sink {
   // Where the text goes when it is not held.
   text_sink& destination() { return destination_; }
   bool holding() const { return holding_; }
-  void hold(bool on) { holding_ = on; }
+  void start() { holding_ = true; }
+  // Stops holding, and gives what was held since the last release.
+  held_messages stop() {
+    holding_ = false;
+    return release();
+  }
   // Keeps a warning or fatal error to be reported when what was held is said.
-  void keep(held_message message) { held_.push_back(std::move(message)); }
-  // What was held since the last take, in order; the gate keeps nothing after it.
-  held_messages take() { return std::exchange(held_, {}); }
-  // Drops what is held: it belonged to pages that are never printed.
-  void drop() { held_.clear(); }
+  void hold(held_message message) { held_.push_back(std::move(message)); }
+  // What was held since the last release, in order; nothing is held after it.
+  held_messages release() { return std::exchange(held_, {}); }
 
  private:
   text_sink& destination_;

@@ -150,25 +150,25 @@ std::string shown_name(std::string_view name) {
 }
 
 void report_warning(run_context& run, std::string_view text) {
-  if (run.console_gate.holding())
-    run.console_gate.keep(report_to_hold(held_message::kind::warning, text, run));
+  if (run.held_back.holding())
+    run.held_back.hold(report_to_hold(held_message::kind::warning, text, run));
   else
     warn_now(run, run.console, text, current_page_counters(run));
 }
 
 void report_fatal(run_context& run, std::string_view text) {
-  if (!run.console_gate.holding()) fail_now(run, run.console, text, current_page_counters(run));
+  if (!run.held_back.holding()) fail_now(run, run.console, text, current_page_counters(run));
   // Said once the pages before it are printed, where the run ends with it; the interpreter stops here.
-  run.console_gate.keep(report_to_hold(held_message::kind::fatal, text, run));
+  run.held_back.hold(report_to_hold(held_message::kind::fatal, text, run));
   throw fatal_error{{1}};
 }
 
-void report_fatal_past_gate(run_context& run, std::string_view text, const page_counters& counters) {
-  fail_now(run, run.console_gate.destination(), text, counters);
+void report_fatal_at_once(run_context& run, std::string_view text, const page_counters& counters) {
+  fail_now(run, run.held_back.destination(), text, counters);
 }
 
 void say_held(run_context& run, const held_messages& messages) {
-  text_sink& out = run.console_gate.destination();
+  text_sink& out = run.held_back.destination();
   for (const held_message& message : messages) {
     switch (message.what) {
       case held_message::kind::error_text:

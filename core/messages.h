@@ -49,15 +49,15 @@ std::string format_text(const char* format, ...) __attribute__((format(printf, 1
 // the terminal that shows the message.
 std::string shown_name(std::string_view name);
 
-// While the run's console gate holds, both are kept to be said later, with the page counters as they are now,
-// and report_fatal still ends the run from here.
+// While the run's messages are held back, both are kept to be said later, with the page counters as they are
+// now, and report_fatal still ends the run from here.
 void report_warning(run_context& run, std::string_view text);
 [[noreturn]] void report_fatal(run_context& run, std::string_view text);
 // Says a fatal error at once, with the given page counters, straight to the run's console and log whether
-// the gate holds or not: for the thread that writes pages while the interpreter's thread reads on.
-[[noreturn]] void report_fatal_past_gate(run_context& run, std::string_view text,
-                                         const page_counters& counters);
-// Says what the gate held, in order, as it would have been said then, straight to the run's console and log;
+// they are held back or not: for the thread that writes pages while the interpreter's thread reads on.
+[[noreturn]] void report_fatal_at_once(run_context& run, std::string_view text,
+                                       const page_counters& counters);
+// Says what was held back, in order, as it would have been said then, straight to the run's console and log;
 // a held fatal error ends the run here. For one thread at a time, while the interpreter's thread holds or
 // waits.
 void say_held(run_context& run, const held_messages& messages);

@@ -15,7 +15,7 @@ namespace ninepin {
 struct run_context {
   // The log goes to `log` where it is given, else to the file the settings name.
   run_context(text_sink& console_sink, const run_settings& given, byte_sink* log = nullptr)
-      : settings(given), console_gate(console_sink), console(console_gate) {
+      : settings(given), held_back(console_sink), console(held_back) {
     messages.log_sink = log;
   }
   // Settings that go before the run would leave it reading nothing.
@@ -26,8 +26,8 @@ struct run_context {
   const run_settings& settings;
   message_state messages;
   magnification_family magnifications;
-  message_gate console_gate;  // holds back what is said while earlier pages are printed
-  text_sink& console;         // standard error and standard output, through the gate
+  message_hold held_back;  // what is said while earlier pages are printed, held back
+  text_sink& console;      // standard error and standard output, through the hold
 };
 
 }  // namespace ninepin

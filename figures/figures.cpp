@@ -484,9 +484,4 @@ std::optional<rendered_figure> figure_renderer::place(const special_event& event
   return render(event, page_rows, page_columns, paper_columns);
 }
 
-void figure_renderer::paint(page_image& image, const special_event& event, const halftone& tone) {
-  if (const std::optional<rendered_figure> figure = place(event, image.rows, image.columns, image.columns))
-    paint_grey_picture(image, *figure->picture, figure->left, image.rows - figure->top, tone);
-}
-
 }  // namespace ninepin

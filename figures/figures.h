@@ -60,8 +60,6 @@ class figure_renderer final : public picture_source {
   // A figure that cannot be rendered is warned about once.
   std::optional<rendered_figure> place(const special_event& event, std::int16_t page_rows,
                                        std::int16_t page_columns, int paper_columns) override;
-  // Paints the figure of the event into the image, its greys in the halftone.
-  void paint(page_image& image, const special_event& event, const halftone& tone);
 
   // The same program on the same page is drawn once.
   std::optional<drawn_page> draw_page(const std::string& program, int columns, int rows, double across,

@@ -90,7 +90,7 @@ std::optional<font_file_format> recognised_format(stream& file) {
   return std::nullopt;
 }
 
-char_table::records& char_table::own() {
+char_table::records& char_table::records_of_its_own() {
   if (held_ == nullptr) {
     held_ = std::make_shared<records>();
   } else if (held_.use_count() > 1) {

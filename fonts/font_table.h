@@ -66,9 +66,11 @@ class char_table {
   // Character c's record as it is now (a blank one while none are held).
   const char_entry& operator[](std::size_t c) const { return held_ ? (*held_)[c] : blank_; }
   // Character c's record to change, in records of this definition's own.
-  char_entry& writable(std::size_t c) { return held_ && held_.use_count() == 1 ? (*held_)[c] : own()[c]; }
-  records::iterator begin() { return own().begin(); }
-  records::iterator end() { return own().end(); }
+  char_entry& writable(std::size_t c) {
+    return held_ && held_.use_count() == 1 ? (*held_)[c] : records_of_its_own()[c];
+  }
+  records::iterator begin() { return records_of_its_own().begin(); }
+  records::iterator end() { return records_of_its_own().end(); }
 
   void clear() { held_.reset(); }
   // The records as they are now, for a later definition whose directory turns out the same.
@@ -76,7 +78,7 @@ class char_table {
   void share(std::shared_ptr<records> same) { held_ = std::move(same); }
 
  private:
-  records& own();
+  records& records_of_its_own();
 
   std::shared_ptr<records> held_;
   char_entry blank_;

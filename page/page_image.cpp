@@ -89,10 +89,11 @@ void paint_raster(page_image& image, const raster_view& ch, int xcorner, int top
 
 namespace {
 
-void trace_placement(run_context& run, const char_entry& ch, int xcp, int ycp, int xcorner, int ycorner) {
+void trace_placement(run_context& run, const char_entry& ch, int reference_x, int reference_y, int xcorner,
+                     int ycorner) {
   std::string text = "\r\n";
-  text += format_text("dispchar(): (xcp,ycp) = (%d,%d) (xcorner,ycorner) = (%d,%d)\r\n", xcp, ycp, xcorner,
-                      ycorner);
+  text += format_text("dispchar(): (xcp,ycp) = (%d,%d) (xcorner,ycorner) = (%d,%d)\r\n", reference_x,
+                      reference_y, xcorner, ycorner);
   text += format_text("            (wp,hp) = (%d,%d)  (xoffp,yoffp) = (%d,%d)\r\n", ch.wp, ch.hp, ch.xoffp,
                       ch.yoffp);
   int words = raster_row_words(ch.wp);
@@ -166,8 +167,8 @@ void clear_beyond(page_image& image, int columns, int rows) {
   }
 }
 
-const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,
-                                  std::int16_t ycp) {
+const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::uint8_t code,
+                                  std::int16_t reference_x, std::int16_t reference_y) {
   // Read first without taking the records as the font's own: a character without a raster leaves a shared
   // directory shared.
   if (!font.chars[code].raster) load_character_raster(fonts, font, code);
@@ -176,17 +177,17 @@ const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::ui
   // Only a raster whose shape fits the block allocated for it is painted.
   if (static_cast<std::int64_t>(raster_row_words(ch.wp)) * ch.hp > ch.raster_words) return nullptr;
   if (fonts.run.settings.debug_flags & debug_placement) {
-    int xcorner = xcp - ch.xoffp;
-    int ycorner = ycp - ch.hp + ch.yoffp + 1;
-    trace_placement(fonts.run, ch, xcp, ycp, xcorner, ycorner);
+    int xcorner = reference_x - ch.xoffp;
+    int ycorner = reference_y - ch.hp + ch.yoffp + 1;
+    trace_placement(fonts.run, ch, reference_x, reference_y, xcorner, ycorner);
   }
   return &ch;
 }
 
 void paint_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
-                     std::int16_t xcp, std::int16_t ycp) {
-  if (const char_entry* ch = raster_to_paint(fonts, font, code, xcp, ycp))
-    paint_raster(image, view_of(*ch), xcp - ch->xoffp, ycp + ch->yoffp);
+                     std::int16_t reference_x, std::int16_t reference_y) {
+  if (const char_entry* ch = raster_to_paint(fonts, font, code, reference_x, reference_y))
+    paint_raster(image, view_of(*ch), reference_x - ch->xoffp, reference_y + ch->yoffp);
 }
 
 bool bitmap_pixel(const page_image& image, int x, int r) {

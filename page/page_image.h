@@ -68,16 +68,17 @@ void fill_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int1
 // paper.
 void clear_beyond(page_image& image, int columns, int rows);
 // The raster of character code of the font, loaded when it has none, ready to paint with its reference point
-// at bitmap column xcp, bitmap row ycp (counted as painted, and traced when asked); null when it has none.
-const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::uint8_t code, std::int16_t xcp,
-                                  std::int16_t ycp);
+// at bitmap column reference_x, bitmap row reference_y (counted as painted, and traced when asked); null when
+// it has none.
+const char_entry* raster_to_paint(font_library& fonts, font_entry& font, std::uint8_t code,
+                                  std::int16_t reference_x, std::int16_t reference_y);
 // ORs the raster into the bitmap, its top row at bitmap row top_row and its leftmost pixel at column xcorner;
 // pixels outside the bitmap are dropped.
 void paint_raster(page_image& image, const raster_view& ch, int xcorner, int top_row);
-// Paints character code of the font with its reference point at bitmap column xcp, bitmap row ycp, loading
-// its raster first when it has none.
+// Paints character code of the font with its reference point at bitmap column reference_x, bitmap row
+// reference_y, loading its raster first when it has none.
 void paint_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
-                     std::int16_t xcp, std::int16_t ycp);
+                     std::int16_t reference_x, std::int16_t reference_y);
 
 // Whether pixel (column x, bitmap row r) is set; false outside the bitmap.
 bool bitmap_pixel(const page_image& image, int x, int r);

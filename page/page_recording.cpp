@@ -26,7 +26,7 @@ paint_step picture_step(const grey_picture& picture, int x, int y) {
 
 void paint_recording(page_image& image, const page_recording& page, const halftone& tone) {
   clear_bitmap(image);
-  for (const paint_step& step : page.steps) paint(image, step, tone);
+  for (const paint_step& step : page.steps) apply_step(image, step, tone);
   shade_background(image, page.background, tone);
 }
 

@@ -47,7 +47,7 @@ paint_step rule_step(std::int16_t x, std::int16_t y, std::int16_t width, std::in
 paint_step picture_step(const grey_picture& picture, int x, int y);
 
 // Paints one step into the image, its greys in the halftone.
-inline void paint(page_image& image, const paint_step& step, const halftone& tone) {
+inline void apply_step(page_image& image, const paint_step& step, const halftone& tone) {
   const raster_view raster{step.raster_words, step.width, step.height};
   switch (step.what) {
     case paint_step::kind::character:

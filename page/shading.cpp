@@ -53,14 +53,15 @@ void shade_raster(page_image& image, const raster_view& ch, int left, int top, g
 }
 
 void shade_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
-                     std::int16_t xcp, std::int16_t ycp, grey_level grey, const halftone& tone) {
+                     std::int16_t reference_x, std::int16_t reference_y, grey_level grey,
+                     const halftone& tone) {
   if (grey < middle_grey) {
-    paint_character(image, fonts, font, code, xcp, ycp);
+    paint_character(image, fonts, font, code, reference_x, reference_y);
     return;
   }
-  const char_entry* ch = raster_to_paint(fonts, font, code, xcp, ycp);
+  const char_entry* ch = raster_to_paint(fonts, font, code, reference_x, reference_y);
   if (ch == nullptr) return;
-  shade_raster(image, view_of(*ch), xcp - ch->xoffp, ycp + ch->yoffp, grey, tone);
+  shade_raster(image, view_of(*ch), reference_x - ch->xoffp, reference_y + ch->yoffp, grey, tone);
 }
 
 void shade_background(page_image& image, grey_level grey, const halftone& tone) {

@@ -22,7 +22,8 @@ void shade_rectangle(page_image& image, std::int16_t x, std::int16_t y, std::int
 // A character in a colour: darker than middle grey it is painted solid, as paint_character paints it;
 // lighter, its dots take the halftone of its grey and the rest of its shape is cleared.
 void shade_character(page_image& image, font_library& fonts, font_entry& font, std::uint8_t code,
-                     std::int16_t xcp, std::int16_t ycp, grey_level grey, const halftone& tone);
+                     std::int16_t reference_x, std::int16_t reference_y, grey_level grey,
+                     const halftone& tone);
 // The same for a raster whose leftmost column is `left` and whose top row is bitmap row `top`.
 void shade_raster(page_image& image, const raster_view& ch, int left, int top, grey_level grey,
                   const halftone& tone);

@@ -463,8 +463,8 @@ void write_page_bytes(run_context& run, const page_bytes& page, byte_sink& outpu
   }
   if (output.flush()) return;
   if (output.device_full())
-    report_fatal_past_gate(run, "prtbmap(): Output error -- disk storage probably full", counters);
-  report_fatal_past_gate(
+    report_fatal_at_once(run, "prtbmap(): Output error -- disk storage probably full", counters);
+  report_fatal_at_once(
       run,
       format_text("prtbmap(): Output error on file [%s] -- %s", shown_name(output.name()).c_str(),
                   error_reason(output.error_code()).c_str()),

@@ -22,7 +22,7 @@ struct run_settings;
 void encode_page_image(const device_description& device, bool run_length_encoding, const page_image& image,
                        page_bytes& out);
 // Sends the page in its writes and pushes it out. A page that cannot be written ends the run, said at once
-// with the page's counters, whatever the run's gate holds: the writing thread calls it too.
+// with the page's counters, whether the run's messages are held back or not: the writing thread calls it too.
 void write_page_bytes(run_context& run, const page_bytes& page, byte_sink& output,
                       const page_counters& counters);
 // Both: writes the page image as one page of the device.

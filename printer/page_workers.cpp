@@ -5,10 +5,10 @@
 namespace ninepin {
 
 page_workers::page_workers(int painters, int pages_in_flight, page_writer& writer)
-    : jobs_(static_cast<std::size_t>(pages_in_flight)), writer_(writer), made_as_(jobs_.size(), 0) {
+    : jobs_(static_cast<std::size_t>(pages_in_flight)), writer_(writer), painted_as_(jobs_.size(), 0) {
   threads_.reserve(static_cast<std::size_t>(painters) + 1);
-  for (int i = 0; i < painters; ++i) threads_.emplace_back(&page_workers::paint, this);
-  threads_.emplace_back(&page_workers::write, this);
+  for (int i = 0; i < painters; ++i) threads_.emplace_back(&page_workers::paint_pages, this);
+  threads_.emplace_back(&page_workers::write_pages, this);
 }
 
 page_workers::~page_workers() {
@@ -17,7 +17,7 @@ page_workers::~page_workers() {
     stopping_ = true;
   }
   handed_.notify_all();
-  made_.notify_all();
+  painted_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -62,10 +62,10 @@ void page_workers::drop_all() {
   written_ = handed_over_;
   failure_ = nullptr;
   lock.unlock();
-  made_.notify_one();
+  painted_.notify_one();
 }
 
-void page_workers::paint() {
+void page_workers::paint_pages() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     handed_.wait(lock, [&] { return stopping_ || started_ < handed_over_; });
@@ -75,9 +75,9 @@ void page_workers::paint() {
     lock.unlock();
     paint_job(job(n));
     lock.lock();
-    made_as_[n % jobs_.size()] = n + 1;
+    painted_as_[n % jobs_.size()] = n + 1;
     --painting_;
-    made_.notify_one();
+    painted_.notify_one();
     done_.notify_all();
   }
 }
@@ -94,11 +94,11 @@ void page_workers::paint_job(page_job& page) {
   }
 }
 
-void page_workers::write() {
+void page_workers::write_pages() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    made_.wait(lock,
-               [&] { return stopping_ || (!failure_ && written_ < handed_over_ && is_made(written_)); });
+    painted_.wait(
+        lock, [&] { return stopping_ || (!failure_ && written_ < handed_over_ && is_painted(written_)); });
     if (stopping_) return;
     const std::uint64_t n = written_;
     writing_ = true;

@@ -67,11 +67,11 @@ class page_workers {
   // Waits, holding `lock`, until `count` jobs are written. Rethrows what ended the writing.
   void wait_until_written(std::unique_lock<std::mutex>& lock, std::uint64_t count);
   void rethrow_failure(std::unique_lock<std::mutex>& lock);
-  void paint();
+  void paint_pages();
   // Paints job n, which this painter has taken up.
   void paint_job(page_job& page);
-  void write();
-  bool is_made(std::uint64_t n) const { return made_as_[n % jobs_.size()] == n + 1; }
+  void write_pages();
+  bool is_painted(std::uint64_t n) const { return painted_as_[n % jobs_.size()] == n + 1; }
   page_job& job(std::uint64_t n) { return jobs_[n % jobs_.size()]; }
 
   std::vector<page_job> jobs_;
@@ -79,10 +79,10 @@ class page_workers {
   // Everything below is read and written under the mutex; the jobs are each in one thread's hands at a time:
   // the interpreter's until handed over, a painter's until made, the writer's until written.
   std::mutex mutex_;
-  std::condition_variable handed_;      // painters wait: a job handed over, or the end
-  std::condition_variable made_;        // the writer waits: a job made, the writing free to go on, or the end
-  std::condition_variable done_;        // the interpreter's thread waits: a job written, painted, or failed
-  std::vector<std::uint64_t> made_as_;  // job n's place holds n + 1 once job n is made
+  std::condition_variable handed_;   // painters wait: a job handed over, or the end
+  std::condition_variable painted_;  // the writer waits: a job made, the writing free to go on, or the end
+  std::condition_variable done_;     // the interpreter's thread waits: a job written, painted, or failed
+  std::vector<std::uint64_t> painted_as_;  // job n's place holds n + 1 once job n is made
   // Counts of jobs since the start, job n being jobs_[n % size]: handed over >= started >= written.
   std::uint64_t handed_over_ = 0;
   std::uint64_t started_ = 0;

@@ -103,12 +103,12 @@ void printing_sink::add_picture(std::shared_ptr<const grey_picture> picture, int
 
 bool printing_sink::character(const character_raster& character, std::int16_t hh, std::int16_t vv) {
   const char_metrics& ch = character.metrics();
-  const std::int16_t ycp = wrap16(image_.rows - vv);
+  const std::int16_t reference_y = wrap16(image_.rows - vv);
   if (postscript_.draws()) {
     const bool fits = fits_on_page(hh - ch.xoffp + ch.wp, hh, vv);
     // Fetched as it would be without PostScript: a character off the page is not, unless turned.
     const std::optional<character_raster::placed> painted =
-        fits || !turns_.empty() || landscape_ ? character.fetch(hh, ycp) : std::nullopt;
+        fits || !turns_.empty() || landscape_ ? character.fetch(hh, reference_y) : std::nullopt;
     if (painted) {
       held_mark mark;
       mark.raster = painted->raster;
@@ -120,7 +120,7 @@ bool printing_sink::character(const character_raster& character, std::int16_t hh
     return fits;
   }
   if (!turns_.empty() || landscape_) {
-    const std::optional<character_raster::placed> painted = character.fetch(hh, ycp);
+    const std::optional<character_raster::placed> painted = character.fetch(hh, reference_y);
     if (!painted) return true;
     return add_turned(turn_raster(painted->raster, hh - painted->xoffp, vv - painted->yoffp, current_turn(),
                                   turned_level(colour_), {image_.columns, image_.rows}));
@@ -130,8 +130,8 @@ bool printing_sink::character(const character_raster& character, std::int16_t hh
   const int right_edge = hh - ch.xoffp + ch.wp;
   if (ch.wp > 0 && ch.hp > 0) note_extent(right_edge - 1, vv - ch.yoffp + ch.hp - 2);
   if (!fits_on_page(right_edge, hh, vv)) return false;
-  if (const std::optional<character_raster::placed> painted = character.fetch(hh, ycp))
-    add(character_step(painted->raster, hh - painted->xoffp, ycp + painted->yoffp, colour_));
+  if (const std::optional<character_raster::placed> painted = character.fetch(hh, reference_y))
+    add(character_step(painted->raster, hh - painted->xoffp, reference_y + painted->yoffp, colour_));
   return true;
 }
 
@@ -376,13 +376,13 @@ void printing_sink::hand_page_over() {
   job.recording.steps.assign(recording_.steps.begin(), recording_.steps.end());
   job.recording.background = recording_.background;
   job.recording.pictures.assign(recording_.pictures.begin(), recording_.pictures.end());
-  job.said_before = run_.console_gate.take();
+  job.said_before = run_.held_back.release();
   job.counters = current_page_counters(run_);
   job.device = &device_;
   job.tone = &tone_;
   job.run_length_encoding = run_.settings.run_length_encoding;
   workers_->hand_over();
-  run_.console_gate.hold(true);
+  run_.held_back.start();
 }
 
 void printing_sink::write_page(page_job& job) {
@@ -392,18 +392,16 @@ void printing_sink::write_page(page_job& job) {
 
 void printing_sink::write_pages_on_their_way() {
   if (!workers_) return;
-  message_gate& gate = run_.console_gate;
   try {
     workers_->wait_until_written();
   } catch (...) {
-    // A page could not be written, and the run ends there: what was read after it is never printed.
+    // A page could not be written, and the run ends there: what was read after it is never printed, and
+    // what was said of it is never said.
     workers_->drop_all();
-    gate.drop();
-    gate.hold(false);
+    run_.held_back.stop();
     throw;
   }
-  gate.hold(false);
-  say_held(run_, gate.take());
+  say_held(run_, run_.held_back.stop());
 }
 
 }  // namespace ninepin

@@ -74,7 +74,7 @@ class printing_sink final : public page_sink, private page_writer {
     if (recording_pages_)
       recording_.steps.push_back(step);
     else
-      paint(image_, step, tone_);
+      apply_step(image_, step, tone_);
   }
   // A picture painted with the page, its top left pixel at column x, bitmap row y; kept while the page waits
   // for a painter.

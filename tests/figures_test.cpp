@@ -49,7 +49,10 @@ struct figure_bench {
              std::vector<page_turn> turns = {}) {
     const parsed_special s = parse_special(special);
     ASSERT_EQ(s.kind, special_kind::figure) << special;
-    figures.paint(image, {s, {0, 0, hh, vv}, black, turns, 240.0, 216.0, directory}, tone);
+    const special_event event{s, {0, 0, hh, vv}, black, turns, 240.0, 216.0, directory};
+    if (const std::optional<rendered_figure> figure =
+            figures.place(event, image.rows, image.columns, image.columns))
+      paint_grey_picture(image, *figure->picture, figure->left, image.rows - figure->top, tone);
   }
   struct box {
     int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;  // page columns and rows, inclusive

@@ -42,7 +42,7 @@ struct scripted_decoder {
 };
 
 // A decoder is a plain function of the library, the font and the file it decodes, so the script it follows
-// travels with the run: on its console (behind the run's gate), the one object of a run whose type the caller
+// travels with the run: on its console (behind the run's hold), the one object of a run whose type the caller
 // chooses. The console keeps the text of the run in `captured`, where the tests read it.
 class scripted_console final : public text_sink {
  public:
@@ -54,7 +54,7 @@ class scripted_console final : public text_sink {
 };
 
 scripted_decoder& script_of(font_library& fonts) {
-  return dynamic_cast<scripted_console&>(fonts.run.console_gate.destination()).script;
+  return dynamic_cast<scripted_console&>(fonts.run.held_back.destination()).script;
 }
 
 // A row with every bit set, wider than any raster row a decoder hands over.

@@ -58,33 +58,31 @@ TEST(held_messages, HeldAndSaidLaterTheyAreWhatTheyWouldHaveBeenAtOnce) {
   say_a_page(at_once);
 
   said_run held;
-  held.run.console_gate.hold(true);
+  held.run.held_back.start();
   say_a_page(held);
   EXPECT_EQ(held.console.error, "");
   EXPECT_EQ(held.console.output, "");
   EXPECT_EQ(held.log_text(), "");
   held.document.tex_counters = {99};  // the interpreter has read on
-  held.run.console_gate.hold(false);
-  say_held(held.run, held.run.console_gate.take());
+  say_held(held.run, held.run.held_back.stop());
 
   EXPECT_EQ(held.console.error, at_once.console.error);
   EXPECT_EQ(held.console.output, at_once.console.output);
   EXPECT_EQ(held.log_text(), at_once.log_text());
   EXPECT_NE(at_once.console.error.find("Current TeX page counters: [3.0.7]"), std::string::npos);
-  EXPECT_TRUE(held.run.console_gate.take().empty());
+  EXPECT_TRUE(held.run.held_back.release().empty());
 }
 
 TEST(held_messages, AHeldFatalErrorStopsTheReaderAtOnceAndIsSaidOnlyWithTheRest) {
   said_run held;
-  held.run.console_gate.hold(true);
+  held.run.held_back.start();
   held.document.tex_counters = {5};
   EXPECT_THROW(report_fatal(held.run, "DVI file damaged"), fatal_error);
   EXPECT_EQ(held.console.error, "");
   EXPECT_EQ(held.run.messages.exit_status, 0);
 
   held.document.tex_counters = {6};
-  held.run.console_gate.hold(false);
-  EXPECT_THROW(say_held(held.run, held.run.console_gate.take()), fatal_error);
+  EXPECT_THROW(say_held(held.run, held.run.held_back.stop()), fatal_error);
   EXPECT_EQ(held.run.messages.exit_status, 1);
 
   said_run at_once;
@@ -94,15 +92,15 @@ TEST(held_messages, AHeldFatalErrorStopsTheReaderAtOnceAndIsSaidOnlyWithTheRest)
   EXPECT_EQ(held.log_text(), at_once.log_text());
 }
 
-TEST(held_messages, PastTheGateAFatalErrorIsSaidAtOnceWithTheCountersGiven) {
+TEST(held_messages, WhileHeldBackAFatalErrorCanStillBeSaidAtOnceWithTheCountersGiven) {
   said_run r;
-  r.run.console_gate.hold(true);
+  r.run.held_back.start();
   r.document.tex_counters = {8};
-  EXPECT_THROW(report_fatal_past_gate(r.run, "Output error", {2}), fatal_error);
+  EXPECT_THROW(report_fatal_at_once(r.run, "Output error", {2}), fatal_error);
   EXPECT_NE(r.console.error.find("FATAL--Output error\r\nCurrent TeX page counters: [2]\r\n"),
             std::string::npos);
   EXPECT_NE(r.log_text().find("Current TeX page counters: [2]"), std::string::npos);
-  EXPECT_TRUE(r.run.console_gate.take().empty());
+  EXPECT_TRUE(r.run.held_back.release().empty());
 }
 
 // Writes each page's first byte into a list, from the writing thread, and fails at one page.

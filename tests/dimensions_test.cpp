@@ -1,4 +1,4 @@
-// The driver's pure routines, called directly: the dimension strings of -x and -y.
+// The switch reader's dimensions, called directly: the strings of -x and -y.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +6,6 @@
 
 #include "core/messages.h"
 #include "printer/device.h"
-#include "state_support.h"
 #include "switches/dimensions.h"
 #include "switches/options.h"
 #include "test_support.h"
