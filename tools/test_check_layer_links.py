@@ -38,22 +38,19 @@ class check_layer_links_test(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertIn("2 layer libraries: 0 offences", out)
 
-    def test_a_call_up_through_a_declaration_of_its_own_is_named(self):
-        status, out = run_on({
-            "platform": "int top();\nint lowest() { return top(); }\n",
-            "driver": "int top() { return 2; }\n",
-        })
-        self.assertEqual(status, 1)
-        self.assertIn("platform/ uses _Z3topv, defined in driver/", out)
-
-    def test_a_call_sideways_is_named(self):
-        status, out = run_on({
-            "dvi": "int paint();\nint read() { return paint(); }\n",
-            "printer": "int paint() { return 3; }\n",
-        })
-        self.assertEqual(status, 1)
-        self.assertIn("dvi/ uses _Z5paintv, defined in printer/", out)
-
+    def test_a_call_up_or_sideways_through_a_declaration_of_its_own_is_named(self):
+        cases = (
+            ("platform", "top", "driver", "platform/ uses _Z3topv, defined in driver/"),
+            ("dvi", "paint", "printer", "dvi/ uses _Z5paintv, defined in printer/"),
+        )
+        for caller, callee, owner, offence in cases:
+            with self.subTest(caller=caller, owner=owner):
+                status, out = run_on({
+                    caller: f"int {callee}();\nint caller() {{ return {callee}(); }}\n",
+                    owner: f"int {callee}() {{ return 2; }}\n",
+                })
+                self.assertEqual(status, 1)
+                self.assertIn(offence, out)
 
 if __name__ == "__main__":
     unittest.main()
