@@ -29,10 +29,12 @@ struct document_context {
 };
 
 struct message_state {
-  std::string log_file_name;      // set for every DVI file; empty until the first one is opened
-  stream_ptr log_file;            // created at the first diagnostic, kept open for the rest of the run
-  byte_sink* log_sink = nullptr;  // a caller's log, written instead of the file
-  std::int16_t exit_status = 0;   // 1 after a fatal error
+  explicit message_state(byte_sink* callers_log) : log_sink(callers_log) {}
+
+  std::string log_file_name;     // set for every DVI file; empty until the first one is opened
+  stream_ptr log_file;           // created at the first diagnostic, kept open for the rest of the run
+  byte_sink* const log_sink;     // a caller's log, written instead of the file; null for the file
+  std::int16_t exit_status = 0;  // 1 after a fatal error
   const document_context* document = nullptr;  // the document being read, while there is one
   std::size_t log_bytes_written = 0;           // what the log holds: the most that is copied back from it
   bool log_write_failed = false;               // the log could not be written: said once, and the run fails

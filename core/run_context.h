@@ -15,9 +15,7 @@ namespace ninepin {
 struct run_context {
   // The log goes to `log` where it is given, else to the file the settings name.
   run_context(text_sink& console_sink, const run_settings& given, byte_sink* log = nullptr)
-      : settings(given), held_back(console_sink), console(held_back) {
-    messages.log_sink = log;
-  }
+      : settings(given), messages(log), held_back(console_sink), console(held_back) {}
   // Settings that go before the run would leave it reading nothing.
   run_context(text_sink& console_sink, run_settings&& passing, byte_sink* log = nullptr) = delete;
   run_context(const run_context&) = delete;

@@ -28,7 +28,6 @@ using testing::font_def;
 // A run with its console and log in memory, reading a document whose page counters the test sets.
 struct said_run {
   said_run() {
-    run.messages.log_sink = &log;
     run.messages.log_file_name = "doc.err";
     run.messages.document = &document;
   }
@@ -36,8 +35,8 @@ struct said_run {
 
   captured_text console;
   run_settings settings = built_in_settings();
-  run_context run{console, settings};
   memory_sink log;
+  run_context run{console, settings, &log};
   document_context document;
 };
 
