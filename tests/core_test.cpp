@@ -3,7 +3,6 @@
 // start-up.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -239,7 +238,7 @@ TEST(number_font_formats, OrderOfFirstOccurrence) {
 // --- the TeX page counters ---
 
 struct counters_case {
-  std::array<std::int32_t, 10> counters;
+  page_counters counters;
   std::string text;
 };
 

@@ -1,11 +1,12 @@
 // Builds DVI files byte by byte, so that each test case states its commands in a few lines.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/message_hold.h"
 
 namespace ninepin::testing {
 
@@ -55,7 +56,7 @@ class dvi_builder {
     return *this;
   }
 
-  dvi_builder& bop(std::array<std::int32_t, 10> counters = {}) {
+  dvi_builder& bop(page_counters counters = {}) {
     std::int32_t here = static_cast<std::int32_t>(bytes_.size());
     op(139);
     for (std::int32_t c : counters) s(4, c);

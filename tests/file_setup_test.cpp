@@ -696,7 +696,7 @@ TEST(open_document, ResetsTheCountersAndNamesTheDefaultSubstitutionFile) {
     open_document(run, doc, fresh.fonts, stem, nullptr, resolution_of(epson_9pin_60x72));
     begin_document(run, doc, stem + ".e72");
     ASSERT_EQ(run.messages.document, &doc.context);
-    EXPECT_EQ(run.messages.document->tex_counters, (std::array<std::int32_t, 10>{}));
+    EXPECT_EQ(run.messages.document->tex_counters, page_counters{});
     EXPECT_EQ(run.messages.document->dvi_file, doc.dvi_file.get());
     EXPECT_EQ(doc.dvi_names.directory, (dir.path() / "d").string() + "/");
     EXPECT_EQ(doc.dvi_names.base_name, "t");

@@ -1,7 +1,6 @@
 // The commands of a DVI page, end to end: what a page prints, what it warns about, and where it stops.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,7 +14,7 @@ namespace {
 
 using namespace ninepin::testing;
 
-const std::array<std::int32_t, 10> page_one = {1};
+const page_counters page_one = {1};
 
 struct fatal_case {
   const char* name;
