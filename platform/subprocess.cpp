@@ -217,23 +217,20 @@ sigset_t interruptions_and_children() {
   return set;
 }
 
-[[noreturn]] void run_logged_child(const std::string& program, const std::vector<std::string>& arguments,
-                                   const std::string& directory, const std::string& log_file, pid_t parent,
-                                   int seconds) {
+// As run_child, it allocates nothing: its argument list is made before the fork.
+[[noreturn]] void run_logged_child(const char* program, char* const* argv, const char* directory,
+                                   const char* log_file, pid_t parent, int seconds) {
   // A group of its own, so that stopping it stops whatever it started too.
   setpgid(0, 0);
   if (!tie_child_to_parent(parent, seconds)) _exit(not_found_status);
   const sigset_t held = interruptions_and_children();
   sigprocmask(SIG_UNBLOCK, &held, nullptr);
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
   const int input = open("/dev/null", O_RDONLY);
-  const int log = open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, S_IRUSR | S_IWUSR);
+  const int log = open(log_file, O_WRONLY | O_CREAT | O_APPEND, S_IRUSR | S_IWUSR);
   if (input < 0 || log < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(log, STDOUT_FILENO) < 0 ||
-      dup2(log, STDERR_FILENO) < 0 || chdir(directory.c_str()) != 0)
+      dup2(log, STDERR_FILENO) < 0 || chdir(directory) != 0)
     _exit(not_found_status);
-  execv(program.c_str(), argv.data());
+  execv(program, argv);
   _exit(not_found_status);
 }
 
@@ -375,6 +372,7 @@ logged_run run_logged(const program_places& places, const std::vector<std::strin
   const std::optional<std::string> program =
       arguments.empty() ? std::nullopt : program_file(places, arguments[0]);
   if (!program) return result;
+  const std::vector<char*> argv = as_pointers(arguments);
   const sigset_t held = interruptions_and_children();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &held, &previous);
@@ -382,7 +380,8 @@ logged_run run_logged(const program_places& places, const std::vector<std::strin
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) return result;
-  if (child == 0) run_logged_child(*program, arguments, directory, log_file, parent, seconds);
+  if (child == 0)
+    run_logged_child(program->c_str(), argv.data(), directory.c_str(), log_file.c_str(), parent, seconds);
   setpgid(child, child);
   const std::timespec pause{0, pause_nanoseconds};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
