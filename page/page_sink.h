@@ -48,6 +48,13 @@ struct page_turn {
   special_position about;  // the point it turns about
 };
 
+// Where a point of the page (in the page's pixels, x right and y down) lands: (a x + c y + e, b x + d y + f),
+// as PostScript writes a matrix.
+struct page_matrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  bool operator==(const page_matrix&) const = default;
+};
+
 // A \special as the interpreter read it, with the state of the page's graphics after it.
 struct special_event {
   const parsed_special& special;

@@ -17,13 +17,6 @@
 
 namespace ninepin {
 
-// Where a point of the page (in the page's pixels, x right and y down) lands: (a x + c y + e, b x + d y + f),
-// as PostScript writes a matrix.
-struct page_matrix {
-  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  bool operator==(const page_matrix&) const = default;
-};
-
 class postscript_page {
  public:
   // A new page, begun in the colour in force.

@@ -104,9 +104,10 @@ pixel_turn::pixel_turn(const std::vector<page_turn>& turns) {
   }
 }
 
-pixel_turn pixel_turn::of_matrix(double a, double b, double c, double d, double e, double f) {
+pixel_turn pixel_turn::of_matrix(const page_matrix& matrix) {
   pixel_turn turn;
-  turn.xx_ = a, turn.xy_ = c, turn.yx_ = b, turn.yy_ = d, turn.tx_ = e, turn.ty_ = f;
+  turn.xx_ = matrix.a, turn.xy_ = matrix.c, turn.yx_ = matrix.b, turn.yy_ = matrix.d, turn.tx_ = matrix.e,
+  turn.ty_ = matrix.f;
   return turn;
 }
 

@@ -5,7 +5,6 @@
 // angles each pixel takes the mark's pixel under its centre.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -19,15 +18,13 @@ namespace ninepin {
 class pixel_turn {
  public:
   explicit pixel_turn(const std::vector<page_turn>& turns);
-  // The point (x, y) moved to (a x + c y + e, b x + d y + f), as PostScript writes a matrix.
-  static pixel_turn of_matrix(double a, double b, double c, double d, double e, double f);
+  static pixel_turn of_matrix(const page_matrix& matrix);
   // Followed by \special{landscape}'s turn onto a paper `paper_columns` pixels wide, in inches where the
   // page's pixels are `pixels_per_inch_across` by `pixels_per_inch_down`: (x, y) lands at (width - y, x).
   void then_landscape(double paper_columns, double pixels_per_inch_across, double pixels_per_inch_down);
   void apply(double x, double y, double& to_x, double& to_y) const;
   void undo(double x, double y, double& from_x, double& from_y) const;
-  // Its numbers as of_matrix takes them: a, b, c, d, e, f.
-  std::array<double, 6> matrix() const { return {xx_, yx_, xy_, yy_, tx_, ty_}; }
+  page_matrix matrix() const { return {xx_, yx_, xy_, yy_, tx_, ty_}; }
   // Whether it moves points by whole pixels, turning nothing: then by how many, across and down.
   bool moves_only(int& across, int& down) const;
   // Whether it flattens the page onto a line or less: it leaves nothing to draw.

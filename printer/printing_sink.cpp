@@ -231,8 +231,7 @@ void printing_sink::hold(held_mark mark) {
 
 void printing_sink::paint_held(const held_mark& mark, const std::optional<page_matrix>& moved) {
   const bool character = mark.raster.words != nullptr;
-  const pixel_turn turn =
-      moved ? pixel_turn::of_matrix(moved->a, moved->b, moved->c, moved->d, moved->e, moved->f) : mark.turn;
+  const pixel_turn turn = moved ? pixel_turn::of_matrix(*moved) : mark.turn;
   int across = 0, down = 0;
   if (moved ? turn.moves_only(across, down) : !mark.turned) {
     const int left = mark.left + across, top = mark.top + down;
@@ -340,8 +339,7 @@ void printing_sink::draw_postscript() {
     if (landscape_) {
       pixel_turn onto(std::vector<page_turn>{});
       onto.then_landscape(columns_on_paper(device_, device_.paper), landscape_across_, landscape_down_);
-      const auto [a, b, c, d, e, f] = onto.matrix();
-      setup.onto_paper = page_matrix{a, b, c, d, e, f};
+      setup.onto_paper = onto.matrix();
     }
     std::vector<bool> wanted(postscript_.pieces() + 1, false);
     for (const held_mark& mark : held_) wanted[mark.stretch] = true;
