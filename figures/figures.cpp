@@ -262,8 +262,7 @@ std::optional<grey_picture> read_pgm(const std::vector<std::uint8_t>& bytes) {
 }
 
 void figure_renderer::warn(const figure_request& figure, const std::string& reason) {
-  if (warned_[figure.file + "\n" + reason]) return;
-  warned_[figure.file + "\n" + reason] = true;
+  if (!warned_.insert(figure.file + "\n" + reason).second) return;
   report_warning(run_, format_text("special():  Figure [%s] left blank: %s", shown_name(figure.file).c_str(),
                                    reason.c_str()));
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "figures/picture_source.h"
@@ -111,7 +112,7 @@ class figure_renderer final : public picture_source {
   std::map<std::string, kept_rendering> pictures_;  // by file, matrix, size and pixels
   std::size_t kept_bytes_ = 0;
   std::uint64_t uses_ = 0;
-  std::map<std::string, bool> warned_;                           // figures already warned about
+  std::set<std::string> warned_;                                 // figures already warned about
   std::map<std::string, std::optional<std::string>> prologues_;  // by name, as read
   bool ghostscript_missing_reported_ = false;
   bool budget_reported_ = false;
